@@ -1,0 +1,195 @@
+#include "solver/data.h"
+
+#include <cmath>
+#include <limits>
+
+namespace aerostep {
+
+int NextOutIndex(double Lt, int Nout, double time, int current) {
+    constexpr int kLast = std::numeric_limits<int>::max() - 1;
+    if (current >= kLast) return current;
+    int k = current + 1;
+    if (!(Lt > 0) || Nout <= 0 || !std::isfinite(time)) return k;
+    // Start near the answer so that a long-passed instant costs no long loop.
+    const double estimate = std::floor(time / Lt * Nout);
+    if (estimate >= kLast) return kLast;
+    if (estimate > k) k = static_cast<int>(estimate);
+    while (k < kLast && (Lt * k) / Nout <= time) ++k;
+    return k;
+}
+
+Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
+    : m_state(state), m_control(control), m_frame(frame) {}
+
+Data::~Data() { Shutdown(); }
+
+void Data::Resume() {
+    if (!m_thread.joinable()) m_thread = std::thread([this] { SolverLoop(); });
+}
+
+void Data::Shutdown() {
+    m_quit = true;
+    m_control.RunEvent.Set();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void Data::SolverLoop() {
+    while (!m_quit) Pass();
+}
+
+void Data::Pass() {
+    FlowState& s = m_state;
+    SolverControl& c = m_control;
+
+    // 1. Reset.
+    bool wasReset = false;
+    if (c.ResetRequest != 0) {
+        s.Reinitialise();
+        c.ResetRequest = 0;
+        c.Running = 0;
+        c.RunEvent.Reset();
+        wasReset = true;
+    }
+
+    // 2. Refresh.
+    bool wasRefresh = false;
+    if (c.RefreshRequest != 0) {
+        m_frame.UpdateAllPictures();
+        c.RefreshRequest = 0;
+        if (c.Running == 0) c.RunEvent.Reset();
+        wasRefresh = true;
+    }
+
+    // 3. Redraw after a refresh, a reset or while paused.
+    if (wasRefresh || wasReset || c.Running == 0) {
+        m_frame.UpdateCaption();
+        c.m_notifyPending = 0;
+        m_frame.UpdateAllPictures();
+    }
+
+    // 4. Wait for Start (or for a command that needs one more step).
+    c.RunEvent.Wait();
+    if (m_quit) return;
+
+    // 5.-14. One time step; a failure halts the run and abandons the step.
+    if (!TimeStep()) return;
+
+    // 15. Notify, one message in flight at most.
+    if (c.m_notifyPending == 0) {
+        c.m_notifyPending = 1;
+        m_frame.PostNotification();
+    }
+
+    // 16. Output instant. An instant already passed counts as due, and taking
+    // it skips every instant at or before Time, so none is lost for good and
+    // there is at most one redraw per step.
+    const double Lt = s.params.Lt;
+    const int Nout = s.params.Nout;
+    const double time = s.Time;
+    const double T = (Lt * s.OutIndex) / Nout;
+    if (T <= time && c.m_refreshBusy == 0) {
+        if (!RefreshGhostLayers()) return;
+        s.OutIndex = NextOutIndex(Lt, Nout, time, s.OutIndex);
+        if (c.Running != 0) m_frame.UpdateAllPictures();
+    }
+
+    // 17. End of run: pause and show it.
+    if (s.params.Lt < s.Time) {
+        c.Running = 0;
+        c.RunEvent.Reset();
+        m_frame.ShowPausePressed();
+        if (c.Running != 0) m_frame.UpdateAllPictures();
+        c.RunEvent.Wait();
+    }
+}
+
+bool Data::TimeStep() {
+    FlowState& s = m_state;
+    s.Jt += 1;
+    FillInflow();
+    ComputeTimeStep();
+    if (!Free_X()) {
+        Halt(m_failText);
+        return false;
+    }
+    if (s.params.method == Harten) HartenOutletReset();
+    ReflectStepFront();
+
+    // x sweeps of block A (in front of the step, below its top) and block B
+    // (above the step's top, whole length).
+    if (!SweepX(2, s.XFront, 2, s.YTop) || !SweepX(2, s.XLast, s.YTop + 1, s.YLast)) {
+        Halt(m_failText);
+        return false;
+    }
+
+    ReflectCeiling();
+    ReflectFloor();
+    ReflectStepTop();
+
+    // y sweeps of block C (in front of the step, whole height) and block D
+    // (above the step).
+    if (!SweepY(2, s.XFront, 2, s.YLast) || !SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast)) {
+        Halt(m_failText);
+        return false;
+    }
+
+    s.Time = s.Time + m_dt;
+    return true;
+}
+
+bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
+    switch (m_state.params.method.load()) {
+        case LaxWendroff: LW_X(xLo, xHi, yLo, yHi); return true;
+        default: return true;
+    }
+}
+
+bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {
+    switch (m_state.params.method.load()) {
+        case LaxWendroff: LW_Y(xLo, xHi, yLo, yHi); return true;
+        default: return true;
+    }
+}
+
+void Data::ComputeTimeStep() {
+    const FlowState& s = m_state;
+    const FlowField& f = s.field;
+    const double CFL = s.params.CFL;
+    const double G = s.params.G;
+    const double k = s.gc.Gm1 * G;
+
+    if (CFL > 0) {
+        // Largest signal speed |q| + c over the interior cells, the step's
+        // solid cells included.
+        double smax = 0.0;
+        // (Columns outer, as the arrays are laid out; the maximum does not
+        // depend on the order.)
+        for (int x = 2; x <= s.XLast; ++x) {
+            for (int y = 2; y <= s.YLast; ++y) {
+                const int i = Idx(x, y);
+                const double rho = f.rho[i];
+                const double u = f.rhoU[i] / rho;
+                const double v = f.rhoV[i] / rho;
+                const double q2 = u * u + v * v;
+                const double c2 = (f.energy[i] / rho - q2 / 2) * k;
+                const double c = c2 > 0 ? std::sqrt(c2) : 0.0;
+                const double sp = std::sqrt(q2) + c;
+                if (sp >= smax) smax = sp;
+            }
+        }
+        // Nothing moves and nothing carries sound: the step would be
+        // infinite, so the previous one is kept, as with CFL <= 0.
+        if (smax > 0) m_dt = s.Hmin * CFL / smax;
+    }
+    m_dtdx = m_dt / s.Dx;
+    m_dtdy = m_dt / s.Dy;
+}
+
+void Data::Halt(const std::string& text) {
+    m_frame.ShowMessage(text);
+    m_control.Running = 0;
+    m_control.RunEvent.Reset();
+    m_frame.ShowPausePressed();
+}
+
+}  // namespace aerostep
