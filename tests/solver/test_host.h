@@ -1,0 +1,69 @@
+#pragma once
+
+// A FrameLink for tests: counts and records the calls of the solver thread, and
+// lets a test wait until a condition on them holds.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "solver/data.h"
+
+namespace aerostep::testing {
+
+class TestHost : public FrameLink {
+public:
+    explicit TestHost(SolverControl& control) : m_control(control) {}
+
+    void UpdateCaption() override { Record([&] { ++captions; }); }
+    void UpdateAllPictures() override {
+        Record([&] {
+            ++pictures;
+            if (onPictures) onPictures();
+        });
+    }
+    // Handles the notification at once, as the main frame's handler would.
+    void PostNotification() override {
+        Record([&] {
+            ++notifications;
+            m_control.m_notifyPending = 0;
+            if (onNotification) onNotification();
+        });
+    }
+    void ShowPausePressed() override { Record([&] { ++pausePressed; }); }
+    void ShowMessage(const std::string& text) override { Record([&] { messages.push_back(text); }); }
+
+    // Waits up to `seconds` until pred() holds; pred runs under the host's lock.
+    bool WaitFor(const std::function<bool()>& pred, double seconds = 30.0) {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::duration<double>(seconds), pred);
+    }
+    template <class F>
+    auto Locked(F f) {
+        std::lock_guard lock(m_mutex);
+        return f();
+    }
+
+    int captions = 0, pictures = 0, notifications = 0, pausePressed = 0;
+    std::vector<std::string> messages;
+    // Optional hooks, called on the solver thread under the host's lock.
+    std::function<void()> onPictures, onNotification;
+
+private:
+    template <class F>
+    void Record(F f) {
+        {
+            std::lock_guard lock(m_mutex);
+            f();
+        }
+        m_cv.notify_all();
+    }
+
+    SolverControl& m_control;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
+
+}  // namespace aerostep::testing
