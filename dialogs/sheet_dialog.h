@@ -24,13 +24,14 @@ class Tool1;
 //
 // On creation it sets its own title and, through `setMainCaption`, the main
 // window's caption to MethodName(method). Messages about unreadable fields are
-// captioned with QGuiApplication::applicationDisplayName(), which the program
-// sets to its application title.
+// captioned with `messageCaption`, the application title (when empty, with
+// QGuiApplication::applicationDisplayName()).
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
     SheetDialog(FlowParams& params, SolverControl& control, QWidget* owner,
-                std::function<void(const QString&)> setMainCaption);
+                std::function<void(const QString&)> setMainCaption,
+                const QString& messageCaption = QString());
     ~SheetDialog() override;
 
     // Shows the dialog in its normal state, makes it active and brings it to

@@ -1,0 +1,103 @@
+#include "dialogs/field_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace aerostep {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text without the blanks around it.
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `s` is a decimal floating constant: digits with an optional point
+// (at least one digit on either side), then an optional exponent. from_chars
+// also reads "inf", "nan" and hexadecimal forms; those are not field numbers.
+bool IsDecimal(std::string_view s) {
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    return i == s.size();
+}
+
+// Splits an optional leading sign off `s`; returns true for a minus.
+bool TakeSign(std::string_view& s) {
+    if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
+    const bool negative = s.front() == '-';
+    s.remove_prefix(1);
+    return negative;
+}
+
+}  // namespace
+
+std::optional<double> ReadDouble(std::string_view text) {
+    std::string_view s = Trim(text);
+    if (s.empty()) return std::nullopt;
+    const char first = s.front();
+    const bool negative = TakeSign(s);
+    if (!IsDecimal(s)) return std::nullopt;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    if (value == 0.0 && first != '0') return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<int> ReadInt(std::string_view text) {
+    std::string_view s = Trim(text);
+    if (s.empty()) return std::nullopt;
+    const char first = s.front();
+    // from_chars takes a minus itself (so INT_MIN reads) but no plus; a second
+    // sign after a plus is refused here.
+    if (first == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || !IsDigit(s.front())) return std::nullopt;
+    } else if (first == '-' && (s.size() < 2 || !IsDigit(s[1]))) {
+        return std::nullopt;
+    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 10);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (value == 0 && first != '0') return std::nullopt;
+    return value;
+}
+
+std::string FormatDouble(double value) {
+    char buf[64];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    if (ec != std::errc()) return {};
+    return std::string(buf, end);
+}
+
+std::string FormatInt(int value) {
+    char buf[16];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec != std::errc()) return {};
+    return std::string(buf, end);
+}
+
+}  // namespace aerostep
