@@ -10,11 +10,11 @@ namespace aerostep {
 // average character width, a vertical unit an eighth of the line height. The
 // dialog's layout is given in these units, so it scales with the font.
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font) {
         const QFontMetrics fm(font);
-        const int alphabet =
-            fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        const int alphabet = fm.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
         m_baseX = (alphabet / 26 + 1) / 2;
         m_baseY = fm.height();
     }
@@ -26,7 +26,7 @@ public:
         return QRect(X(x), Y(y), X(x + w) - X(x), Y(y + h) - Y(y));
     }
 
-private:
+  private:
     int m_baseX = 0;
     int m_baseY = 0;
 };

@@ -8,7 +8,9 @@ namespace aerostep {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The text without the blanks around it.
 std::string_view Trim(std::string_view text) {
@@ -17,7 +19,9 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // True when `s` is a decimal floating constant: digits with an optional point
 // (at least one digit on either side), then an optional exponent. from_chars
@@ -41,6 +45,40 @@ bool IsDecimal(std::string_view s) {
     return i == s.size();
 }
 
+// For a decimal whose value is out of the range of double: true when it is
+// too small (it then reads as zero, like strtod reads it), false when too
+// large. Such a value lies beyond 10^308 or below 10^-307, so the sign of its
+// decimal order of magnitude tells the two apart.
+bool IsUnderflow(std::string_view s) {
+    std::size_t i = 0;
+    long long order = 0;  // number of integer digits after leading zeros
+    bool nonzero = false;
+    for (; i < s.size() && IsDigit(s[i]); ++i) {
+        nonzero = nonzero || s[i] != '0';
+        if (nonzero) ++order;
+    }
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && IsDigit(s[i]); ++i) {
+            if (nonzero) continue;
+            if (s[i] != '0')
+                nonzero = true;
+            else
+                --order;  // a zero right after the point
+        }
+    }
+    long long exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negative = s[i] == '-';
+        if (s[i] == '+' || s[i] == '-') ++i;
+        for (; i < s.size(); ++i) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[i] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    return order + exponent <= 0;
+}
+
 // Splits an optional leading sign off `s`; returns true for a minus.
 bool TakeSign(std::string_view& s) {
     if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
@@ -59,7 +97,9 @@ std::optional<double> ReadDouble(std::string_view text) {
     if (!IsDecimal(s)) return std::nullopt;
     double value = 0.0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+    if (ec == std::errc::result_out_of_range && IsUnderflow(s)) {
+        value = 0.0;
+    } else if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     if (value == 0.0 && first != '0') return std::nullopt;

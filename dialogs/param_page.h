@@ -20,7 +20,7 @@ class StepArrows;
 // that the solver never sees a value the page has not finished with.
 class ParamPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     ParamPage(QSize sizeUnits, QWidget* parent);
 
     QLineEdit* Edit(int id) const;
@@ -29,7 +29,7 @@ public:
     // application's display name.
     void SetMessageCaption(const QString& caption) { m_caption = caption; }
 
-protected:
+  protected:
     struct Field {
         QLineEdit* edit;
         StepArrows* arrows;
@@ -65,7 +65,7 @@ protected:
 
     const DialogUnits& Units() const { return m_units; }
 
-private:
+  private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowMessage(const QString& text);
 

@@ -20,13 +20,13 @@ namespace {
 // A tab bar that asks before the user moves to another page; the page being
 // left may refuse.
 class SheetTabBar : public QTabBar {
-public:
+  public:
     SheetTabBar(std::function<bool()> mayLeave, QWidget* parent)
         : QTabBar(parent), m_mayLeave(std::move(mayLeave)) {}
 
     bool MayLeave() { return m_mayLeave(); }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         const int index = tabAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && index >= 0 && index != currentIndex() &&
@@ -37,7 +37,9 @@ protected:
         QTabBar::mousePressEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        const int offset = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const int offset = event->key() == Qt::Key_Left    ? -1
+                           : event->key() == Qt::Key_Right ? 1
+                                                           : 0;
         const int index = currentIndex() + offset;
         if (offset != 0 && index >= 0 && index < count() && !MayLeave()) {
             event->accept();
@@ -48,13 +50,13 @@ protected:
     // The wheel does not turn pages: a page is left only on purpose.
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 
-private:
+  private:
     std::function<bool()> m_mayLeave;
 };
 
 // The page sheet; Ctrl+Tab and Ctrl+PgUp/PgDn ask the page too.
 class PageSheet : public QTabWidget {
-public:
+  public:
     PageSheet(std::function<bool()> mayLeave, QWidget* parent)
         : QTabWidget(parent), m_bar(new SheetTabBar(std::move(mayLeave), this)) {
         setTabBar(m_bar);
@@ -62,13 +64,12 @@ public:
         m_bar->setElideMode(Qt::ElideNone);
     }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
-        const bool turnsPage =
-            (event->modifiers() & Qt::ControlModifier) &&
-            (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
-             key == Qt::Key_PageDown);
+        const bool turnsPage = (event->modifiers() & Qt::ControlModifier) &&
+                               (key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+                                key == Qt::Key_PageUp || key == Qt::Key_PageDown);
         if (turnsPage && count() > 1 && !m_bar->MayLeave()) {
             event->accept();
             return;
@@ -76,7 +77,7 @@ protected:
         QTabWidget::keyPressEvent(event);
     }
 
-private:
+  private:
     SheetTabBar* m_bar;
 };
 
@@ -158,6 +159,8 @@ void SheetDialog::PageShown(int index) {
     }
 }
 
-void SheetDialog::ResetTitle() { setWindowTitle(QString::fromUtf8(MethodName(m_params.method))); }
+void SheetDialog::ResetTitle() {
+    setWindowTitle(QString::fromUtf8(MethodName(m_params.method)));
+}
 
 }  // namespace aerostep

@@ -28,7 +28,7 @@ class Tool1;
 // QGuiApplication::applicationDisplayName()).
 class SheetDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     SheetDialog(FlowParams& params, SolverControl& control, QWidget* owner,
                 std::function<void(const QString&)> setMainCaption,
                 const QString& messageCaption = QString());
@@ -47,7 +47,7 @@ public:
     // Close box and Escape: the same.
     void reject() override;
 
-private:
+  private:
     // Asked by the tab bar before the user selects the other page: the current
     // page reads its fields; false refuses the change.
     bool LeaveCurrentPage();

@@ -57,9 +57,15 @@ void StepArrows::StopRepeat() {
 
 void StepArrows::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Up: KeyStep(1); break;
-        case Qt::Key_Down: KeyStep(-1); break;
-        default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Up:
+            KeyStep(1);
+            break;
+        case Qt::Key_Down:
+            KeyStep(-1);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
 }

@@ -13,7 +13,7 @@ namespace aerostep {
 // on the arrows the Up and Down keys do the same.
 class StepArrows : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit StepArrows(QWidget* parent = nullptr);
 
     QToolButton* UpButton() const { return m_up; }
@@ -27,16 +27,16 @@ public:
     // box takes the mouse away.
     void StopRepeat();
 
-signals:
+  signals:
     // +1 for a step up, -1 for a step down, 0 at the end of a press.
     void Stepped(int direction);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void Press(int direction);
     void Release();
     void Repeat();

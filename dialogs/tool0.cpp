@@ -109,6 +109,8 @@ void Tool0::MethodClicked(int method) {
     m_params.method = method;
 }
 
-void Tool0::SetRefreshBox() { m_refresh->setChecked(m_control.RefreshRequest != 0); }
+void Tool0::SetRefreshBox() {
+    m_refresh->setChecked(m_control.RefreshRequest != 0);
+}
 
 }  // namespace aerostep

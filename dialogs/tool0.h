@@ -15,7 +15,7 @@ namespace aerostep {
 // the page is left, never while typing.
 class Tool0 : public ParamPage {
     Q_OBJECT
-public:
+  public:
     Tool0(FlowParams& params, SolverControl& control, QWidget* parent = nullptr);
 
     // The page becomes the visible page: check box and radio buttons from the
@@ -25,7 +25,7 @@ public:
     // message) when one cannot be read.
     bool Leave();
 
-private:
+  private:
     void LoadValues() override;
     void StoreValues() override;
     void Spin(std::size_t index, int direction) override;

@@ -50,7 +50,9 @@ Tool1::Tool1(FlowParams& params, QWidget* parent)
     RewriteFields();
 }
 
-void Tool1::Activate() { RewriteFields(); }
+void Tool1::Activate() {
+    RewriteFields();
+}
 
 bool Tool1::Leave() {
     LoadValues();

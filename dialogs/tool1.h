@@ -13,7 +13,7 @@ namespace aerostep {
 // the limits; then it rewrites the fields in display form.
 class Tool1 : public ParamPage {
     Q_OBJECT
-public:
+  public:
     explicit Tool1(FlowParams& params, QWidget* parent = nullptr);
 
     // The page becomes the visible page: fields rewritten.
@@ -22,7 +22,7 @@ public:
     // (after the message) when one cannot be read.
     bool Leave();
 
-private:
+  private:
     void LoadValues() override;
     void StoreValues() override;
     void Spin(std::size_t index, int direction) override;
