@@ -1,0 +1,61 @@
+#include "ui/quantity_window.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+
+#include "resources/icons.h"
+#include "ui/main_frame.h"
+
+namespace aerostep {
+
+QuantityWindow::QuantityWindow(CMainFrame* frame, int Jg, ViewKind kind)
+    : QMdiSubWindow(nullptr), m_frame(frame), m_Jg(Jg), m_kind(kind) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(res::AppIcon());
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &QuantityWindow::OnStateChanged);
+}
+
+QuantityWindow::~QuantityWindow() {
+    // Normally done on closing; a window that the frame deletes (after the
+    // solver has stopped) leaves the tables here.
+    if (!m_detached) m_frame->DetachWindow(this);
+}
+
+bool QuantityWindow::Create(const QString& title, const QRect& rect, bool maximised) {
+    QWidget* client = CreateClient();
+    if (!client) return false;
+    setWidget(client);
+    setWindowTitle(title);
+    m_frame->MdiArea()->addSubWindow(this);
+    setGeometry(rect);
+    if (maximised)
+        showMaximized();
+    else
+        show();
+    return true;
+}
+
+bool QuantityWindow::UpdateChildShow() {
+    if (isMinimized()) return false;
+    m_frame->m_childShow = isMaximized() ? 3 : 1;
+    return true;
+}
+
+void QuantityWindow::closeEvent(QCloseEvent* e) {
+    QMdiSubWindow::closeEvent(e);
+    if (!e->isAccepted()) return;
+    BeforeClose();
+    m_frame->DetachWindow(this);
+    m_detached = true;
+}
+
+void QuantityWindow::OnStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState) {
+    const bool was = oldState & Qt::WindowActive;
+    const bool now = newState & Qt::WindowActive;
+    if (now && !was)
+        OnSetFocus();
+    else if (was && !now)
+        OnKillFocus();
+}
+
+}  // namespace aerostep
