@@ -152,6 +152,8 @@ void ProcStereo::OnSize(int cx, int cy) {
 }
 
 void ProcStereo::OnScrollAction(int action) {
+    // Moving the box below triggers a move action of its own: not a request.
+    if (m_scrolling) return;
     StereoScrollCode code;
     int messagePos = 0;
     switch (action) {
@@ -182,7 +184,9 @@ void ProcStereo::OnScrollAction(int action) {
     // The value still holds the box's previous position.
     const StereoScrollStep step = StereoScroll(code, m_scroll->value(), messagePos);
     if (!step.act) return;
+    m_scrolling = true;
     m_scroll->setSliderPosition(step.box);
+    m_scrolling = false;
     auto lock = m_frame->Disp().Hold();
     int shift = m_frame->View().m_stereoShift;
     QPoint left = m_left->Centre(), right = m_right->Centre();

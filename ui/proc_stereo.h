@@ -74,6 +74,7 @@ class ProcStereo : public QuantityWindow {
     int m_dragX = 0, m_dragY = 0;
     int m_prevCx = 0, m_prevCy = 0;
     bool m_firstSize = true;
+    bool m_scrolling = false;
 };
 
 }  // namespace aerostep

@@ -16,6 +16,8 @@ QuantityWindow::QuantityWindow(CMainFrame* frame, int Jg, ViewKind kind)
 }
 
 QuantityWindow::~QuantityWindow() {
+    // The base class still reports state changes while it is destroyed.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &QuantityWindow::OnStateChanged);
     // Normally done on closing; a window that the frame deletes (after the
     // solver has stopped) leaves the tables here.
     if (!m_detached) m_frame->DetachWindow(this);
