@@ -136,7 +136,7 @@ void ArcArrow(QPainter& p, const QRectF& ellipse, double startDeg, double spanDe
     p.drawPath(path);
     const double a = path.angleAtPercent(1.0) * std::numbers::pi / 180.0;
     const double dx = std::cos(a), dy = -std::sin(a);
-    ArrowHead(p, path.currentPosition() + QPointF(dx, dy) * 2.5, dx, dy, 5.0, 3.2, c);
+    ArrowHead(p, path.currentPosition() + QPointF(dx, dy) * 2.0, dx, dy, 4.5, 3.0, c);
 }
 
 // A straight arrow from `from` to `to` with its head at `to`.
@@ -299,9 +299,9 @@ void DrawRotate(QPainter& p, bool left) {
     const QRectF ring(2, 8, 20, 8);
     // The front half of the ring (the lower half of the ellipse) carries the head.
     if (left)
-        ArcArrow(p, ring, 20, -200, kBlue);
+        ArcArrow(p, ring, 60, -235, kBlue);
     else
-        ArcArrow(p, ring, 160, 200, kBlue);
+        ArcArrow(p, ring, 120, 235, kBlue);
 }
 
 // An arrow running round a horizontal axis; `forward` sends its front part down.
@@ -309,9 +309,9 @@ void DrawTilt(QPainter& p, bool forward) {
     DashedAxis(p, {1, 12}, {23, 12});
     const QRectF ring(8, 2, 8, 20);
     if (forward)
-        ArcArrow(p, ring, 110, 200, kBlue);
+        ArcArrow(p, ring, 150, 235, kBlue);
     else
-        ArcArrow(p, ring, 250, -200, kBlue);
+        ArcArrow(p, ring, 210, -235, kBlue);
 }
 
 void DrawQuestion(QPainter& p) {

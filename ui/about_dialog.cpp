@@ -68,6 +68,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
         new QLabel(QStringLiteral("Версия ") + QStringLiteral(AEROSTEP_VERSION) + "   2008", this);
     version->setTextFormat(Qt::PlainText);
     version->setGeometry(du.Rect(130, 9, 75, 8));
+    // Never clip a text: a font wider than the layout's own takes more room.
+    for (QLabel* label : {name, version})
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
     m_homePage = new QPushButton(QStringLiteral("Домашняя страница Aerostep"), this);
     m_homePage->setObjectName(QString::number(res::IDC_HOME_PAGE));
