@@ -12,8 +12,15 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
+
+// GCC 12 warns falsely inside <regex> and <functional> when built with the
+// sanitizers (maybe-uninitialized in std::function's copy).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <functional>
+#include <regex>
+#pragma GCC diagnostic pop
 
 namespace aerostep {
 namespace {

@@ -569,6 +569,7 @@ TEST_F(SheetDialogTest, MethodSwitchReachesTheRunningSolver) {
 // Under a Russian locale the C library would read "1,5" and stop at "1.5";
 // the fields read and show a decimal point all the same.
 TEST_F(SheetDialogTest, FieldsIgnoreTheUsersLocale) {
+    const std::string before = setlocale(LC_ALL, nullptr);
     if (!setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
     Open();
     Edit(0, tool0::IDC_UO)->setText("2.5");
@@ -579,7 +580,7 @@ TEST_F(SheetDialogTest, FieldsIgnoreTheUsersLocale) {
     Edit(1, tool1::IDC_CFL)->setText("0.25");
     const double cfl = state->params.CFL;
     const QString cflText = Text(1, tool1::IDC_CFL);
-    setlocale(LC_ALL, "C");
+    setlocale(LC_ALL, before.c_str());
     EXPECT_EQ(uo, 3.5);
     EXPECT_EQ(text, "3.5");
     EXPECT_EQ(cfl, 0.25);
