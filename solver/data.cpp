@@ -21,7 +21,9 @@ int NextOutIndex(double Lt, int Nout, double time, int current) {
 Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
     : m_state(state), m_control(control), m_frame(frame) {}
 
-Data::~Data() { Shutdown(); }
+Data::~Data() {
+    Shutdown();
+}
 
 void Data::Resume() {
     if (!m_thread.joinable()) m_thread = std::thread([this] { SolverLoop(); });
@@ -67,9 +69,11 @@ void Data::Pass() {
         m_frame.UpdateAllPictures();
     }
 
-    // 4. Wait for Start (or for a command that needs one more step).
+    // 4. Wait for Start (or for a command that needs one more step). A reset
+    // that woke the thread would discard the step anyway, and after a halt
+    // the step would only fail again, so it goes straight to the reset.
     c.RunEvent.Wait();
-    if (m_quit) return;
+    if (m_quit || c.ResetRequest != 0) return;
 
     // 5.-14. One time step; a failure halts the run and abandons the step.
     if (!TimeStep()) return;
@@ -139,15 +143,21 @@ bool Data::TimeStep() {
 
 bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
     switch (m_state.params.method.load()) {
-        case LaxWendroff: LW_X(xLo, xHi, yLo, yHi); return true;
-        default: return true;
+        case LaxWendroff:
+            LW_X(xLo, xHi, yLo, yHi);
+            return true;
+        default:
+            return true;
     }
 }
 
 bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {
     switch (m_state.params.method.load()) {
-        case LaxWendroff: LW_Y(xLo, xHi, yLo, yHi); return true;
-        default: return true;
+        case LaxWendroff:
+            LW_Y(xLo, xHi, yLo, yHi);
+            return true;
+        default:
+            return true;
     }
 }
 

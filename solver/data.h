@@ -26,7 +26,7 @@ namespace aerostep {
 int NextOutIndex(double Lt, int Nout, double time, int current);
 
 class Data {
-public:
+  public:
     Data(FlowState& state, SolverControl& control, FrameLink& frame);
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
@@ -73,7 +73,7 @@ public:
     std::string m_fmt;    // diagnostics formatted by the schemes
     std::string m_msg;    // text of a fatal message
 
-private:
+  private:
     // x and y sweeps of the scheme that `method` names at the moment of the call.
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);

@@ -9,7 +9,7 @@ namespace aerostep {
 namespace {
 
 class Boundary : public ::testing::Test {
-protected:
+  protected:
     void Init() { s->Reinitialise(); }
     // Cells that differ between two fields, counted over the full arrays.
     static int Differences(const FlowField& a, const FlowField& b) {
@@ -122,7 +122,8 @@ TEST_F(Boundary, FlowIntoTheOutletIsReportedAtTheFirstSuchRow) {
     const int bad = s->YTop + 3;
     s->field.rhoU[Idx(s->XLast, bad)] = -0.7;
     s->field.rhoU[Idx(s->XLast, bad + 1)] = -0.9;
-    s->field.rhoU[Idx(s->XLast + 1, s->YTop + 1)] = 4.0;  // rows before the failing one still change
+    s->field.rhoU[Idx(s->XLast + 1, s->YTop + 1)] =
+        4.0;  // rows before the failing one still change
     EXPECT_FALSE(data.Free_X());
     EXPECT_EQ(data.FailureText(),
               "Ошибка в Free_X: неверное направление потока на границе.\n"

@@ -10,7 +10,7 @@ namespace aerostep {
 namespace {
 
 class LaxWendroff : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         s->Reinitialise();
         data.m_dt = 0.0025;
