@@ -170,22 +170,24 @@ void Data::ComputeTimeStep() {
 
     if (CFL > 0) {
         // Largest signal speed |q| + c over the interior cells, the step's
-        // solid cells included.
+        // solid cells included. Columns outer, as the arrays are laid out: the
+        // maximum does not depend on the order, and a NaN speed is never taken.
         double smax = 0.0;
-        // (Columns outer, as the arrays are laid out; the maximum does not
-        // depend on the order.)
+        double* const speed = m_speed.data();
         for (int x = 2; x <= s.XLast; ++x) {
+            const double* rho = f.rho.data() + Idx(x, 0);
+            const double* rhoU = f.rhoU.data() + Idx(x, 0);
+            const double* rhoV = f.rhoV.data() + Idx(x, 0);
+            const double* energy = f.energy.data() + Idx(x, 0);
             for (int y = 2; y <= s.YLast; ++y) {
-                const int i = Idx(x, y);
-                const double rho = f.rho[i];
-                const double u = f.rhoU[i] / rho;
-                const double v = f.rhoV[i] / rho;
+                const double u = rhoU[y] / rho[y];
+                const double v = rhoV[y] / rho[y];
                 const double q2 = u * u + v * v;
-                const double c2 = (f.energy[i] / rho - q2 / 2) * k;
-                const double c = c2 > 0 ? std::sqrt(c2) : 0.0;
-                const double sp = std::sqrt(q2) + c;
-                if (sp >= smax) smax = sp;
+                const double c2 = (energy[y] / rho[y] - q2 / 2) * k;
+                speed[y] = std::sqrt(q2) + std::sqrt(c2 > 0 ? c2 : 0.0);
             }
+            for (int y = 2; y <= s.YLast; ++y)
+                if (speed[y] >= smax) smax = speed[y];
         }
         // Nothing moves and nothing carries sound: the step would be
         // infinite, so the previous one is kept, as with CFL <= 0.

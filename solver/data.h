@@ -90,14 +90,24 @@ class Data {
     std::atomic<bool> m_quit{false};
     std::thread m_thread;
 
-    // Lax-Wendroff work arrays for one line: fluxes F and predictor states H,
-    // indexed from -1 (stored at +1).
-    std::array<std::array<double, kColumns + 2>, 4> m_lwF{};
-    std::array<std::array<double, kColumns + 2>, 4> m_lwH{};
-    // Per line: the normal velocity of each cell and the drop of the
-    // tangential velocity across it, both read by the viscosity.
-    std::array<double, kColumns + 2> m_lwUn{};
-    std::array<double, kColumns + 2> m_lwDt{};
+    std::array<double, kRows> m_speed{};  // signal speeds of one column
+
+    static constexpr int kLwBlock = 8;  // rows the x sweep copies at a time
+    // Lax-Wendroff work arrays for one line, addressed from -1 (stored at +1):
+    // fluxes F, predictor states H, the normal velocity of each cell, the
+    // viscosity of each face, the drop of the tangential velocity across it; and contiguous copies
+    // of a block of rows for the x sweep.
+    struct LaxWendroffLine {
+        std::array<std::array<double, kColumns + 2>, 4> F{};
+        std::array<std::array<double, kColumns + 2>, 4> H{};
+        std::array<double, kColumns + 2> un{};
+        std::array<double, kColumns + 2> nu{};
+        std::array<double, kColumns + 2> dt{};
+        std::array<std::array<std::array<double, kColumns + 2>, kLwBlock + 2>, 4> rows{};
+    };
+    void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
+                             double r);
+    LaxWendroffLine m_lw{};
 };
 
 }  // namespace aerostep

@@ -86,10 +86,14 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
             o.quiet = true;
         } else if (a == "--method") {
             if (!value(v)) return fail("--method needs a value: godunov, lax-wendroff or harten");
-            if (v == "godunov") o.method = Godunov;
-            else if (v == "lax-wendroff") o.method = LaxWendroff;
-            else if (v == "harten") o.method = Harten;
-            else return fail("--method: unknown method '" + v + "' (godunov, lax-wendroff, harten)");
+            if (v == "godunov")
+                o.method = Godunov;
+            else if (v == "lax-wendroff")
+                o.method = LaxWendroff;
+            else if (v == "harten")
+                o.method = Harten;
+            else
+                return fail("--method: unknown method '" + v + "' (godunov, lax-wendroff, harten)");
         } else if (a == "--set") {
             if (!value(v)) return fail("--set needs NAME=VALUE");
             const auto eq = v.find('=');

@@ -12,7 +12,7 @@ namespace aerostep::batch {
 struct BatchOptions {
     int method = LaxWendroff;
     std::vector<std::pair<std::string, double>> sets;  // FlowParams field, value
-    std::optional<int> steps;                           // stop after this many steps
+    std::optional<int> steps;                          // stop after this many steps
     std::string dumpFile;
     bool quiet = false;
     // Options of other parts of the tool (pictures), passed on unparsed.

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // The batch stands in for the main frame: it handles the notification at
 // once, shows progress, and pauses the run after the requested steps.
 class BatchHost : public FrameLink {
-public:
+  public:
     BatchHost(FlowState& state, SolverControl& control, const BatchOptions& options,
               std::FILE* progress, const std::function<void()>& onPictures)
         : m_state(state),
@@ -68,7 +68,7 @@ public:
         return m_message;
     }
 
-private:
+  private:
     void Finish() {
         {
             std::lock_guard lock(m_mutex);
