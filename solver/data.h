@@ -67,7 +67,9 @@ class Data {
     // The text of the last failure, as shown to the user.
     const std::string& FailureText() const { return m_failText; }
 
-    double m_dt = 0.0;    // time step of the current step
+    // Time step of the current step. It is 0 until a step computes one, so a
+    // run started with CFL = 0 takes steps of length 0.
+    double m_dt = 0.0;
     double m_dtdx = 0.0;  // m_dt / Dx
     double m_dtdy = 0.0;  // m_dt / Dy
     std::string m_fmt;    // diagnostics formatted by the schemes
