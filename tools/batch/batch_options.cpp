@@ -64,7 +64,8 @@ const char* UsageText() {
 }
 
 ParseResult ParseBatchOptions(const std::vector<std::string>& args,
-                              const std::vector<std::string>& extraOptions) {
+                              const std::vector<std::string>& extraOptions,
+                              const std::vector<std::string>& extraFlags) {
     ParseResult result;
     BatchOptions o;
     auto fail = [&](std::string message) {
@@ -122,6 +123,11 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
                 if (a == e) {
                     if (!value(v)) return fail(a + " needs a value");
                     o.extra.emplace_back(a, v);
+                    known = true;
+                }
+            for (const std::string& e : extraFlags)
+                if (a == e) {
+                    o.extra.emplace_back(a, std::string());
                     known = true;
                 }
             if (!known) return fail("unknown argument '" + a + "'");

@@ -26,9 +26,11 @@ struct ParseResult {
 };
 
 // Parses the command line. `extraOptions` names further options that take one
-// value each; they are collected in BatchOptions::extra.
+// value each, `extraFlags` further options without a value; both are collected
+// in BatchOptions::extra (a flag with an empty value).
 ParseResult ParseBatchOptions(const std::vector<std::string>& args,
-                              const std::vector<std::string>& extraOptions = {});
+                              const std::vector<std::string>& extraOptions = {},
+                              const std::vector<std::string>& extraFlags = {});
 
 // Stores the --set values into params, after the grid and the gas have been
 // checked against the limits the parameters dialog keeps. Returns an error
