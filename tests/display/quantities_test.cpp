@@ -75,6 +75,27 @@ TEST(DisplayQuantities, RangeOverFiniteValuesOfTheWholeValidPart) {
         << "an all-nan field has no range";
 }
 
+// A smaller grid (Nx = 10, Ny = 5: 9 rows a column): the range covers exactly
+// x = 0..13, y = 0..8, and the stale values beyond the grid are never read.
+TEST(DisplayQuantities, RangeOfASmallerGrid) {
+    DisplayFixture fx;
+    fx.state->params.Nx = 10;
+    fx.state->params.Ny = 5;
+    fx.state->Reinitialise();
+    CalcDisplayFields(*fx.state, *fx.data);
+    ASSERT_EQ(fx.data->grid.XMax, 13);
+    ASSERT_EQ(fx.data->grid.YMax, 8);
+    QuantityArray& q = fx.data->fields[QE];
+    for (int x = 0; x < kColumns; ++x)
+        for (int y = 0; y < kRows; ++y) q[Idx(x, y)] = x <= 13 && y <= 8 ? 1.0 : 100.0;
+    q[Idx(13, 8)] = 2.0;  // the last valid cell, read after the pairs of its column
+    q[Idx(0, 8)] = -3.0;
+    q[Idx(14, 0)] = -50.0;  // outside
+    CalcRangesAndLevels(*fx.data);
+    EXPECT_EQ(fx.data->range[QE].min, -3.0);
+    EXPECT_EQ(fx.data->range[QE].max, 2.0);
+}
+
 // Levels are equally spaced from min to max: range 0..15 gives the levels 0..15.
 TEST(DisplayQuantities, LevelsEquallySpaced) {
     DisplayFixture fx;
