@@ -6,7 +6,7 @@
 #endif
 #include <limits>
 
-#include "display/cpu_state.h"
+#include "platform/cpu_state.h"
 
 namespace aerostep {
 

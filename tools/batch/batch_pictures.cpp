@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "display/cpu_state.h"
+#include "platform/cpu_state.h"
 #include "display/stereo.h"
 
 namespace aerostep::batch {

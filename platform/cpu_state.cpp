@@ -1,4 +1,4 @@
-#include "display/cpu_state.h"
+#include "platform/cpu_state.h"
 
 namespace aerostep {
 
