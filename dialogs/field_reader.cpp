@@ -130,7 +130,14 @@ std::string FormatDouble(double value) {
     const auto [end, ec] =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     if (ec != std::errc()) return {};
-    return std::string(buf, end);
+    std::string text(buf, end);
+    // Within a hair of the largest double, 15 digits round up past it and the
+    // field could not be read back; those few values show all their digits.
+    if (std::isfinite(value) && !ReadDouble(text)) {
+        const auto [end2, ec2] = std::to_chars(buf, buf + sizeof buf, value);
+        if (ec2 == std::errc()) text.assign(buf, end2);
+    }
+    return text;
 }
 
 std::string FormatInt(int value) {

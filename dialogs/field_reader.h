@@ -25,7 +25,9 @@ std::optional<double> ReadDouble(std::string_view text);
 std::optional<int> ReadInt(std::string_view text);
 
 // Display form of a double: the shortest of at most 15 significant digits, as
-// "%.15g" writes it in the C locale ("0.8", "4", "1e-05").
+// "%.15g" writes it in the C locale ("0.8", "4", "1e-05"). The few values so
+// close to the largest double that 15 digits would round past it are written
+// with all the digits they need, so that every display form reads back.
 std::string FormatDouble(double value);
 // Display form of an int: decimal.
 std::string FormatInt(int value);

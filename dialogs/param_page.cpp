@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "dialogs/field_reader.h"
 #include "dialogs/grid_limits.h"
@@ -49,7 +50,10 @@ QLabel* ParamPage::AddLabel(const QString& text, QRect units) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(m_units.Rect(units.x(), units.y(), units.width(), units.height()));
+    // As tall as its text needs at the given width, should this font be wider.
+    QRect r = m_units.Rect(units.x(), units.y(), units.width(), units.height());
+    r.setHeight(std::max(r.height(), label->heightForWidth(r.width())));
+    label->setGeometry(r);
     return label;
 }
 

@@ -41,6 +41,7 @@ class ParamPage : public QWidget {
     // An edit field 40 x 14 units at (x, y) in units, right-aligned, with its
     // arrows 3 units to its right. Fields are read in the order they are added.
     void AddField(int x, int y, int editId, int spinId, double* d, int* i, double step);
+    // A word-wrapped label at `units`, made taller when its text needs it.
     QLabel* AddLabel(const QString& text, QRect units);
     QGroupBox* AddGroup(const QString& title, QRect units);
 

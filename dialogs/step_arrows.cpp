@@ -1,7 +1,9 @@
 #include "dialogs/step_arrows.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 
 namespace aerostep {
@@ -79,11 +81,31 @@ void StepArrows::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
+// The arrows leave a one-pixel border in which the keyboard focus shows.
 void StepArrows::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int half = height() / 2;
-    m_up->setGeometry(0, 0, width(), half);
-    m_down->setGeometry(0, half, width(), height() - half);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    const int half = r.height() / 2;
+    m_up->setGeometry(r.x(), r.y(), r.width(), half);
+    m_down->setGeometry(r.x(), r.y() + half, r.width(), r.height() - half);
+}
+
+void StepArrows::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void StepArrows::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void StepArrows::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 }  // namespace aerostep

@@ -51,7 +51,7 @@ Tool0::Tool0(FlowParams& params, SolverControl& control, QWidget* parent)
     };
     for (const auto& f : fields) {
         AddField(7, f.y, f.editId, f.spinId, f.value, nullptr, f.step);
-        AddLabel(QString::fromUtf8(f.label), QRect(64, f.y + 3, 100, 18));
+        AddLabel(QString::fromUtf8(f.label), QRect(64, f.y + 3, 118, 10));
     }
 
     m_refresh->setObjectName(QString::number(IDC_REFRESH));

@@ -39,9 +39,9 @@ Tool1::Tool1(FlowParams& params, QWidget* parent)
         {89, 137, IDC_NY, IDC_NY_SPIN, nullptr, &v.Ny, 1, "Ny  количество шагов на Ly",
          QRect(89, 153, 86, 18)},
         {15, 174, IDC_MX, IDC_MX_SPIN, nullptr, &v.Mx, 1, "Mx  длина ступеньки в шагах",
-         QRect(72, 176, 105, 10)},
+         QRect(72, 175, 105, 10)},
         {15, 193, IDC_MY, IDC_MY_SPIN, nullptr, &v.My, 1, "My  высота ступеньки в шагах",
-         QRect(72, 195, 105, 10)},
+         QRect(72, 194, 105, 10)},
     };
     for (const auto& f : fields) {
         AddField(f.x, f.y, f.editId, f.spinId, f.d, f.i, f.step);

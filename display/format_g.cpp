@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace aerostep {
@@ -34,7 +33,8 @@ int FormatG(double v, char* buf, int size) {
         char* const last = tmp + sizeof tmp;
         end = std::to_chars(tmp, last, v, std::chars_format::scientific, P - 1).ptr;
         char* e = static_cast<char*>(std::memchr(tmp, 'e', static_cast<size_t>(end - tmp)));
-        const int X = std::atoi(e + 1);
+        int X = 0;
+        std::from_chars(e[1] == '+' ? e + 2 : e + 1, end, X);
         if (X < P && X >= -4) {
             end = std::to_chars(tmp, last, v, std::chars_format::fixed, P - 1 - X).ptr;
             end = StripFraction(tmp, end);

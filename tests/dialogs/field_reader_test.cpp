@@ -6,14 +6,22 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
+
+// GCC 12 warns falsely inside <regex> and <functional> when built with the
+// sanitizers (maybe-uninitialized in std::function's copy).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <functional>
+#include <regex>
+#pragma GCC diagnostic pop
 
 namespace aerostep {
 namespace {
@@ -185,6 +193,9 @@ TEST(FieldReader, FormatsLikePercentG15) {
                  {123456789012345.0, "123456789012345"},
                  {1.0 / 3.0, "0.333333333333333"}};
     for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << "value " << c.value;
+    // "%.15g" would give 1.79769313486232e+308, beyond the largest double.
+    EXPECT_EQ(FormatDouble(-DBL_MAX), "-1.7976931348623157e+308");
+    EXPECT_EQ(ReadDouble(FormatDouble(DBL_MAX)), DBL_MAX);
     EXPECT_EQ(FormatInt(240), "240");
     EXPECT_EQ(FormatInt(INT_MIN), "-2147483648");
 }
