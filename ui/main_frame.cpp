@@ -27,7 +27,7 @@ using namespace res;
 CMainFrame::CMainFrame()
     : m_state(std::make_unique<FlowState>()), m_display(std::make_unique<Display>()) {
     setObjectName(QString::number(IDR_MAINFRAME));
-    setWindowTitle(LoadString(IDR_MAINFRAME));
+    SetCaption(LoadString(IDR_MAINFRAME));
     setWindowIcon(AppIcon());
     m_mdi = new QMdiArea(this);
     m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
@@ -227,8 +227,21 @@ QString CMainFrame::CaptionText() const {
 }
 
 void CMainFrame::SetCaption(const QString& text) {
+    m_caption = text;
+    m_settingCaption = true;
     setWindowTitle(text);
+    m_settingCaption = false;
     emit CaptionUpdated();
+}
+
+void CMainFrame::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // Only UpdateCaption and the parameters dialog set the caption.
+    if (e->type() == QEvent::WindowTitleChange && !m_settingCaption && windowTitle() != m_caption) {
+        m_settingCaption = true;
+        setWindowTitle(m_caption);
+        m_settingCaption = false;
+    }
 }
 
 void CMainFrame::UpdateCaption() {

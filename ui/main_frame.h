@@ -116,6 +116,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
   protected:
     void closeEvent(QCloseEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void CreateActions();
@@ -125,6 +126,12 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void RebuildWindowMenu();
     void SetCaption(const QString& text);
     void OnNotify();
+
+    // The caption last set by UpdateCaption or the parameters dialog; the
+    // window keeps it even while a quantity window is maximised (the MDI
+    // area would append the child's title).
+    QString m_caption;
+    bool m_settingCaption = false;
 
     // Commands.
     void OnStart();

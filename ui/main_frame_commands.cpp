@@ -235,7 +235,7 @@ void CMainFrame::OnParameters() {
     // Created once, modeless; later commands only show it again.
     if (!m_sheet)
         m_sheet = new SheetDialog(m_state->params, m_control, this,
-                                  [this](const QString& caption) { setWindowTitle(caption); });
+                                  [this](const QString& caption) { SetCaption(caption); });
     m_sheet->Present();
 }
 

@@ -1,16 +1,44 @@
 #include "ui/quantity_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include "resources/icons.h"
 #include "ui/main_frame.h"
 
 namespace aerostep {
+namespace {
+
+// A maximised quantity window keeps its own title bar, so the MDI area never
+// appends the window's title to the main window's caption: only the frame's
+// UpdateCaption and the parameters dialog set that caption.
+class OwnTitleWhenMaximised final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_Workspace_FillSpaceOnMaximize) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle* SubWindowStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new OwnTitleWhenMaximised;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
 
 QuantityWindow::QuantityWindow(CMainFrame* frame, int Jg, ViewKind kind)
     : QMdiSubWindow(nullptr), m_frame(frame), m_Jg(Jg), m_kind(kind) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setStyle(SubWindowStyle());
     setWindowIcon(res::AppIcon());
     connect(this, &QMdiSubWindow::windowStateChanged, this, &QuantityWindow::OnStateChanged);
 }

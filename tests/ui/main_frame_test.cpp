@@ -4,8 +4,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QToolBar>
 
+#include "dialogs/sheet_dialog.h"
 #include "frame_fixture.h"
 #include "resources/strings.h"
 
@@ -279,6 +281,48 @@ TEST_F(FrameTest, ClosingAWindowEmptiesItsTableEntry) {
     Trigger(ID_QUANTITY_P);
     EXPECT_EQ(WindowCount(), 5);
     EXPECT_NE(frame->Window(Isolines, 1), nullptr);
+}
+
+TEST_F(RunningFrameTest, CaptionKeepsItsFormWhileAWindowIsMaximised) {
+    const QRegularExpression caption(QStringLiteral(
+        R"(^\[Метод Лакса-Вендрова\] Jt=\d+  Time=\d+\.\d{4}  \(max Time=1000\.0000\)$)"));
+    frame->Window(Isolines, 4)->showMaximized();
+    const int jt = Jt();
+    ASSERT_TRUE(WaitUntil([&] { return Jt() > jt + 5; }));
+    Spin(50);
+    EXPECT_TRUE(caption.match(frame->windowTitle()).hasMatch())
+        << frame->windowTitle().toStdString();
+    PauseAndSettle();
+    frame->Window(Isolines, 4)->showNormal();
+    EXPECT_TRUE(caption.match(frame->windowTitle()).hasMatch())
+        << frame->windowTitle().toStdString();
+    EXPECT_TRUE(frame->windowTitle().contains(QString("Jt=%1 ").arg(Jt())))
+        << "the caption went back to an older one: " << frame->windowTitle().toStdString();
+}
+
+TEST_F(FrameTest, ParametersCommandCreatesTheDialogOnceAndShowsItAgain) {
+    Trigger(ID_PARAMETERS);
+    SheetDialog* sheet = frame->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    // Its first opening puts the bare method name into the caption.
+    EXPECT_EQ(frame->windowTitle(), "Метод Лакса-Вендрова");
+    sheet->hide();
+    Trigger(ID_PARAMETERS);
+    EXPECT_EQ(frame->Sheet(), sheet) << "a second dialog was created";
+    EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(FrameTest, StatusBarShowsThePromptOfTheButtonUnderThePointer) {
+    QWidget* button = frame->ToolBar()->widgetForAction(frame->Command(ID_RESET));
+    ASSERT_NE(button, nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Установка начального состояния расчета");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(frame->ReadyPane()->isVisible());
 }
 
 TEST_F(FrameTest, NewWindowsOpenMaximisedAfterAMaximisedResize) {
