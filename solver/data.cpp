@@ -1,5 +1,7 @@
 #include "solver/data.h"
 
+#include "platform/cpu_state.h"
+
 #include <cmath>
 #include <limits>
 
@@ -36,6 +38,9 @@ void Data::Shutdown() {
 }
 
 void Data::SolverLoop() {
+    // A thread started after the GUI libraries' set-up inherits dirty upper
+    // vector registers, which slows the maths library's exp, log and pow.
+    ClearUpperVectorState();
     while (!m_quit) Pass();
 }
 
