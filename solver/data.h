@@ -7,6 +7,7 @@
 
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
+#include "solver/riemann.h"
 #include "solver/solver_control.h"
 
 namespace aerostep {
@@ -64,6 +65,34 @@ public:
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
 
+    // Exact Riemann solver (riemann.cpp): the state on the face between the
+    // left and the right state, with the normal velocities. This overload
+    // reads G and the gas constants itself; a sweep reads them once per call
+    // and passes them in. On giving up it writes its report into m_fmt and
+    // m_msg.
+    RiemannResult Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR);
+    RiemannResult Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
+                          double rhoR, double uR);
+    // The same solution computed literally step by step, without the
+    // shortcuts of Riemann; it must return the same bits, count included.
+    RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL,
+                                double pR, double rhoR, double uR);
+    // Wave function of side K for the trial star pressure P.
+    static WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK);
+    // State on x/t = 0 inside a rarefaction fan that faces right; uPrime is
+    // the side's velocity in that orientation.
+    static PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime);
+    // G as the parameters hold it now, with the constants of the last reset.
+    RiemannGas Gas() const;
+
+    // Godunov sweeps (godunov.cpp).
+    bool God_X(int xLo, int xHi, int yLo, int yHi);
+    bool God_Y(int xLo, int xHi, int yLo, int yHi);
+
+    // Harten sweeps (harten.cpp); their workspace is harten_workspace.h.
+    bool HarX(int xLo, int xHi, int yLo, int yHi);
+    bool HarY(int xLo, int xHi, int yLo, int yHi);
+
     // The text of the last failure, as shown to the user.
     const std::string& FailureText() const { return m_failText; }
 
@@ -98,6 +127,16 @@ private:
     // tangential velocity across it, both read by the viscosity.
     std::array<double, kColumns + 2> m_lwUn{};
     std::array<double, kColumns + 2> m_lwDt{};
+
+    // Writes the report of a Riemann solution that gave up into m_fmt and m_msg.
+    void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2,
+                      char t1, char t2);
+
+    // Godunov work arrays for one line (a row, or a column in its first 84
+    // entries): primitive variables rho, u, v, p of the cells and the four
+    // face fluxes.
+    std::array<std::array<double, kColumns>, 4> m_godW{};
+    std::array<std::array<double, kColumns>, 4> m_godF{};
 };
 
 }  // namespace aerostep
