@@ -77,6 +77,12 @@ public:
     // shortcuts of Riemann; it must return the same bits, count included.
     RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL,
                                 double pR, double rhoR, double uR);
+    // The faces i = lo .. hi of a line, face i between cells i and i + 1 of
+    // the primitive arrays, each solved as Riemann solves it, into out[i]. A
+    // face that gives up gets count 101 but no report. The faces iterate side by
+    // side, which hides the latency of their chains of pow calls.
+    void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
+                      const double* u, RiemannResult* out);
     // Wave function of side K for the trial star pressure P.
     static WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK);
     // State on x/t = 0 inside a rarefaction fan that faces right; uPrime is
@@ -128,6 +134,11 @@ private:
     std::array<double, kColumns + 2> m_lwUn{};
     std::array<double, kColumns + 2> m_lwDt{};
 
+    // Riemann in stages, for one face or the faces of a line side by side.
+    bool RiemannSetUp(const RiemannGas& gas, RiemannFace& s, double pL, double rhoL, double uL,
+                      double pR, double rhoR, double uR, RiemannResult& vacuum) const;
+    static bool RiemannStep(const RiemannGas& gas, RiemannFace& s);
+    static RiemannResult RiemannSample(const RiemannGas& gas, const RiemannFace& s);
     // Writes the report of a Riemann solution that gave up into m_fmt and m_msg.
     void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2,
                       char t1, char t2);
@@ -137,6 +148,10 @@ private:
     // face fluxes.
     std::array<std::array<double, kColumns>, 4> m_godW{};
     std::array<std::array<double, kColumns>, 4> m_godF{};
+    std::array<RiemannResult, kColumns> m_godFace{};
+    // Riemann's working state of the faces of a line, and the faces still iterating.
+    std::array<RiemannFace, kColumns> m_riemannFace{};
+    std::array<int, kColumns> m_riemannActive{};
 };
 
 }  // namespace aerostep

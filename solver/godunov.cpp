@@ -31,6 +31,7 @@ bool Data::God_X(int xLo, int xHi, int yLo, int yHi) {
     double* const F2 = m_godF[1].data();
     double* const F3 = m_godF[2].data();
     double* const F4 = m_godF[3].data();
+    RiemannResult* const face = m_godFace.data();
 
     for (int y = yLo; y <= yHi; ++y) {
         // 1. Primitive variables of the row, one cell beyond the range each side.
@@ -42,20 +43,24 @@ bool Data::God_X(int xLo, int xHi, int yLo, int yHi) {
             v[n] = w / d;
             p[n] = Gm1 * (f.energy[i] - (m * m + w * w) / (2 * d));
         }
-        // 2. Flux through face n + 1/2.
+        // 2. Flux through face n + 1/2, from the Riemann solutions of all faces of the row.
+        RiemannFaces(gas, xLo - 1, xHi, p, rho, u, face);
         for (int n = xLo - 1; n <= xHi; ++n) {
-            const RiemannResult s =
-                Riemann(gas, p[n], rho[n], u[n], p[n + 1], rho[n + 1], u[n + 1]);
+            const RiemannResult& s = face[n];
             if (s.count >= kFatalSteps) {
+                // Riemann's report precedes the line when it gave up (solving the
+                // face once more writes it); a solution that took exactly the
+                // limit leaves no report.
+                if (s.count > kFatalSteps)
+                    Riemann(gas, p[n], rho[n], u[n], p[n + 1], rho[n + 1], u[n + 1]);
+                else
+                    m_msg.clear();
                 char text[256];
                 std::snprintf(text, sizeof text,
                               "Ошибка в God_X:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
                               "больше 100",
                               m_state.Jt.load(), n, y);
                 m_fmt = text;
-                // Riemann's report precedes the line when it gave up; a solution
-                // that took exactly the limit left no report.
-                if (s.count <= kFatalSteps) m_msg.clear();
                 m_msg += m_fmt;
                 SetFailure(m_msg);
                 return false;
@@ -88,6 +93,7 @@ bool Data::God_Y(int xLo, int xHi, int yLo, int yHi) {
     double* const F2 = m_godF[1].data();
     double* const F3 = m_godF[2].data();
     double* const F4 = m_godF[3].data();
+    RiemannResult* const face = m_godFace.data();
 
     for (int x = xLo; x <= xHi; ++x) {
         // The column is contiguous in y.
@@ -105,9 +111,9 @@ bool Data::God_Y(int xLo, int xHi, int yLo, int yHi) {
             p[n] = Gm1 * (qE[n] - (m * m + w * w) / (2 * d));
         }
         // 2. Flux through face n + 1/2; the normal velocity is v.
+        RiemannFaces(gas, yLo - 1, yHi, p, rho, v, face);
         for (int n = yLo - 1; n <= yHi; ++n) {
-            const RiemannResult s =
-                Riemann(gas, p[n], rho[n], v[n], p[n + 1], rho[n + 1], v[n + 1]);
+            const RiemannResult& s = face[n];
             if (s.count >= kFatalSteps) {
                 char text[256];
                 std::snprintf(text, sizeof text,

@@ -35,4 +35,19 @@ struct PrimitiveState {
     double u;
 };
 
+// Working state of one face while Riemann solves it: the working frame, the
+// sound speeds and the Newton iterate.
+struct RiemannFace {
+    double p1, rho1, u1, p2, rho2, u2;  // working frame, p1 <= p2
+    double c1, c2;                      // sound speeds of the two sides
+    double P;                           // current iterate
+    double Pin;                         // trial pressure of the last evaluation
+    double f2in;                        // f2(Pin)
+    WaveValue first1, first2;           // both sides at the initial guess, if the pattern gave them
+    int count;                          // Newton steps so far; -1 after a vacuum
+    bool mirror;                        // pR < pL: sides exchanged, velocities negated
+    bool reuse;                         // first1, first2 hold the first step's values
+    char t1, t2;                        // wave types 'S' or 'R'
+};
+
 }  // namespace aerostep
