@@ -75,8 +75,8 @@ public:
                           double rhoR, double uR);
     // The same solution computed literally step by step, without the
     // shortcuts of Riemann; it must return the same bits, count included.
-    RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL,
-                                double pR, double rhoR, double uR);
+    RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
+                                double rhoR, double uR);
     // The faces i = lo .. hi of a line, face i between cells i and i + 1 of
     // the primitive arrays, each solved as Riemann solves it, into out[i]. A
     // face that gives up gets count 101 but no report. The faces iterate side by
@@ -140,8 +140,8 @@ private:
     static bool RiemannStep(const RiemannGas& gas, RiemannFace& s);
     static RiemannResult RiemannSample(const RiemannGas& gas, const RiemannFace& s);
     // Writes the report of a Riemann solution that gave up into m_fmt and m_msg.
-    void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2,
-                      char t1, char t2);
+    void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
+                      char t2);
 
     // Godunov work arrays for one line (a row, or a column in its first 84
     // entries): primitive variables rho, u, v, p of the cells and the four
