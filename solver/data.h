@@ -77,10 +77,11 @@ public:
     // shortcuts of Riemann; it must return the same bits, count included.
     RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
                                 double rhoR, double uR);
-    // The faces i = lo .. hi of a line, face i between cells i and i + 1 of
-    // the primitive arrays, each solved as Riemann solves it, into out[i]. A
-    // face that gives up gets count 101 but no report. The faces iterate side by
-    // side, which hides the latency of their chains of pow calls.
+    // The faces i = lo .. hi (0 <= lo, hi < kColumns) of a line, face i
+    // between cells i and i + 1 of the primitive arrays, each solved as
+    // Riemann solves it, into out[i]. A face that gives up gets count 101 but
+    // no report. The faces iterate side by side, which hides the latency of
+    // their chains of pow calls.
     void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
                       const double* u, RiemannResult* out);
     // Wave function of side K for the trial star pressure P.
