@@ -135,11 +135,8 @@ private:
     std::array<double, kColumns + 2> m_lwUn{};
     std::array<double, kColumns + 2> m_lwDt{};
 
-    // Riemann in stages, for one face or the faces of a line side by side.
-    bool RiemannSetUp(const RiemannGas& gas, RiemannFace& s, double pL, double rhoL, double uL,
-                      double pR, double rhoR, double uR, RiemannResult& vacuum) const;
-    static bool RiemannStep(const RiemannGas& gas, RiemannFace& s);
-    static RiemannResult RiemannSample(const RiemannGas& gas, const RiemannFace& s);
+    // The vacuum solution of a face set up by Riemann.
+    RiemannResult Vacuum(const RiemannGas& gas, const RiemannFace& s) const;
     // Writes the report of a Riemann solution that gave up into m_fmt and m_msg.
     void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
                       char t2);
@@ -150,8 +147,10 @@ private:
     std::array<std::array<double, kColumns>, 4> m_godW{};
     std::array<std::array<double, kColumns>, 4> m_godF{};
     std::array<RiemannResult, kColumns> m_godFace{};
-    // Riemann's working state of the faces of a line, and the faces still iterating.
+    // Riemann's working state of the faces of a line, the sound speeds of its
+    // cells and the faces still iterating.
     std::array<RiemannFace, kColumns> m_riemannFace{};
+    std::array<double, kColumns> m_riemannC{};
     std::array<int, kColumns> m_riemannActive{};
 };
 

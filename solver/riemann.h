@@ -41,13 +41,12 @@ struct RiemannFace {
     double p1, rho1, u1, p2, rho2, u2;  // working frame, p1 <= p2
     double c1, c2;                      // sound speeds of the two sides
     double P;                           // current iterate
-    double Pin;                         // trial pressure of the last evaluation
+    double Pin;                         // trial pressure of the last Newton step
     double f2in;                        // f2(Pin)
-    WaveValue first1, first2;           // both sides at the initial guess, if the pattern gave them
-    int count;                          // Newton steps so far; -1 after a vacuum
+    int count;                          // Newton steps so far; 0 after a vacuum
     bool mirror;                        // pR < pL: sides exchanged, velocities negated
-    bool reuse;                         // first1, first2 hold the first step's values
-    char t1, t2;                        // wave types 'S' or 'R'
+    bool sane;    // pressures, densities, velocities in the range of the bounds
+    char t1, t2;  // wave types 'S' or 'R'
 };
 
 }  // namespace aerostep

@@ -160,30 +160,33 @@ TEST_F(RiemannTest, EditedGammaMixesWithTheConstantsOfTheLastReset) {
     EXPECT_GT(data.Riemann(1, 1.4, -5.5, 1, 1.4, 5.5).count, 0);
 }
 
-// Random pairs of states of four kinds: nearly equal (as on most faces of a
-// developed flow), unrelated, sharing some values exactly, and close to the
-// vacuum bound; a few non-physical ones too.
+// Random pairs of states: nearly equal (as on most faces of a developed
+// flow), unrelated, sharing some values exactly, close to the vacuum bound,
+// close to the boundaries between the wave patterns, with the contact close
+// to the face, of extreme magnitudes, and a few non-physical ones.
 struct StatePair {
     double pL, rhoL, uL, pR, rhoR, uR;
 };
 
-StatePair RandomPair(std::mt19937_64& gen) {
+StatePair RandomPair(std::mt19937_64& gen, const RiemannGas& gas) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto logUniform = [&](double lo, double hi) {
         return std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * unit(gen));
     };
+    auto sign = [&] { return gen() % 2 ? 1.0 : -1.0; };
     const double p = logUniform(1e-3, 1e3), rho = logUniform(1e-3, 1e3);
     const double c = std::sqrt(kG * p / rho);
     const double u = (unit(gen) * 2 - 1) * 4 * c;
-    StatePair s{p, rho, u, p, rho, u};
-    switch (gen() % 5) {
-        case 0: {  // nearly equal
-            const double eps = logUniform(1e-12, 1e-1);
-            s.pR = p * (1 + eps * (unit(gen) * 2 - 1));
-            s.rhoR = rho * (1 + eps * (unit(gen) * 2 - 1));
-            s.uR = u + c * eps * (unit(gen) * 2 - 1);
+    const double eps = logUniform(1e-12, 1e-1);
+    StatePair s{p,
+                rho,
+                u,
+                p * (1 + eps * (unit(gen) * 2 - 1)),
+                rho * (1 + eps * (unit(gen) * 2 - 1)),
+                u + c * eps * (unit(gen) * 2 - 1)};
+    switch (gen() % 8) {
+        case 0:  // nearly equal
             break;
-        }
         case 1:  // unrelated
             s.pR = logUniform(1e-3, 1e3);
             s.rhoR = logUniform(1e-3, 1e3);
@@ -192,13 +195,35 @@ StatePair RandomPair(std::mt19937_64& gen) {
         case 2:  // equal pressure, or equal velocity, or equal everything
             s.rhoR = gen() % 2 ? logUniform(1e-3, 1e3) : rho;
             s.uR = gen() % 2 ? u : u + (unit(gen) * 2 - 1) * c;
-            if (gen() % 2) s.pR = p * (1 + 1e-3 * unit(gen));
+            s.pR = gen() % 2 ? p : p * (1 + 1e-3 * unit(gen));
             break;
         case 3: {  // moving apart near the vacuum bound 2 (cL + cR)/(G - 1)
             const double spread = 10 * c * (1 - logUniform(1e-16, 1));
             s.uL = u - spread / 2;
             s.uR = u + spread / 2;
             s.pR = p * (1 + 1e-6 * unit(gen));
+            break;
+        }
+        case 4: {  // du close to f1(p2) or f2(p1), the pattern boundaries
+            s.pR = p * (1 + eps);
+            const double f = gen() % 2 ? Data::WaveFunction(gas, s.pR, p, rho).f
+                                       : Data::WaveFunction(gas, p, s.pR, s.rhoR).f;
+            s.uR = u - f * (1 + sign() * logUniform(1e-16, 1e-6));
+            break;
+        }
+        case 5: {  // the contact near the face: both velocities shifted by
+                   // the acoustic estimate of U*
+            const double cR = std::sqrt(kG * s.pR / s.rhoR);
+            const double U = (s.uL + s.uR) / 2 + (s.pL - s.pR) / (rho * c + s.rhoR * cR);
+            const double shift = U * (1 + sign() * logUniform(1e-16, 1e-3));
+            s.uL -= shift;
+            s.uR -= shift;
+            break;
+        }
+        case 6: {  // extreme magnitudes on one side or both
+            const double scale = std::pow(10.0, sign() * (100 + 150 * unit(gen)));
+            s.pL *= scale, s.rhoL *= gen() % 2 ? scale : 1;
+            if (gen() % 2) s.pR *= scale, s.rhoR *= scale;
             break;
         }
         default: {  // a zero or negative pressure or density somewhere
@@ -223,8 +248,8 @@ void ExpectSame(const RiemannResult& a, const RiemannResult& b, const StatePair&
 TEST_F(RiemannTest, FastPathReturnsTheBitsOfTheLiteralComputation) {
     std::mt19937_64 gen(20240601);
     const RiemannGas gas = data.Gas();
-    for (int n = 0; n < 200000; ++n) {
-        const StatePair s = RandomPair(gen);
+    for (int n = 0; n < 400000; ++n) {
+        const StatePair s = RandomPair(gen, gas);
         data.m_msg.clear();
         const RiemannResult fast = data.Riemann(gas, s.pL, s.rhoL, s.uL, s.pR, s.rhoR, s.uR);
         const std::string fastReport = data.m_msg;
@@ -244,10 +269,10 @@ TEST_F(RiemannTest, FacesOfALineSolvedSideBySideMatchOneByOne) {
     RiemannResult out[kCells];
     for (int line = 0; line < 2000; ++line) {
         // A walk of nearly equal states with an unrelated jump now and then.
-        StatePair s = RandomPair(gen);
+        StatePair s = RandomPair(gen, gas);
         p[0] = s.pL, rho[0] = s.rhoL, u[0] = s.uL;
         for (int i = 1; i <= kCells; ++i) {
-            s = RandomPair(gen);
+            s = RandomPair(gen, gas);
             const bool jump = gen() % 4 == 0;
             p[i] = jump ? s.pR : p[i - 1] * (s.pR / s.pL);
             rho[i] = jump ? s.rhoR : rho[i - 1] * (s.rhoR / s.rhoL);
