@@ -119,10 +119,21 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
             g[i] = s * std::max(0.0, std::min(std::fabs(al[i]), s * al[i - 1]));
         }
         // 4. Phi of faces first - 1 .. last, with Q(z) = z^2 + 1/4 and
-        // (Q(nu) - nu^2)/2 = 1/8.
+        // (Q(nu) - nu^2)/2 = 1/8. gt = (g_i+1 - g_i)/alpha where |alpha| > 0,
+        // else 0, is formed in phi in three plain loops that vectorise: the
+        // division for every face (by 1 where alpha is not used), the choice,
+        // and Phi.
         for (int i = first - 1; i <= last; ++i) {
-            const double gt = std::fabs(al[i]) > 0 ? (g[i + 1] - g[i]) / al[i] : 0.0;
-            const double z = nu[i] + gt / 8;
+            const double a = al[i];
+            const double den = a > 0 || a < 0 ? a : 1.0;
+            phi[i] = (g[i + 1] - g[i]) / den;
+        }
+        for (int i = first - 1; i <= last; ++i) {
+            const double q = phi[i];
+            phi[i] = std::fabs(al[i]) > 0 ? q : 0.0;
+        }
+        for (int i = first - 1; i <= last; ++i) {
+            const double z = nu[i] + phi[i] / 8;
             phi[i] = (g[i] + g[i + 1]) / 8 - al[i] * (z * z + 0.25);
         }
     }
