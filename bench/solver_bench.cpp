@@ -9,7 +9,7 @@ namespace aerostep {
 namespace {
 
 class NullLink : public FrameLink {
-public:
+  public:
     void UpdateCaption() override {}
     void UpdateAllPictures() override {}
     void PostNotification() override {}
@@ -37,7 +37,10 @@ void BM_TimeStep(benchmark::State& st) {
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
     }
 }
-BENCHMARK(BM_TimeStep)->Arg(LaxWendroff)->Name("TimeStep/LaxWendroff")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimeStep)
+    ->Arg(LaxWendroff)
+    ->Name("TimeStep/LaxWendroff")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace aerostep

@@ -29,7 +29,9 @@ void MirrorY(FlowField& f, int dx, int dy, int sx, int sy) {
 
 }  // namespace
 
-void Data::FillInflow() { m_state.FillState(0, 1, 0, m_state.YMax, m_state.Inflow); }
+void Data::FillInflow() {
+    m_state.FillState(0, 1, 0, m_state.YMax, m_state.Inflow);
+}
 
 bool Data::Free_X() {
     FlowState& s = m_state;

@@ -21,7 +21,9 @@ int NextOutIndex(double Lt, int Nout, double time, int current) {
 Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
     : m_state(state), m_control(control), m_frame(frame) {}
 
-Data::~Data() { Shutdown(); }
+Data::~Data() {
+    Shutdown();
+}
 
 void Data::Resume() {
     if (!m_thread.joinable()) m_thread = std::thread([this] { SolverLoop(); });
@@ -67,9 +69,11 @@ void Data::Pass() {
         m_frame.UpdateAllPictures();
     }
 
-    // 4. Wait for Start (or for a command that needs one more step).
+    // 4. Wait for Start (or for a command that needs one more step). A reset
+    // that woke the thread would discard the step anyway, and after a halt
+    // the step would only fail again, so it goes straight to the reset.
     c.RunEvent.Wait();
-    if (m_quit) return;
+    if (m_quit || c.ResetRequest != 0) return;
 
     // 5.-14. One time step; a failure halts the run and abandons the step.
     if (!TimeStep()) return;
@@ -139,19 +143,29 @@ bool Data::TimeStep() {
 
 bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
     switch (m_state.params.method.load()) {
-        case Godunov: return God_X(xLo, xHi, yLo, yHi);
-        case LaxWendroff: LW_X(xLo, xHi, yLo, yHi); return true;
-        case Harten: return HarX(xLo, xHi, yLo, yHi);
-        default: return true;
+        case Godunov:
+            return God_X(xLo, xHi, yLo, yHi);
+        case LaxWendroff:
+            LW_X(xLo, xHi, yLo, yHi);
+            return true;
+        case Harten:
+            return HarX(xLo, xHi, yLo, yHi);
+        default:
+            return true;
     }
 }
 
 bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {
     switch (m_state.params.method.load()) {
-        case Godunov: return God_Y(xLo, xHi, yLo, yHi);
-        case LaxWendroff: LW_Y(xLo, xHi, yLo, yHi); return true;
-        case Harten: return HarY(xLo, xHi, yLo, yHi);
-        default: return true;
+        case Godunov:
+            return God_Y(xLo, xHi, yLo, yHi);
+        case LaxWendroff:
+            LW_Y(xLo, xHi, yLo, yHi);
+            return true;
+        case Harten:
+            return HarY(xLo, xHi, yLo, yHi);
+        default:
+            return true;
     }
 }
 
@@ -164,22 +178,24 @@ void Data::ComputeTimeStep() {
 
     if (CFL > 0) {
         // Largest signal speed |q| + c over the interior cells, the step's
-        // solid cells included.
+        // solid cells included. Columns outer, as the arrays are laid out: the
+        // maximum does not depend on the order, and a NaN speed is never taken.
         double smax = 0.0;
-        // (Columns outer, as the arrays are laid out; the maximum does not
-        // depend on the order.)
+        double* const speed = m_speed.data();
         for (int x = 2; x <= s.XLast; ++x) {
+            const double* rho = f.rho.data() + Idx(x, 0);
+            const double* rhoU = f.rhoU.data() + Idx(x, 0);
+            const double* rhoV = f.rhoV.data() + Idx(x, 0);
+            const double* energy = f.energy.data() + Idx(x, 0);
             for (int y = 2; y <= s.YLast; ++y) {
-                const int i = Idx(x, y);
-                const double rho = f.rho[i];
-                const double u = f.rhoU[i] / rho;
-                const double v = f.rhoV[i] / rho;
+                const double u = rhoU[y] / rho[y];
+                const double v = rhoV[y] / rho[y];
                 const double q2 = u * u + v * v;
-                const double c2 = (f.energy[i] / rho - q2 / 2) * k;
-                const double c = c2 > 0 ? std::sqrt(c2) : 0.0;
-                const double sp = std::sqrt(q2) + c;
-                if (sp >= smax) smax = sp;
+                const double c2 = (energy[y] / rho[y] - q2 / 2) * k;
+                speed[y] = std::sqrt(q2) + std::sqrt(c2 > 0 ? c2 : 0.0);
             }
+            for (int y = 2; y <= s.YLast; ++y)
+                if (speed[y] >= smax) smax = speed[y];
         }
         // Nothing moves and nothing carries sound: the step would be
         // infinite, so the previous one is kept, as with CFL <= 0.

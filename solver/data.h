@@ -27,7 +27,7 @@ namespace aerostep {
 int NextOutIndex(double Lt, int Nout, double time, int current);
 
 class Data {
-public:
+  public:
     Data(FlowState& state, SolverControl& control, FrameLink& frame);
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
@@ -103,13 +103,15 @@ public:
     // The text of the last failure, as shown to the user.
     const std::string& FailureText() const { return m_failText; }
 
-    double m_dt = 0.0;    // time step of the current step
+    // Time step of the current step. It is 0 until a step computes one, so a
+    // run started with CFL = 0 takes steps of length 0.
+    double m_dt = 0.0;
     double m_dtdx = 0.0;  // m_dt / Dx
     double m_dtdy = 0.0;  // m_dt / Dy
     std::string m_fmt;    // diagnostics formatted by the schemes
     std::string m_msg;    // text of a fatal message
 
-private:
+  private:
     // x and y sweeps of the scheme that `method` names at the moment of the call.
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
@@ -126,14 +128,24 @@ private:
     std::atomic<bool> m_quit{false};
     std::thread m_thread;
 
-    // Lax-Wendroff work arrays for one line: fluxes F and predictor states H,
-    // indexed from -1 (stored at +1).
-    std::array<std::array<double, kColumns + 2>, 4> m_lwF{};
-    std::array<std::array<double, kColumns + 2>, 4> m_lwH{};
-    // Per line: the normal velocity of each cell and the drop of the
-    // tangential velocity across it, both read by the viscosity.
-    std::array<double, kColumns + 2> m_lwUn{};
-    std::array<double, kColumns + 2> m_lwDt{};
+    std::array<double, kRows> m_speed{};  // signal speeds of one column
+
+    static constexpr int kLwBlock = 8;  // rows the x sweep copies at a time
+    // Lax-Wendroff work arrays for one line, addressed from -1 (stored at +1):
+    // fluxes F, predictor states H, the normal velocity of each cell, the
+    // viscosity of each face, the drop of the tangential velocity across it; and contiguous copies
+    // of a block of rows for the x sweep.
+    struct LaxWendroffLine {
+        std::array<std::array<double, kColumns + 2>, 4> F{};
+        std::array<std::array<double, kColumns + 2>, 4> H{};
+        std::array<double, kColumns + 2> un{};
+        std::array<double, kColumns + 2> nu{};
+        std::array<double, kColumns + 2> dt{};
+        std::array<std::array<std::array<double, kColumns + 2>, kLwBlock + 2>, 4> rows{};
+    };
+    void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
+                             double r);
+    LaxWendroffLine m_lw{};
 
     // The vacuum solution of a face set up by Riemann.
     RiemannResult Vacuum(const RiemannGas& gas, const RiemannFace& s) const;

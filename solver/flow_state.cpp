@@ -3,15 +3,21 @@
 namespace aerostep {
 
 namespace {
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 }  // namespace
 
 const char* MethodName(int method) {
     switch (method) {
-        case Godunov: return "Метод Годунова";
-        case LaxWendroff: return "Метод Лакса-Вендрова";
-        case Harten: return "Метод Хартена";
-        default: return "";
+        case Godunov:
+            return "Метод Годунова";
+        case LaxWendroff:
+            return "Метод Лакса-Вендрова";
+        case Harten:
+            return "Метод Хартена";
+        default:
+            return "";
     }
 }
 

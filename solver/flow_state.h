@@ -15,7 +15,9 @@ inline constexpr int kRows = kMaxNy + 4;
 inline constexpr int kCells = kColumns * kRows;
 
 // Element (x, y) of a FlowField array; a column is contiguous.
-constexpr int Idx(int x, int y) { return x * kRows + y; }
+constexpr int Idx(int x, int y) {
+    return x * kRows + y;
+}
 
 // Conserved values of one cell.
 struct CellState {

@@ -8,7 +8,7 @@ namespace aerostep {
 // do aerostep-batch and the tests. Every call comes from the solver thread and
 // must not wait for the interface thread.
 class FrameLink {
-public:
+  public:
     virtual ~FrameLink() = default;
 
     // Sets the caption from the method name, Jt, Time and Lt.

@@ -7,113 +7,134 @@
 // the viscosity of a line reads the previous line already advanced and the
 // next one not yet; within a line every flux comes from the values before the
 // line's own update.
+//
+// Both sweeps share one line step written for the momentum normal to the
+// faces (mn) and the one along them (mt). The x sweep copies its rows into
+// contiguous lines first, so that the line step vectorises in both directions.
+#include <algorithm>
+
 #include "solver/data.h"
 
 namespace aerostep {
+
+// Advances cells lo..hi of one contiguous line; it reads lo - 1 .. hi + 1 and
+// m_lw.dt, the drop of the tangential velocity across each cell between its
+// two transverse neighbours.
+void Data::LaxWendroffLineStep(double* __restrict rho, double* __restrict mn, double* __restrict mt,
+                               double* __restrict E, int lo, int hi, double r) {
+    const double G = m_state.params.G;
+    const double nuCoef = m_state.params.ViscosityCoef;
+    const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
+    const double T = m_state.gc.ThreeMinusGHalf;
+    // Components in the order rho, normal momentum, tangential momentum, E.
+    double* __restrict F0 = m_lw.F[0].data() + 1;
+    double* __restrict F1 = m_lw.F[1].data() + 1;
+    double* __restrict F2 = m_lw.F[2].data() + 1;
+    double* __restrict F3 = m_lw.F[3].data() + 1;
+    double* __restrict H0 = m_lw.H[0].data() + 1;
+    double* __restrict H1 = m_lw.H[1].data() + 1;
+    double* __restrict H2 = m_lw.H[2].data() + 1;
+    double* __restrict H3 = m_lw.H[3].data() + 1;
+    double* __restrict un = m_lw.un.data() + 1;
+    double* __restrict nu = m_lw.nu.data() + 1;
+    const double* __restrict dt = m_lw.dt.data() + 1;
+
+    // 1. Cell fluxes and normal velocities.
+    for (int i = lo - 1; i <= hi + 1; ++i) {
+        const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
+        F0[i] = m;
+        F1[i] = (T * m * m - Gm1Half * n * n) / d + Gm1 * e;
+        F2[i] = n * m / d;
+        F3[i] = (G * m * e - (m * m + n * n) * (Gm1Half * m) / d) / d;
+        un[i] = m / d;
+    }
+    // 2. Predictor at face i + 1/2.
+    for (int i = lo - 1; i <= hi; ++i) {
+        H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
+        H1[i] = (mn[i + 1] + mn[i] - (F1[i + 1] - F1[i]) * r) * 0.5;
+        H2[i] = (mt[i + 1] + mt[i] - (F2[i + 1] - F2[i]) * r) * 0.5;
+        H3[i] = (E[i + 1] + E[i] - (F3[i + 1] - F3[i]) * r) * 0.5;
+    }
+    // 3. Viscosity of face i + 1/2: S measures the compression there.
+    for (int i = lo - 1; i <= hi; ++i) {
+        const double S = dt[i] + (un[i] - un[i + 1]) + 0.25 * dt[i + 1];
+        nu[i] = S < 0 ? 0.0 : nuCoef * S;
+    }
+    // Flux of the predicted face state, plus the viscous term.
+    for (int i = lo - 1; i <= hi; ++i) {
+        const double d = H0[i], m = H1[i], n = H2[i], e = H3[i];
+        F0[i] = m + nu[i] * (rho[i] - rho[i + 1]);
+        F1[i] = Gm1 * e + (T * m * m - Gm1Half * n * n) / d + nu[i] * (mn[i] - mn[i + 1]);
+        F2[i] = n * m / d + nu[i] * (mt[i] - mt[i + 1]);
+        F3[i] = (G * m * e - (Gm1Half * m) * (n * n + m * m) / d) / d + nu[i] * (E[i] - E[i + 1]);
+    }
+    // 4. Corrector. (F[lo - 1] is the face flux; step 3 wrote every face first.)
+    for (int i = lo; i <= hi; ++i) {
+        rho[i] = rho[i] - (F0[i] - F0[i - 1]) * r;
+        mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
+        mt[i] = mt[i] - (F2[i] - F2[i - 1]) * r;
+        E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
+    }
+}
 
 void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
     if (yLo > yHi) return;
     FlowField& f = m_state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    const double G = m_state.params.G;
-    const double nuCoef = m_state.params.ViscosityCoef;
-    const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
-    const double T = m_state.gc.ThreeMinusGHalf;
-    const double r = m_dtdx;
-    // Work arrays addressed from -1.
-    double* F[4] = {m_lwF[0].data() + 1, m_lwF[1].data() + 1, m_lwF[2].data() + 1,
-                    m_lwF[3].data() + 1};
-    double* H[4] = {m_lwH[0].data() + 1, m_lwH[1].data() + 1, m_lwH[2].data() + 1,
-                    m_lwH[3].data() + 1};
-    double* const un = m_lwUn.data() + 1;
-    double* const dv = m_lwDt.data() + 1;
+    double* const dv = m_lw.dt.data() + 1;
+    auto& rows = m_lw.rows;  // rows[k][r][x + 1]: row y0 - 1 + r of component k
 
-    for (int y = yLo; y <= yHi; ++y) {
-        // 1. Cell fluxes, and the velocities the viscosity needs.
-        for (int x = xLo - 1; x <= xHi + 1; ++x) {
-            const int i = Idx(x, y);
-            const double rho = q[0][i], m = q[1][i], n = q[2][i], E = q[3][i];
-            F[0][x] = m;
-            F[1][x] = (T * m * m - Gm1Half * n * n) / rho + Gm1 * E;
-            F[2][x] = n * m / rho;
-            F[3][x] = (G * m * E - (m * m + n * n) * (Gm1Half * m) / rho) / rho;
-            un[x] = m / rho;
-            const int below = Idx(x, y - 1), above = Idx(x, y + 1);
-            dv[x] = q[2][below] / q[0][below] - q[2][above] / q[0][above];
-        }
-        // 2. Predictor at face x + 1/2, and 3. its flux plus the viscosity.
-        for (int x = xLo - 1; x <= xHi; ++x) {
-            const int i = Idx(x, y), j = Idx(x + 1, y);
-            for (int k = 0; k < 4; ++k)
-                H[k][x] = (q[k][j] + q[k][i] - (F[k][x + 1] - F[k][x]) * r) * 0.5;
-            const double rho = H[0][x], m = H[1][x], n = H[2][x], E = H[3][x];
-            F[0][x] = m;
-            F[1][x] = Gm1 * E + (T * m * m - Gm1Half * n * n) / rho;
-            F[2][x] = n * m / rho;
-            F[3][x] = (G * m * E - (Gm1Half * m) * (n * n + m * m) / rho) / rho;
-
-            const double S = dv[x] + (un[x] - un[x + 1]) + 0.25 * dv[x + 1];
-            const double nu = S < 0 ? 0.0 : nuCoef * S;
-            for (int k = 0; k < 4; ++k) F[k][x] = F[k][x] + nu * (q[k][i] - q[k][j]);
-        }
-        // 4. Corrector.
+    // Rows are copied in blocks, with one row below and one above each block,
+    // because a cache line of the column-major field holds several rows. The
+    // rows of a block are still advanced one after another, in place.
+    for (int y0 = yLo; y0 <= yHi; y0 += kLwBlock) {
+        const int y1 = std::min(y0 + kLwBlock - 1, yHi);
+        const int count = y1 - y0 + 3;
         for (int k = 0; k < 4; ++k)
-            for (int x = xLo; x <= xHi; ++x)
-                q[k][Idx(x, y)] = q[k][Idx(x, y)] - (F[k][x] - F[k][x - 1]) * r;
+            for (int r = 0; r < count; ++r) {
+                const double* src = q[k] + Idx(0, y0 - 1 + r);
+                double* dst = rows[k][r].data() + 1;
+                for (int x = xLo - 1; x <= xHi + 1; ++x) dst[x] = src[x * kRows];
+            }
+        for (int y = y0; y <= y1; ++y) {
+            const int r = y - y0 + 1;
+            // The drop of v across each cell between the row below (already
+            // advanced) and the row above.
+            const double* rhoB = rows[0][r - 1].data() + 1;
+            const double* rhoVB = rows[2][r - 1].data() + 1;
+            const double* rhoA = rows[0][r + 1].data() + 1;
+            const double* rhoVA = rows[2][r + 1].data() + 1;
+            for (int x = xLo - 1; x <= xHi + 1; ++x)
+                dv[x] = rhoVB[x] / rhoB[x] - rhoVA[x] / rhoA[x];
+            LaxWendroffLineStep(rows[0][r].data() + 1, rows[1][r].data() + 1, rows[2][r].data() + 1,
+                                rows[3][r].data() + 1, xLo, xHi, m_dtdx);
+        }
+        for (int k = 0; k < 4; ++k)
+            for (int r = 1; r <= y1 - y0 + 1; ++r) {
+                const double* src = rows[k][r].data() + 1;
+                double* dst = q[k] + Idx(0, y0 - 1 + r);
+                for (int x = xLo; x <= xHi; ++x) dst[x * kRows] = src[x];
+            }
     }
 }
 
 void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
     if (xLo > xHi) return;
     FlowField& f = m_state.field;
-    const double G = m_state.params.G;
-    const double nuCoef = m_state.params.ViscosityCoef;
-    const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
-    const double T = m_state.gc.ThreeMinusGHalf;
-    const double r = m_dtdy;
-    double* F[4] = {m_lwF[0].data() + 1, m_lwF[1].data() + 1, m_lwF[2].data() + 1,
-                    m_lwF[3].data() + 1};
-    double* H[4] = {m_lwH[0].data() + 1, m_lwH[1].data() + 1, m_lwH[2].data() + 1,
-                    m_lwH[3].data() + 1};
-    double* const vn = m_lwUn.data() + 1;
-    double* const du = m_lwDt.data() + 1;
+    double* const du = m_lw.dt.data() + 1;
 
     for (int x = xLo; x <= xHi; ++x) {
-        // The column and its two neighbours; a column is contiguous in y.
-        double* const q[4] = {f.rho.data() + Idx(x, 0), f.rhoU.data() + Idx(x, 0),
-                              f.rhoV.data() + Idx(x, 0), f.energy.data() + Idx(x, 0)};
+        // The drop of u across each cell between the column on the left
+        // (already advanced) and the one on the right.
         const double* const rhoL = f.rho.data() + Idx(x - 1, 0);
         const double* const rhoUL = f.rhoU.data() + Idx(x - 1, 0);
         const double* const rhoR = f.rho.data() + Idx(x + 1, 0);
         const double* const rhoUR = f.rhoU.data() + Idx(x + 1, 0);
-
-        // 1. Cell fluxes, and the velocities the viscosity needs.
-        for (int y = yLo - 1; y <= yHi + 1; ++y) {
-            const double rho = q[0][y], m = q[1][y], n = q[2][y], E = q[3][y];
-            F[0][y] = n;
-            F[1][y] = n * m / rho;
-            F[2][y] = (T * n * n - Gm1Half * m * m) / rho + Gm1 * E;
-            F[3][y] = (G * n * E - (n * n + m * m) * (Gm1Half * n) / rho) / rho;
-            vn[y] = n / rho;
-            du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
-        }
-        // 2. Predictor at face y + 1/2, and 3. its flux plus the viscosity.
-        for (int y = yLo - 1; y <= yHi; ++y) {
-            for (int k = 0; k < 4; ++k)
-                H[k][y] = (q[k][y + 1] + q[k][y] - (F[k][y + 1] - F[k][y]) * r) * 0.5;
-            const double rho = H[0][y], m = H[1][y], n = H[2][y], E = H[3][y];
-            F[0][y] = n;
-            F[1][y] = n * m / rho;
-            F[2][y] = (T * n * n - Gm1Half * m * m) / rho + Gm1 * E;
-            F[3][y] = (G * n * E - (Gm1Half * n) * (n * n + m * m) / rho) / rho;
-
-            const double S = du[y] + (vn[y] - vn[y + 1]) + 0.25 * du[y + 1];
-            const double nu = S < 0 ? 0.0 : nuCoef * S;
-            for (int k = 0; k < 4; ++k) F[k][y] = F[k][y] + nu * (q[k][y] - q[k][y + 1]);
-        }
-        // 4. Corrector.
-        for (int k = 0; k < 4; ++k)
-            for (int y = yLo; y <= yHi; ++y) q[k][y] = q[k][y] - (F[k][y] - F[k][y - 1]) * r;
+        for (int y = yLo - 1; y <= yHi + 1; ++y) du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
+        // A column is contiguous: it is advanced in place, normal momentum rhoV.
+        LaxWendroffLineStep(f.rho.data() + Idx(x, 0), f.rhoV.data() + Idx(x, 0),
+                            f.rhoU.data() + Idx(x, 0), f.energy.data() + Idx(x, 0), yLo, yHi,
+                            m_dtdy);
     }
 }
 

@@ -10,12 +10,12 @@ namespace aerostep {
 // thread. Each command writes its flag before it acts on RunEvent, so the
 // solver thread sees the flag once it wakes.
 struct SolverControl {
-    ManualResetEvent RunEvent;               // the solver waits on it before every step
-    std::atomic<int> Running{0};             // the computation is meant to run
-    std::atomic<int> ResetRequest{0};        // re-initialise at the next pass
-    std::atomic<int> RefreshRequest{1};      // redraw everything at the next pass
-    std::atomic<int> m_notifyPending{0};     // a step notification is in flight
-    std::atomic<int> m_refreshBusy{0};       // a Refresh hand-over is under way
+    ManualResetEvent RunEvent;            // the solver waits on it before every step
+    std::atomic<int> Running{0};          // the computation is meant to run
+    std::atomic<int> ResetRequest{0};     // re-initialise at the next pass
+    std::atomic<int> RefreshRequest{1};   // redraw everything at the next pass
+    std::atomic<int> m_notifyPending{0};  // a step notification is in flight
+    std::atomic<int> m_refreshBusy{0};    // a Refresh hand-over is under way
 };
 
 // The solver side of the four toolbar commands. The GUI also checks the Pause

@@ -22,8 +22,14 @@ TEST(ManualResetEvent, StaysSetForEveryWaiterUntilReset) {
 TEST(ManualResetEvent, SetReleasesAllBlockedWaiters) {
     ManualResetEvent e;
     std::atomic<int> passed{0};
-    std::thread a([&] { e.Wait(); ++passed; });
-    std::thread b([&] { e.Wait(); ++passed; });
+    std::thread a([&] {
+        e.Wait();
+        ++passed;
+    });
+    std::thread b([&] {
+        e.Wait();
+        ++passed;
+    });
     e.Set();
     a.join();
     b.join();

@@ -14,10 +14,12 @@
 namespace aerostep::testing {
 
 class TestHost : public FrameLink {
-public:
+  public:
     explicit TestHost(SolverControl& control) : m_control(control) {}
 
-    void UpdateCaption() override { Record([&] { ++captions; }); }
+    void UpdateCaption() override {
+        Record([&] { ++captions; });
+    }
     void UpdateAllPictures() override {
         Record([&] {
             ++pictures;
@@ -32,8 +34,12 @@ public:
             if (onNotification) onNotification();
         });
     }
-    void ShowPausePressed() override { Record([&] { ++pausePressed; }); }
-    void ShowMessage(const std::string& text) override { Record([&] { messages.push_back(text); }); }
+    void ShowPausePressed() override {
+        Record([&] { ++pausePressed; });
+    }
+    void ShowMessage(const std::string& text) override {
+        Record([&] { messages.push_back(text); });
+    }
 
     // Waits up to `seconds` until pred() holds; pred runs under the host's lock.
     bool WaitFor(const std::function<bool()>& pred, double seconds = 30.0) {
@@ -51,7 +57,7 @@ public:
     // Optional hooks, called on the solver thread under the host's lock.
     std::function<void()> onPictures, onNotification;
 
-private:
+  private:
     template <class F>
     void Record(F f) {
         {

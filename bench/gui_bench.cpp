@@ -1,0 +1,113 @@
+// The default Lax-Wendroff run from start to its self-pause at Lt = 4, with
+// the five start-up windows in a 1600 x 1000 main window, against the same
+// run without any window. Reported per run: the wall time, the share of it
+// that the solver thread spent drawing, and the longest delay of the
+// interface thread's event loop (how late a 1 ms heartbeat timer fired).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "solver/data.h"
+#include "ui/app.h"
+#include "ui/main_frame.h"
+#include "ui/message_box.h"
+
+namespace aerostep {
+namespace {
+
+class NullLink : public FrameLink {
+  public:
+    explicit NullLink(SolverControl& c) : m_control(c) {}
+    void UpdateCaption() override {}
+    void UpdateAllPictures() override {}
+    void PostNotification() override { m_control.m_notifyPending = 0; }
+    void ShowPausePressed() override { paused = true; }
+    void ShowMessage(const std::string&) override {}
+    std::atomic<bool> paused{false};
+
+  private:
+    SolverControl& m_control;
+};
+
+void BM_DefaultRunWithoutWindows(benchmark::State& st) {
+    for (auto _ : st) {
+        auto state = std::make_unique<FlowState>();
+        state->Reinitialise();
+        SolverControl control;
+        NullLink link(control);
+        Data data(*state, control, link);
+        control.Running = 1;
+        control.RunEvent.Set();
+        data.Resume();
+        while (!link.paused) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        data.Shutdown();
+        st.counters["Jt"] = state->Jt.load();
+    }
+}
+BENCHMARK(BM_DefaultRunWithoutWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
+    double maxDelayMs = 0, drawShare = 0, jt = 0, draws = 0;
+    for (auto _ : st) {
+        CMainFrame frame;
+        frame.setGeometry(0, 0, 1600, 1000);
+        frame.show();
+        QApplication::processEvents();
+
+        // Heartbeat: a 1 ms timer; the gap between two ticks beyond 1 ms is
+        // the time the event loop could not serve it.
+        QElapsedTimer beat;
+        double worst = 0;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            worst = std::max(worst, beat.nsecsElapsed() / 1e6 - 1.0);
+            beat.restart();
+        });
+        QEventLoop loop;
+        QObject::connect(&frame, &CMainFrame::PauseShown, &loop, &QEventLoop::quit);
+
+        QElapsedTimer wall;
+        wall.start();
+        frame.StartUp();
+        beat.start();
+        heart.start(1);
+        loop.exec();
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        heart.stop();
+        st.SetIterationTime(seconds);
+
+        maxDelayMs = std::max(maxDelayMs, worst);
+        drawShare = std::chrono::duration<double>(frame.DrawingTime()).count() / seconds;
+        jt = frame.State().Jt;
+        draws = frame.DrawingCount();
+        frame.StopSolver();
+    }
+    st.counters["draw_share"] = drawShare;
+    st.counters["max_loop_delay_ms"] = maxDelayMs;
+    st.counters["Jt"] = jt;
+    st.counters["drawings"] = draws;
+}
+BENCHMARK(BM_DefaultRunWithFiveWindows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace aerostep
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    aerostep::CAerostepApp::SetUpIdentity();
+    aerostep::SetMessageSink([](const QString&) {});
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

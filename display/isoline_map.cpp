@@ -1,0 +1,129 @@
+#include "display/isoline_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/format_g.h"
+#include "display/raster.h"
+
+namespace aerostep {
+
+namespace {
+
+constexpr QRgb kBlack = 0xff000000u;
+
+using Levels = std::array<double, LevelCount>;
+
+// x0 + (L - a) / (b - a) * (x1 - x0) as a pixel coordinate; false when it is
+// not finite or far outside any picture.
+inline bool Crossing(double x0, double x1, double L, double a, double b, int& out) {
+    const double x = x0 + (L - a) / (b - a) * (x1 - x0);
+    if (!(x > -raster::kCoordLimit && x < raster::kCoordLimit)) return false;
+    out = static_cast<int>(x);
+    return true;
+}
+
+void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double y1, double f00,
+              double f10, double f01, double f11, const Levels& lev, int band,
+              const ColorScale& scale) {
+    const int X0 = static_cast<int>(x0), X1 = static_cast<int>(x1);
+    const int Y0 = static_cast<int>(y0), Y1 = static_cast<int>(y1);
+    // Every pixel of the quad lies in columns X0..X1 and rows H - Y1..H - Y0.
+    if (X0 >= c.Width() || X1 < 0 || H - Y1 >= c.Height() || H - Y0 < 0) return;
+
+    if (band >= 0 && X1 >= X0 && Y1 >= Y0)
+        c.FillRect(X0, H - Y1, X1, H - Y0, scale.ColorTable[band]);
+
+    // Row scan: crossings of each level with the pixel rows yy.
+    for (int yy = Y0; yy <= Y1; ++yy) {
+        const double t = (yy - y0) / (y1 - y0);
+        const double a = f00 * (1 - t) + f01 * t, b = f10 * (1 - t) + f11 * t;
+        if (a == b) continue;
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        for (int k = 0; k < LevelCount; ++k) {
+            const double L = lev[k];
+            if (L < lo) continue;
+            if (L > hi) break;
+            int x;
+            if (Crossing(x0, x1, L, a, b, x)) c.Set(x, H - yy, kBlack);
+        }
+    }
+    // Column scan: crossings with the pixel columns xx.
+    for (int xx = X0; xx <= X1; ++xx) {
+        const double t = (xx - x0) / (x1 - x0);
+        const double a = f00 * (1 - t) + f10 * t, b = f01 * (1 - t) + f11 * t;
+        if (a == b) continue;
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        for (int k = 0; k < LevelCount; ++k) {
+            const double L = lev[k];
+            if (L < lo) continue;
+            if (L > hi) break;
+            int y;
+            if (Crossing(y0, y1, L, a, b, y)) c.Set(xx, H - y, kBlack);
+        }
+    }
+}
+
+Levels LevelsOf(const LevelTable& levels, int Jg) {
+    Levels lev;
+    for (int k = 0; k < LevelCount; ++k) lev[k] = levels[k][Jg];
+    return lev;
+}
+
+bool Bounded(double v) {
+    return v > -raster::kCoordLimit && v < raster::kCoordLimit;
+}
+
+}  // namespace
+
+void DrawIsolineCell(QImage& picture, int W, int H, double x0, double x1, double y0, double y1,
+                     double f00, double f10, double f01, double f11, int Jg,
+                     const LevelTable& levels, const ColorScale& scale) {
+    if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount) return;
+    if (!(Bounded(x0) && Bounded(x1) && Bounded(y0) && Bounded(y1) && x0 < x1 && y0 < y1)) return;
+    raster::Canvas c(picture, W, H);
+    DrawCell(c, H, x0, x1, y0, y1, f00, f10, f01, f11, LevelsOf(levels, Jg),
+             BandIndex(levels, (f00 + f01 + f10 + f11) * 0.25, Jg), scale);
+}
+
+void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
+                    const ColorScale& scale) {
+    if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return;
+    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
+    if (XMax < 2 || YMax < 2) return;
+    raster::Canvas c(picture, W, H);
+    const QuantityArray& f = d.fields[Jg];
+    const Levels lev = LevelsOf(d.levels, Jg);
+
+    // One grid spacing is s pixels both ways; node (i, j) sits at (s i, s j).
+    const double s =
+        std::min(static_cast<double>(W) / (XMax - 1), static_cast<double>(H) / (YMax - 1));
+    for (int j = 0; j < YMax; ++j) {
+        for (int i = 0; i < XMax; ++i) {
+            const double f00 = f[Idx(i, j)], f10 = f[Idx(i + 1, j)];
+            const double f01 = f[Idx(i, j + 1)], f11 = f[Idx(i + 1, j + 1)];
+            const int band = BandIndex(d.levels, (f00 + f01 + f10 + f11) * 0.25, Jg);
+            DrawCell(c, H, s * i, s * (i + 1), s * j, s * (j + 1), f00, f10, f01, f11, lev, band,
+                     scale);
+        }
+    }
+
+    // Legend: one row of LevelCount boxes on the bottom edge, starting 10
+    // pixels right of where the step's front face stands when the grid's
+    // length fills the width.
+    if (d.grid.Nx > 0) {
+        const int xStart = static_cast<int>(static_cast<long long>(W) * d.grid.Mx / d.grid.Nx) + 10;
+        const int w = ((W - 120) - xStart) / LevelCount;
+        for (int k = 0; k < LevelCount; ++k)
+            c.FillRect(xStart + k * w, H - w, xStart + (k + 1) * w, H, scale.ColorTable[k]);
+    }
+
+    char text[48] = "max=";
+    FormatG(d.range[Jg].max, text + 4, sizeof text - 4);
+    raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
+    FormatG(d.range[Jg].min, text + 4, sizeof text - 4);
+    text[1] = 'i', text[2] = 'n';
+    raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+}
+
+}  // namespace aerostep

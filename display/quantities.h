@@ -1,0 +1,67 @@
+#pragma once
+
+// The nine displayed quantities, their per-cell arrays, value ranges and the
+// isoline levels. Everything the renderers draw is read from DisplayData.
+#include <array>
+
+#include "solver/flow_state.h"
+
+namespace aerostep {
+
+// Index Jg of a displayed quantity; it also indexes the window tables.
+enum QuantityId : int { QR = 0, QP = 1, QE = 2, QM = 3, QH = 4, QS = 5, QU = 6, QUx = 7, QUy = 8 };
+inline constexpr int kQuantityCount = 9;
+
+// Symbol of quantity Jg: "R", "P", "E", "M", "H", "S", "|U|", "Ux", "Uy"; "" outside 0..8.
+const char* QuantitySymbol(int Jg);
+
+// Number of isoline levels, colour bands, band brushes and legend boxes.
+inline constexpr int LevelCount = 16;
+
+// One quantity over the whole grid, element (x, y) at Idx(x, y).
+using QuantityArray = std::array<double, kCells>;
+using DisplayFields = std::array<QuantityArray, kQuantityCount>;
+
+struct QuantityRange {
+    double min = 0.0;
+    double max = 0.0;
+};
+
+// One level across all quantities (element Jg), and the table of LevelCount
+// levels in increasing order: LevelTable[k][Jg].
+using ArrayLevels = std::array<double, kQuantityCount>;
+using LevelTable = std::array<ArrayLevels, LevelCount>;
+
+// The grid that the display data describe, taken from the flow state by
+// CalcDisplayFields, so that a picture never mixes two grids.
+struct DisplayGrid {
+    int XMax = 0;               // last ghost column
+    int YMax = 0;               // last ghost row
+    int Nx = 0;                 // interior cells along x
+    int Mx = 0;                 // cells between the inlet and the step's front face
+    double Lx = 0.0, Ly = 0.0;  // channel length and height
+};
+
+// The display data of one instant: written only by CalcDisplayFields and
+// CalcRangesAndLevels (under the display lock), read by every renderer.
+// About 1.5 MB: allocate it on the heap.
+struct DisplayData {
+    DisplayFields fields{};
+    std::array<QuantityRange, kQuantityCount> range{};
+    LevelTable levels{};
+    DisplayGrid grid;
+
+    double Value(int Jg, int x, int y) const { return fields[Jg][Idx(x, y)]; }
+};
+
+// Recomputes the nine fields over x = 0..XMax, y = 0..YMax (ghosts and step
+// cells included) from the conserved values and the current G, and records
+// the grid. Non-finite results are stored as they come.
+void CalcDisplayFields(const FlowState& state, DisplayData& out);
+
+// Recomputes each quantity's (min, max) over the valid part, then the levels
+// min + (k / 15)(max - min). The range is taken over the finite values only;
+// a quantity without any finite value gets (nan, nan) and nan levels.
+void CalcRangesAndLevels(DisplayData& d);
+
+}  // namespace aerostep

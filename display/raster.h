@@ -1,0 +1,64 @@
+#pragma once
+
+// Pixel-level drawing into the 32-bit scan lines of a picture: clipped
+// single pixels, rectangles, lines and quadrilaterals, plus the two legend
+// texts. Nothing here allocates per pixel or per shape.
+#include <QImage>
+#include <QPoint>
+#include <cstdint>
+
+namespace aerostep::raster {
+
+// Largest magnitude of a projected coordinate: sums of a few of them stay ints.
+inline constexpr int kCoordLimit = 1 << 28;
+// Largest magnitude of one term of a projected coordinate.
+inline constexpr int kTermLimit = 1 << 25;
+
+// trunc(v) toward zero, clamped to +-limit; a value that is not a number gives 0.
+inline int ClampTrunc(double v, int limit = kCoordLimit) {
+    if (!(v == v)) return 0;
+    if (v >= limit) return limit;
+    if (v <= -limit) return -limit;
+    return static_cast<int>(v);
+}
+inline int ClampInt(std::int64_t v, int limit = kCoordLimit) {
+    return v > limit ? limit : (v < -limit ? -limit : static_cast<int>(v));
+}
+
+// The W x H area at the top-left corner of a picture, clipped to the picture.
+class Canvas {
+  public:
+    // Brings the picture into a 32-bit RGB format (once) and detaches it.
+    Canvas(QImage& picture, int W, int H);
+
+    int Width() const { return m_w; }
+    int Height() const { return m_h; }
+    bool Empty() const { return m_w <= 0 || m_h <= 0; }
+
+    void Set(int x, int y, QRgb c) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(m_w) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(m_h))
+            Row(y)[x] = c;
+    }
+    // [x0, x1) x [y0, y1); empty or inverted rectangles fill nothing.
+    void FillRect(int x0, int y0, int x1, int y1, QRgb c);
+    // Both end points included; width 2 adds the neighbour across the line.
+    void Line(QPoint a, QPoint b, QRgb c, int width = 1);
+    // Even-odd fill of the quadrilateral v[0..3], sampled at pixel centres.
+    void FillQuad(const QPoint* v, QRgb c);
+    void OutlineQuad(const QPoint* v, QRgb c);
+
+  private:
+    QRgb* Row(int y) { return reinterpret_cast<QRgb*>(m_bits + y * m_bpl); }
+
+    uchar* m_bits = nullptr;
+    qsizetype m_bpl = 0;
+    int m_w = 0, m_h = 0;
+};
+
+// Draws `text` with its top-left corner at (x, y) in the default font, black
+// on an opaque white box, clipped to the W x H area. Without a
+// QGuiApplication (no fonts) it does nothing.
+void DrawLabel(QImage& picture, int W, int H, int x, int y, const char* text);
+
+}  // namespace aerostep::raster

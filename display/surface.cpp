@@ -1,0 +1,200 @@
+#include "display/surface.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "display/format_g.h"
+#include "display/raster.h"
+
+namespace aerostep {
+
+using raster::ClampInt;
+using raster::ClampTrunc;
+using raster::kTermLimit;
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;  // pi / 180
+
+QPoint Add(QPoint a, QPoint b) {
+    return QPoint(ClampInt(std::int64_t(a.x()) + b.x()), ClampInt(std::int64_t(a.y()) + b.y()));
+}
+
+void DrawLine(raster::Canvas& c, QPoint from, QPoint vector, const QPen& pen) {
+    c.Line(from, Add(from, vector), pen.color().rgb(), pen.width());
+}
+
+}  // namespace
+
+ManualResetEvent& SurfaceDoneEvent() {
+    static ManualResetEvent event(false);
+    return event;
+}
+
+SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKind kind,
+                              int angleOffset, const ViewSettings& view) {
+    SurfaceProjection p;
+    p.W = W, p.H = H;
+    p.min = d.range[Jg].min, p.max = d.range[Jg].max;
+    const int m = W < H ? W : H;
+    p.size = ClampTrunc(m * (kind == Stereogram ? view.zoomStereo : view.zoom3D), kTermLimit);
+    p.cx = ClampInt(std::int64_t(view.centre.x()) + view.drag.x(), kTermLimit);
+    p.cy = ClampInt(std::int64_t(view.centre.y()) + view.drag.y(), kTermLimit);
+
+    // The shorter side of the channel gets size pixels, the longer one proportionally more.
+    const double Lx = d.grid.Lx, Ly = d.grid.Ly;
+    p.C = p.size;
+    if (Lx >= Ly) {
+        p.B = p.size, p.A = ClampTrunc(p.size * Lx / Ly, kTermLimit);
+    } else {
+        p.A = p.size, p.B = ClampTrunc(p.size * Ly / Lx, kTermLimit);
+    }
+
+    p.angle = view.rotation + angleOffset;
+    p.a = p.angle * kDegree;
+    p.b = view.tilt * kDegree;
+    const double ca = std::cos(p.a), sa = std::sin(p.a), cb = std::cos(p.b), sb = std::sin(p.b);
+    p.Pa = QPoint(-ClampTrunc(p.A * ca, kTermLimit), ClampTrunc(p.A * sa * sb, kTermLimit));
+    p.Pb = QPoint(ClampTrunc(p.B * sa, kTermLimit), ClampTrunc(p.B * ca * sb, kTermLimit));
+    p.Pc = QPoint(0, -ClampTrunc(p.C * cb, kTermLimit));
+
+    // The centre of the projected box A x B x C lands on (cx, cy).
+    p.O = QPoint(p.cx - (p.Pa.x() + p.Pb.x()) / 2, p.cy - (p.Pa.y() + p.Pb.y() + p.Pc.y()) / 2);
+
+    // Height of the value 0; undefined for a uniform or non-finite range.
+    p.hasZeroLevel = std::isfinite(p.min) && std::isfinite(p.max) && p.min < p.max;
+    if (p.hasZeroLevel) p.z0 = -ClampTrunc(p.C * cb * p.min / (p.min - p.max), kTermLimit);
+    p.Z0 = QPoint(p.O.x(), p.O.y() + p.z0);
+    return p;
+}
+
+void ProjectNodes(const DisplayData& d, int Jg, const SurfaceProjection& p, NodePlane& nodes) {
+    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
+    if (XMax < 2 || YMax < 2) return;
+    const double ca = std::cos(p.a), sa = std::sin(p.a), cb = std::cos(p.b), sb = std::sin(p.b);
+    const double fx = p.A * ca / (XMax - 1), fy = p.B * sa / (YMax - 1);
+    const double gx = p.A * sa * sb / (XMax - 1), gy = p.B * ca * sb / (YMax - 1);
+    const double hs = p.hasZeroLevel ? p.C * cb / (p.max - p.min) : 0.0;
+    const QuantityArray& f = d.fields[Jg];
+
+    // The base-plane terms of column i and row j, each truncated on its own.
+    std::array<int, kColumns> colX, colY;
+    for (int i = 0; i < XMax; ++i)
+        colX[i] = ClampTrunc(i * fx, kTermLimit), colY[i] = ClampTrunc(i * gx, kTermLimit);
+    for (int j = 0; j < YMax; ++j) {
+        const std::int64_t rowX = std::int64_t(p.O.x()) + ClampTrunc(j * fy, kTermLimit);
+        const std::int64_t rowY = std::int64_t(p.O.y()) + ClampTrunc(j * gy, kTermLimit);
+        auto& out = nodes[j];
+        for (int i = 0; i < XMax; ++i) {
+            const double v = f[Idx(i, j)];
+            if (std::isnan(v)) {
+                out[i] = QPoint(kNoNode, kNoNode);
+                continue;
+            }
+            const int h = p.hasZeroLevel ? ClampTrunc((v - p.min) * hs, kTermLimit) : 0;
+            out[i] = QPoint(ClampInt(rowX - colX[i]), ClampInt(rowY + colY[i] - h));
+        }
+    }
+}
+
+void DrawAxes(QImage& picture, const SurfaceProjection& p, const ColorScale& scale) {
+    raster::Canvas c(picture, p.W, p.H);
+    if (p.hasZeroLevel) {
+        DrawLine(c, p.Z0, p.Pa, scale.ZeroAxisPen);
+        DrawLine(c, p.Z0, p.Pb, scale.ZeroAxisPen);
+    }
+    DrawLine(c, p.O, p.Pb, scale.AxisPen);
+    DrawLine(c, p.O, p.Pa, scale.AxisPen);
+    DrawLine(c, p.O, p.Pc, scale.AxisPen);
+}
+
+QuadOrder SurfaceQuadOrder(int angle) {
+    angle = NormaliseAngle(angle);
+    QuadOrder o;
+    if (angle <= 90) return o;
+    if (angle <= 180) {
+        o.rowsAscending = false;
+        o.zeroPa = o.basePa = o.basePc = true;
+    } else if (angle <= 270) {
+        o.rowsAscending = o.columnsAscending = false;
+        o.zeroPa = o.zeroPb = o.basePa = o.basePb = o.basePc = true;
+    } else {
+        o.columnsAscending = false;
+        o.zeroPb = o.basePb = o.basePc = true;
+    }
+    return o;
+}
+
+void DrawSurfaceQuads(QImage& picture, const DisplayData& d, int Jg, const SurfaceProjection& p,
+                      const NodePlane& nodes, const ColorScale& scale, bool colorOn) {
+    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
+    if (picture.isNull() || XMax < 2 || YMax < 2) return;
+    raster::Canvas c(picture, p.W, p.H);
+    if (c.Empty()) return;
+    const QuadOrder o = SurfaceQuadOrder(p.angle);
+    const QuantityArray& f = d.fields[Jg];
+    const QRgb outline = scale.OutlinePen.color().rgb();
+    const int nI = XMax - 1, nJ = YMax - 1;  // quads per row and rows
+    for (int jn = 0; jn < nJ; ++jn) {
+        const int j = o.rowsAscending ? jn : nJ - 1 - jn;
+        for (int in = 0; in < nI; ++in) {
+            const int i = o.columnsAscending ? in : nI - 1 - in;
+            const QPoint v[4] = {nodes[j][i], nodes[j + 1][i], nodes[j + 1][i + 1],
+                                 nodes[j][i + 1]};
+            if (v[0].x() == kNoNode || v[1].x() == kNoNode || v[2].x() == kNoNode ||
+                v[3].x() == kNoNode)
+                continue;
+            // Skip quads wholly outside the picture.
+            int x0 = v[0].x(), x1 = x0, y0 = v[0].y(), y1 = y0;
+            for (int e = 1; e < 4; ++e) {
+                x0 = std::min(x0, v[e].x()), x1 = std::max(x1, v[e].x());
+                y0 = std::min(y0, v[e].y()), y1 = std::max(y1, v[e].y());
+            }
+            if (x1 < 0 || y1 < 0 || x0 >= c.Width() || y0 >= c.Height()) continue;
+            if (colorOn) {
+                const double mean =
+                    (f[Idx(i + 1, j)] + f[Idx(i, j)] + f[Idx(i, j + 1)] + f[Idx(i + 1, j + 1)]) *
+                    0.25;
+                const int band = BandIndex(d.levels, mean, Jg);
+                if (band >= 0) c.FillQuad(v, scale.ColorTable[band]);
+            } else {
+                c.FillQuad(v, scale.SurfaceColor);
+            }
+            c.OutlineQuad(v, outline);
+        }
+    }
+    // The axes in front of the surface, drawn again.
+    if (p.hasZeroLevel) {
+        if (o.zeroPa) DrawLine(c, p.Z0, p.Pa, scale.ZeroAxisPen);
+        if (o.zeroPb) DrawLine(c, p.Z0, p.Pb, scale.ZeroAxisPen);
+    }
+    if (o.basePb) DrawLine(c, p.O, p.Pb, scale.AxisPen);
+    if (o.basePa) DrawLine(c, p.O, p.Pa, scale.AxisPen);
+    if (o.basePc) DrawLine(c, p.O, p.Pc, scale.AxisPen);
+}
+
+SurfaceProjection DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind, int angleOffset,
+                              const ViewSettings& view, const DisplayData& d,
+                              const ColorScale& scale, NodePlane& nodes) {
+    SurfaceProjection p;
+    if (!picture.isNull() && Jg >= 0 && Jg < kQuantityCount && W > 0 && H > 0) {
+        {
+            raster::Canvas c(picture, W, H);
+            c.FillRect(0, 0, W, H, kWindowBackground);
+        }
+        p = ProjectAxes(d, Jg, W, H, kind, angleOffset, view);
+        ProjectNodes(d, Jg, p, nodes);
+        DrawAxes(picture, p, scale);
+        DrawSurfaceQuads(picture, d, Jg, p, nodes, scale, view.colorOn);
+        char text[48] = "max=";
+        FormatG(p.max, text + 4, sizeof text - 4);
+        raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
+        FormatG(p.min, text + 4, sizeof text - 4);
+        text[1] = 'i', text[2] = 'n';
+        raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+    }
+    SurfaceDoneEvent().Set();
+    return p;
+}
+
+}  // namespace aerostep

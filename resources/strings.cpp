@@ -1,0 +1,97 @@
+#include "resources/strings.h"
+
+#include <iterator>
+
+#include "resources/resource_ids.h"
+
+namespace aerostep::res {
+namespace {
+
+struct Entry {
+    int id;
+    const char* text;  // UTF-8
+};
+
+constexpr Entry kStrings[] = {
+    {IDR_MAINFRAME, "Aerostep"},
+    {IDS_APP_TITLE, "Расчет задачи сверхзвукового обтекания препятствия в виде \"ступеньки\""},
+    {IDS_QUANTITY_TITLE0 + 0, "Плотность R"},
+    {IDS_QUANTITY_TITLE0 + 1, "Давление P"},
+    // The last letter is the Cyrillic capital Е (U+0415).
+    {IDS_QUANTITY_TITLE0 + 2, "Внутренняя энергия \u0415"},
+    {IDS_QUANTITY_TITLE0 + 3, "Число Маха M"},
+    {IDS_QUANTITY_TITLE0 + 4, "Энтальпия H"},
+    {IDS_QUANTITY_TITLE0 + 5, "Энтропия S"},
+    {IDS_QUANTITY_TITLE0 + 6, "Модуль скорости |U|"},
+    {IDS_QUANTITY_TITLE0 + 7, "Компонента скорости по оси X: Ux"},
+    {IDS_QUANTITY_TITLE0 + 8, "Компонента скорости по оси Y: Uy"},
+    {IDS_CAPTION_FORMAT, "Jt=%i  Time=%.4f  (max Time=%.4f)"},
+    {IDS_METHOD_GODUNOV, "Метод Годунова"},
+    {IDS_METHOD_LAX_WENDROFF, "Метод Лакса-Вендрова"},
+    {IDS_METHOD_HARTEN, "Метод Хартена"},
+
+    // Toolbar commands: status-bar prompt, then tooltip.
+    {ID_START, "Старт расчета\nСтарт расчета"},
+    {ID_PAUSE, "Пауза расчета\nПауза расчета"},
+    {ID_RESET, "Установка начального состояния расчета\nУстановка начального состояния расчета"},
+    {ID_REFRESH, "Обновление изображения\nОбновление изображения"},
+    {ID_PARAMETERS, "Параметры расчета\nВызов диалога задания параметров расчета"},
+    {ID_ISOLINES, "Представление решения в виде изолиний\nИзолинии"},
+    {ID_SURFACE, "Представление решения в виде поверхности\nПоверхность"},
+    {ID_STEREOGRAM, "Стереограмма поверхности\nСтереограмма поверхности"},
+    {ID_COLOR, "Смена режима закрашивания поверхности\nЦвет поверхности вкл/выкл"},
+    {ID_QUANTITY_R, "Плотность R\nПлотность R"},
+    {ID_QUANTITY_P, "Давление P\nДавление P"},
+    {ID_QUANTITY_E, "Внутренняя энергия E\nВнутренняя энергия E"},
+    {ID_QUANTITY_M, "Число Маха M\nЧисло Маха M"},
+    {ID_QUANTITY_H, "Энтальпия H\nЭнтальпия H"},
+    {ID_QUANTITY_S, "Энтропия S\nЭнтропия S"},
+    {ID_QUANTITY_U, "Модуль скорости |U|\nМодуль скорости |U|"},
+    {ID_QUANTITY_UX, "Компонента скорости Ux\nКомпонента скорости Ux"},
+    {ID_QUANTITY_UY, "Компонента скорости Uy\nКомпонента скорости  Uy"},
+    {ID_ZOOM_IN, "Увеличение графика\nУвеличение графика"},
+    {ID_ZOOM_OUT, "Уменьшение графика\nУменьшение графика"},
+    {ID_ROTATE_LEFT, "Вращение поверхности налево\nВращение налево"},
+    {ID_ROTATE_RIGHT, "Вращение поверхности направо\nВращение направо"},
+    {ID_TILT_FORWARD, "Наклон поверхности вперед\nНаклон вперед"},
+    {ID_TILT_BACK, "Наклон поверхности назад\nНаклон назад"},
+    {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+
+    // Menu commands of the framework.
+    {ID_FILE_PRINT, "Print the active document\nPrint"},
+    {ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},
+    {ID_FILE_PRINT_SETUP, "Change the printer and printing options\nPrint Setup"},
+    {ID_FILE_MRU_FILE1, "Open this document"},
+    {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
+    {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
+    {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+};
+
+}  // namespace
+
+QString LoadString(int id) {
+    for (const Entry& e : kStrings)
+        if (e.id == id) return QString::fromUtf8(e.text);
+    return {};
+}
+
+QString CommandPrompt(int commandId) {
+    return LoadString(commandId).section(u'\n', 0, 0);
+}
+
+QString CommandTooltip(int commandId) {
+    const QString s = LoadString(commandId);
+    const int nl = s.indexOf(u'\n');
+    return nl < 0 ? s : s.mid(nl + 1);
+}
+
+QString AppTitle() {
+    return LoadString(IDS_APP_TITLE);
+}
+
+QString QuantityTitle(int Jg) {
+    if (Jg < 0 || Jg > 8) return {};
+    return LoadString(IDS_QUANTITY_TITLE0 + Jg);
+}
+
+}  // namespace aerostep::res

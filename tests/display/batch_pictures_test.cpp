@@ -1,0 +1,116 @@
+#include "tools/batch/batch_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "tools/batch/batch_options.h"
+
+namespace aerostep::batch {
+namespace {
+
+// Parses a command line as aerostep-batch does; returns the error, "" if accepted.
+std::string Check(const std::vector<std::string>& args, PictureOptions& out) {
+    const ParseResult r = ParseBatchOptions(args, PictureValueOptions(), PictureFlagOptions());
+    if (!r.options) return r.error;
+    return ParsePictureOptions(r.options->extra, out);
+}
+
+TEST(BatchPictures, Options) {
+    PictureOptions o;
+    ASSERT_EQ(Check({"--png", "out", "--views", "isolines:R,surface:P,stereo:M,isolines:|U|",
+                     "--size", "640x480", "--png-every", "--steps", "3"},
+                    o),
+              "");
+    EXPECT_EQ(o.dir, "out");
+    ASSERT_EQ(o.views.size(), 4u);
+    EXPECT_EQ(o.views[1].kind, Surface);
+    EXPECT_EQ(o.views[1].Jg, QP);
+    EXPECT_EQ(o.views[2].kind, Stereogram);
+    EXPECT_EQ(o.views[3].Jg, QU);
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 480);
+    EXPECT_TRUE(o.every);
+
+    PictureOptions d;  // defaults: isolines of R, 800 x 400, at the end only
+    ASSERT_EQ(Check({"--png", "out"}, d), "");
+    ASSERT_EQ(d.views.size(), 1u);
+    EXPECT_EQ(d.views[0].kind, Isolines);
+    EXPECT_EQ(d.views[0].Jg, QR);
+    EXPECT_EQ(d.width, 800);
+    EXPECT_EQ(d.height, 400);
+    EXPECT_FALSE(d.every);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* mention;  // the error names this
+    } bad[] = {
+        {{"--png", "o", "--views", "isolines:Q"}, "isolines:Q"},
+        {{"--png", "o", "--views", "contour:R"}, "contour:R"},
+        {{"--png", "o", "--views", "isolines"}, "--views"},
+        {{"--png", "o", "--views", "isolines:R,"}, "--views"},
+        {{"--png", "o", "--views", ""}, "--views"},
+        {{"--png", "o", "--size", "800"}, "--size 800"},
+        {{"--png", "o", "--size", "0x400"}, "0x400"},
+        {{"--png", "o", "--size", "800x"}, "800x"},
+        {{"--png", "o", "--size", "-1x5"}, "-1x5"},
+        {{"--png", "o", "--size", "20000x10"}, "20000x10"},
+        {{"--png", "o", "--size", "8 x4"}, "8 x4"},
+        {{"--png"}, "--png"},
+        {{"--views", "isolines:R"}, "--png"},
+        {{"--png-every"}, "--png"},
+    };
+    for (const Case& c : bad) {
+        PictureOptions p;
+        const std::string error = Check(c.args, p);
+        EXPECT_NE(error.find(c.mention), std::string::npos)
+            << "error '" << error << "' does not name '" << c.mention << "'";
+    }
+}
+
+// The initial state written as three views: files named by quantity,
+// presentation and Jt, of the requested size, drawn by the renderers.
+TEST(BatchPictures, WritesOnePngPerView) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    PictureOptions o;
+    o.dir = QDir(tmp.path()).filePath("pictures").toStdString();  // created on demand
+    ASSERT_TRUE(ParseViews("isolines:R,surface:U,stereo:M", o.views));
+    ASSERT_TRUE(ParseSize("600x300", o.width, o.height));
+    auto state = std::make_unique<FlowState>();
+    state->Reinitialise();
+    PictureWriter writer(o);
+    ASSERT_TRUE(writer.Write(*state)) << writer.Error();
+
+    const char* names[] = {"R-isolines-Jt000000.png", "U-surface-Jt000000.png",
+                           "M-stereo-Jt000000.png"};
+    ASSERT_EQ(writer.Written().size(), 3u);
+    std::vector<QImage> images;
+    for (const char* name : names) {
+        QImage img(QDir(QString::fromStdString(o.dir)).filePath(name));
+        ASSERT_FALSE(img.isNull()) << name << " not written";
+        EXPECT_EQ(img.size(), QSize(600, 300)) << name;
+        images.push_back(img);
+    }
+    const QRgb red = qRgb(255, 0, 0);  // band 0 of a uniform field
+    EXPECT_EQ(images[0].pixel(10, 290), red) << "isoline map of the uniform state";
+    EXPECT_EQ(images[2].pixel(300 + 5, 10), qRgb(192, 192, 192))
+        << "stereo splitter bar at x = 300";
+    int redInPanes[2] = {0, 0};
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 600; ++x)
+            if (images[2].pixel(x, y) == red) ++redInPanes[x < 300 ? 0 : 1];
+    EXPECT_GT(redInPanes[0], 500) << "left stereo pane";
+    EXPECT_GT(redInPanes[1], 500) << "right stereo pane";
+
+    o.dir = "/proc/aerostep-cannot-write";
+    PictureWriter failing(o);
+    EXPECT_FALSE(failing.Write(*state));
+    EXPECT_NE(failing.Error().find("/proc/aerostep-cannot-write"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace aerostep::batch

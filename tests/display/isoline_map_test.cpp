@@ -1,0 +1,139 @@
+#include "display/isoline_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "display_fixture.h"
+
+namespace aerostep::testing {
+namespace {
+
+// The text boxes start at (W - 120, H - 40); tests on the map leave that corner out.
+bool InTextCorner(int x, int y, int W, int H) {
+    return x >= W - 120 && y >= H - 40;
+}
+
+// Uniform field (the initial state): every quad is band 0 (red), no isoline
+// pixel; the map fills the width of 400 x 300 and is about 137 pixels high.
+TEST(IsolineMap, UniformFieldIsAllBandZero) {
+    DisplayFixture fx;
+    QImage img = WhitePicture(400, 300);
+    DrawIsolineMap(img, 400, 300, QR, *fx.data, fx.scale);
+    const QRgb red = fx.scale.ColorTable[0];
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            if (InTextCorner(x, y, 400, 300) || y >= 289) continue;  // texts, legend
+            const QRgb c = img.pixel(x, y);
+            ASSERT_NE(c, kBlackPixel) << "isoline pixel at (" << x << ", " << y << ")";
+            // s = 400 / 242: 83 rows of quads reach row 300 - trunc(83 s) = 163.
+            ASSERT_EQ(c, y >= 163 ? red : kWhite) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+// Legend of a 400 x 300 picture with the default grid: x_start = 400 * 48 / 240
+// + 10 = 90, w = (280 - 90) / 16 = 11, boxes over x = 90..265 in rows 289..299;
+// the texts start at x = 280 in rows 260 and 280.
+TEST(IsolineMap, LegendGeometry) {
+    DisplayFixture fx;
+    QImage img = WhitePicture(400, 300);
+    DrawIsolineMap(img, 400, 300, QR, *fx.data, fx.scale);
+    for (int k = 0; k < LevelCount; ++k)
+        for (int x = 90 + 11 * k; x < 90 + 11 * (k + 1); ++x)
+            for (int y = 289; y < 300; ++y)
+                ASSERT_EQ(img.pixel(x, y), fx.scale.ColorTable[k])
+                    << "box " << k << " at " << x << "," << y;
+    const QRgb red = fx.scale.ColorTable[0];
+    EXPECT_EQ(img.pixel(150, 288), red) << "the boxes start in row 289";
+    EXPECT_EQ(img.pixel(266, 295), red) << "the last box ends at x = 265";
+    for (int row : {260, 280}) {
+        EXPECT_EQ(img.pixel(279, row + 5), red) << "text box starts at x = 280";
+        EXPECT_EQ(img.pixel(290, row - 1), red) << "text box starts in row " << row;
+        bool label = false;  // white box with black glyphs
+        for (int x = 280; x < 320; ++x)
+            for (int y = row; y < row + 12; ++y) label |= img.pixel(x, y) == kBlackPixel;
+        EXPECT_TRUE(label) << "no text in row " << row;
+        EXPECT_EQ(img.pixel(280, row), kWhite) << "text box corner";
+    }
+    // A picture narrower than 182 pixels has no room for the boxes.
+    QImage narrow = WhitePicture(180, 300);
+    DrawIsolineMap(narrow, 180, 300, QR, *fx.data, fx.scale);
+    EXPECT_NE(narrow.pixel(46, 299), fx.scale.ColorTable[1]);
+}
+
+// Field value i at node i on a 484 x 300 picture: s = 2 pixels per node and
+// levels 16.2 k, so level k crosses the map at x = 32.4 k. The isolines are
+// vertical lines in those columns (truncated) over the map's height (83 rows
+// of quads reach row 300 - 166 = 134), and nowhere else above the legend and
+// the texts (which start at row 260).
+TEST(IsolineMap, LinearFieldCrossings) {
+    DisplayFixture fx;
+    fx.Fill(QP, [](int x, int) { return x; });
+    QImage img = WhitePicture(484, 300);
+    DrawIsolineMap(img, 484, 300, QP, *fx.data, fx.scale);
+    bool isoline[484] = {};
+    for (int x : {0, 32, 64, 97, 129, 162, 194, 226, 259, 291, 324, 356, 388, 421, 453})
+        isoline[x] = true;
+    for (int y = 0; y < 260; ++y) {
+        for (int x = 0; x < 484; ++x) {
+            const bool black = img.pixel(x, y) == kBlackPixel;
+            ASSERT_EQ(black, isoline[x] && y >= 134) << "at (" << x << ", " << y << ")";
+        }
+    }
+    // Quad i (mean i + 0.5) lies in band ceil((i + 0.5) / 16.2): quad 40 in band 3.
+    EXPECT_EQ(img.pixel(81, 200), fx.scale.ColorTable[3]);
+}
+
+// One quad whose mean lies exactly on level k is filled with band k; a quad
+// whose corners straddle several levels gets one curve per level.
+TEST(IsolineMap, CellBandAndCurves) {
+    LevelTable levels{};
+    for (int k = 0; k < LevelCount; ++k) levels[k][QE] = k;
+    ColorScale scale;
+    BuildColorScale(scale);
+    QImage img = WhitePicture(40, 40);
+    // Corners 2, 4, 2, 4 (mean 3): band 3; value 2 + x / 10 across 20 pixels, so
+    // the levels 2, 3 and 4 cross at x = 0, 10 and 20 on every row 0..20.
+    DrawIsolineCell(img, 40, 40, 0.0, 20.0, 0.0, 20.0, 2.0, 4.0, 2.0, 4.0, QE, levels, scale);
+    EXPECT_EQ(img.pixel(5, 30), scale.ColorTable[3]);
+    for (int y = 20; y < 40; ++y)
+        for (int x : {0, 10, 20}) EXPECT_EQ(img.pixel(x, y), kBlackPixel) << x << "," << y;
+    EXPECT_EQ(img.pixel(25, 30), kWhite) << "nothing drawn right of the quad";
+}
+
+// NaN, +-inf and 1e300 in the field: nothing undefined happens (the sanitizer
+// build checks every conversion), a quad around a nan node is left unfilled,
+// and an all-nan field fills no quad and sets no isoline pixel.
+TEST(IsolineMap, NonFiniteField) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    DisplayFixture fx;
+    fx.Fill(QS, [&](int x, int y) {
+        if (x == 50 && y == 20) return nan;
+        if (x == 120 && y == 40) return inf;
+        if (x == 121 && y == 40) return -inf;
+        if (x == 200 && y == 60) return 1e300;
+        if (x == 10 && y == 70) return -1e300;
+        return std::sin(0.1 * x) + std::cos(0.2 * y);
+    });
+    for (int W : {484, 1600, 50}) {
+        QImage img = WhitePicture(W, 600);
+        DrawIsolineMap(img, W, 600, QS, *fx.data, fx.scale);
+        if (W == 484) {  // s = 2: quad (50, 20) has the only pixel (101, 600 - 41)
+            EXPECT_EQ(img.pixel(101, 559), kWhite) << "quad with a nan corner filled";
+            EXPECT_NE(img.pixel(105, 559), kWhite) << "ordinary quad not filled";
+        }
+    }
+
+    fx.Fill(QS, [&](int, int) { return nan; });
+    QImage img = WhitePicture(484, 300);
+    DrawIsolineMap(img, 484, 300, QS, *fx.data, fx.scale);
+    const int legendTop = 300 - (364 - 106) / LevelCount;
+    for (int y = 0; y < legendTop; ++y)
+        for (int x = 0; x < 364; ++x) ASSERT_EQ(img.pixel(x, y), kWhite) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace aerostep::testing

@@ -1,0 +1,72 @@
+#include "solver/flow_state.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace aerostep {
+namespace {
+
+TEST(Reinitialise, DefaultProblemGivesTheMach3InflowEverywhere) {
+    auto s = std::make_unique<FlowState>();
+    s->Reinitialise();
+    EXPECT_EQ(s->XLast, 241);
+    EXPECT_EQ(s->YLast, 81);
+    EXPECT_EQ(s->XFront, 49);
+    EXPECT_EQ(s->YTop, 17);
+    EXPECT_EQ(s->XMax, 243);
+    EXPECT_EQ(s->YMax, 83);
+    EXPECT_DOUBLE_EQ(s->Dx, 1.0 / 80);
+    EXPECT_DOUBLE_EQ(s->Dy, 1.0 / 80);
+    EXPECT_DOUBLE_EQ(s->Hmin, 1.0 / 80);
+    // Inflow: rho = 1.4, rho u = 1.4 * 3, E = rho (u^2/2 + p/((G-1) rho)) = 8.8.
+    EXPECT_DOUBLE_EQ(s->Inflow.rho, 1.4);
+    EXPECT_DOUBLE_EQ(s->Inflow.rhoU, 4.2);
+    EXPECT_EQ(s->Inflow.rhoV, 0.0);
+    EXPECT_DOUBLE_EQ(s->Inflow.energy, 8.8);
+    EXPECT_EQ(s->Jt, 0);
+    EXPECT_EQ(s->Time, 0.0);
+    EXPECT_EQ(s->OutIndex, 1);
+    // Every cell of the full 244 x 84 arrays, ghosts and step included.
+    for (int x = 0; x < kColumns; ++x)
+        for (int y = 0; y < kRows; ++y) {
+            const CellState c = s->field.At(x, y);
+            ASSERT_EQ(c.rho, s->Inflow.rho) << x << "," << y;
+            ASSERT_EQ(c.rhoU, s->Inflow.rhoU) << x << "," << y;
+            ASSERT_EQ(c.energy, s->Inflow.energy) << x << "," << y;
+        }
+}
+
+TEST(Reinitialise, ResetsTheCountersAndTakesTheEditedGrid) {
+    auto s = std::make_unique<FlowState>();
+    s->Reinitialise();
+    s->Jt = 17;
+    s->Time = 0.3;
+    s->OutIndex = 7;
+    s->params.Nx = 120;
+    s->params.Lx = 1.5;
+    s->Reinitialise();
+    EXPECT_EQ(s->Jt, 0);
+    EXPECT_EQ(s->Time, 0.0);
+    EXPECT_EQ(s->OutIndex, 1);
+    EXPECT_EQ(s->XMax, 123);
+    EXPECT_DOUBLE_EQ(s->Dx, 1.5 / 120);
+}
+
+TEST(FillState, WritesExactlyTheClosedRangeAndNothingForAnEmptyOne) {
+    auto s = std::make_unique<FlowState>();
+    s->Reinitialise();
+    const CellState mark{2, 3, 4, 5};
+    s->FillState(10, 9, 0, 83, mark);  // empty in x
+    s->FillState(0, 243, 5, 4, mark);  // empty in y
+    s->FillState(3, 4, 6, 6, mark);
+    int marked = 0;
+    for (int x = 0; x < kColumns; ++x)
+        for (int y = 0; y < kRows; ++y) marked += s->field.At(x, y).rhoV == 4.0;
+    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(s->field.At(3, 6).energy, 5.0);
+    EXPECT_EQ(s->field.At(4, 6).rho, 2.0);
+}
+
+}  // namespace
+}  // namespace aerostep

@@ -1,0 +1,232 @@
+// The time loop on its own thread, steered through the shared flags as the
+// toolbar commands steer it, observed through a test FrameLink.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "solver/data.h"
+#include "tests/solver/test_host.h"
+
+namespace aerostep {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TimeLoop : public ::testing::Test {
+  protected:
+    // The start-up sequence: initial state, then Running = 1, RunEvent set,
+    // thread resumed (RefreshRequest starts at 1).
+    void Start() {
+        s->Reinitialise();
+        control.Running = 1;
+        control.RunEvent.Set();
+        data.Resume();
+    }
+    int Get(int testing::TestHost::*counter) {
+        return host.Locked([&] { return host.*counter; });
+    }
+    void WaitFor(int testing::TestHost::*counter, int value) {
+        ASSERT_TRUE(host.WaitFor([&] { return host.*counter >= value; }, 120.0))
+            << "timed out waiting for " << value;
+    }
+    // Pauses and waits for the redraw that the next pass makes.
+    void PauseAndSettle() {
+        const int captions = Get(&testing::TestHost::captions);
+        PauseCommand(control);
+        WaitFor(&testing::TestHost::captions, captions + 1);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    std::unique_ptr<FlowState> s = std::make_unique<FlowState>();
+    SolverControl control;
+    testing::TestHost host{control};
+    Data data{*s, control, host};
+};
+
+TEST_F(TimeLoop, DefaultRunDrawsFirstThenPausesItselfAfterLtWithAPhysicalState) {
+    int firstPictureJt = -1;
+    host.onPictures = [&] {
+        if (firstPictureJt < 0) firstPictureJt = s->Jt;
+    };
+    Start();
+    WaitFor(&testing::TestHost::pausePressed, 1);
+    host.Locked([&] {
+        EXPECT_EQ(firstPictureJt, 0);
+        EXPECT_GT(s->Time, 4.0);
+        EXPECT_LE(s->Time - data.m_dt, 4.0);
+        EXPECT_EQ(control.Running, 0);
+        // Two redraws before the first step (refresh, then redraw), one at
+        // each of the 80 output instants.
+        EXPECT_EQ(host.pictures, 82);
+        EXPECT_EQ(s->OutIndex, 81);
+        EXPECT_TRUE(host.messages.empty());
+        const FlowField& f = s->field;
+        const double G = s->params.G;
+        for (int x = 2; x <= s->XLast; ++x)
+            for (int y = 2; y <= s->YLast; ++y) {
+                if (x > s->XFront && y <= s->YTop) continue;  // solid step
+                const int i = Idx(x, y);
+                const double rho = f.rho[i];
+                const double p =
+                    (G - 1) *
+                    (f.energy[i] - (f.rhoU[i] * f.rhoU[i] + f.rhoV[i] * f.rhoV[i]) / (2 * rho));
+                ASSERT_TRUE(std::isfinite(rho) && std::isfinite(f.rhoU[i]) &&
+                            std::isfinite(f.rhoV[i]) && std::isfinite(f.energy[i]))
+                    << x << "," << y;
+                ASSERT_GT(rho, 0) << x << "," << y;
+                ASSERT_GT(p, 0) << x << "," << y;
+            }
+    });
+    // Start after the end of a run takes exactly one more step.
+    const int jt = s->Jt;
+    StartCommand(control);
+    WaitFor(&testing::TestHost::pausePressed, 2);
+    EXPECT_EQ(s->Jt, jt + 1);
+}
+
+TEST_F(TimeLoop, PauseStopsAfterTheStepAndRedrawsOnce) {
+    Start();
+    WaitFor(&testing::TestHost::notifications, 20);
+    int afterPause = 0;
+    host.Locked([&] {
+        host.onPictures = [&] {
+            if (host.captions == 2) ++afterPause;
+        };
+        return 0;
+    });
+    PauseAndSettle();
+    const int jt = s->Jt;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(s->Jt, jt);
+    host.Locked([&] {
+        EXPECT_EQ(afterPause, 1);
+        EXPECT_EQ(host.captions, 2);
+    });
+}
+
+TEST_F(TimeLoop, ResetWhilePausedRestoresTheInitialStateAndStaysPaused) {
+    Start();
+    WaitFor(&testing::TestHost::notifications, 10);
+    PauseAndSettle();
+    ASSERT_GT(s->Jt, 0);
+    ResetCommand(control);
+    WaitFor(&testing::TestHost::captions, 3);
+    std::this_thread::sleep_for(100ms);
+    host.Locked([&] {
+        EXPECT_EQ(s->Jt, 0);
+        EXPECT_EQ(s->Time, 0.0);
+        EXPECT_EQ(control.Running, 0);
+        EXPECT_EQ(control.ResetRequest, 0);
+        EXPECT_EQ(host.captions, 3);
+        for (int i = 0; i < kCells; ++i) ASSERT_EQ(s->field.rho[i], s->Inflow.rho) << i;
+    });
+}
+
+TEST_F(TimeLoop, RefreshWhilePausedAdvancesOneStepAndRedraws) {
+    Start();
+    WaitFor(&testing::TestHost::notifications, 5);
+    PauseAndSettle();
+    const int jt = s->Jt, pictures = Get(&testing::TestHost::pictures);
+    RefreshCommand(control);
+    WaitFor(&testing::TestHost::captions, 3);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(s->Jt, jt + 1);
+    EXPECT_EQ(control.Running, 0);
+    // The refresh itself, then the redraw of the paused pass.
+    EXPECT_EQ(Get(&testing::TestHost::pictures), pictures + 2);
+}
+
+// Each step of 0.0025 spans more than one instant 0.001 apart: every step
+// still takes one (the instants it skipped are not waited for), and none of
+// the later instants is lost.
+TEST_F(TimeLoop, AStepSpanningSeveralOutputInstantsTakesOneAndKeepsTheRest) {
+    s->params.Lt = 0.02;
+    s->params.Nout = 20;
+    Start();
+    WaitFor(&testing::TestHost::pausePressed, 1);
+    host.Locked([&] {
+        EXPECT_EQ(host.pictures, 2 + s->Jt);
+        EXPECT_GT(s->OutIndex, 20);
+        return 0;
+    });
+}
+
+TEST_F(TimeLoop, FlowIntoTheOutletHaltsTheRunUntilAReset) {
+    s->params.Uo = -1.0;
+    Start();
+    WaitFor(&testing::TestHost::captions, 2);  // the redraw after the halt
+    std::this_thread::sleep_for(100ms);
+    host.Locked([&] {
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(
+            host.messages[0].rfind("Ошибка в Free_X: неверное направление потока на границе.\n", 0),
+            0u);
+        EXPECT_EQ(host.pausePressed, 1);
+        EXPECT_EQ(control.Running, 0);
+        EXPECT_EQ(s->Jt, 1);
+        EXPECT_EQ(s->Time, 0.0);
+    });
+    // New parameters and a Reset: the problem computes again.
+    s->params.Uo = 3.0;
+    ResetCommand(control);
+    WaitFor(&testing::TestHost::captions, 3);
+    StartCommand(control);
+    WaitFor(&testing::TestHost::notifications, 10);
+    PauseAndSettle();
+    EXPECT_EQ(Get(&testing::TestHost::pausePressed), 1);
+    host.Locked([&] { EXPECT_EQ(host.messages.size(), 1u); });
+    EXPECT_GT(s->Time, 0.0);
+}
+
+TEST(ComputeTimeStep, CourantLimitAndTheRulesForNoNewStep) {
+    struct Case {
+        const char* name;
+        double CFL, Uo, Po;
+        double previous, expected;
+    } cases[] = {
+        // Hmin * CFL / (|u| + c) = (1/80) * 0.8 / (3 + 1).
+        {"default first step", 0.8, 3.0, 1.0, 0.0, 0.0025},
+        {"CFL = 0 keeps the previous step", 0.0, 3.0, 1.0, 0.001, 0.001},
+        {"nothing moves, no sound: previous step", 0.8, 0.0, 0.0, 0.001, 0.001},
+    };
+    for (const Case& c : cases) {
+        auto s = std::make_unique<FlowState>();
+        s->params.CFL = c.CFL;
+        s->params.Uo = c.Uo;
+        s->params.Po = c.Po;
+        s->Reinitialise();
+        SolverControl control;
+        testing::TestHost host(control);
+        Data data(*s, control, host);
+        data.m_dt = c.previous;
+        data.ComputeTimeStep();
+        EXPECT_DOUBLE_EQ(data.m_dt, c.expected) << c.name;
+        EXPECT_DOUBLE_EQ(data.m_dtdx, c.expected * 80) << c.name;
+        EXPECT_DOUBLE_EQ(data.m_dtdy, c.expected * 80) << c.name;
+    }
+}
+
+TEST(NextOutIndex, SkipsEveryInstantAtOrBeforeTime) {
+    struct Case {
+        double Lt;
+        int Nout;
+        double time;
+        int current, expected;
+    } cases[] = {
+        {4.0, 80, 0.05, 1, 2},    // exactly at T_1
+        {4.0, 80, 0.1001, 1, 3},  // T_1 and T_2 passed
+        {4.0, 80, 3.99, 10, 80},  // many passed at once (raised Nout, lowered Lt)
+        {4.0, 80, 1e300, 1, 2147483646},
+        {0.0, 80, 0.01, 1, 2},  // no schedule: just the next one
+        {4.0, 0, 0.01, 1, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextOutIndex(c.Lt, c.Nout, c.time, c.current), c.expected)
+            << c.Lt << " " << c.Nout << " " << c.time;
+}
+
+}  // namespace
+}  // namespace aerostep

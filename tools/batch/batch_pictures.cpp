@@ -1,0 +1,192 @@
+#include "tools/batch/batch_pictures.h"
+
+#include <QDir>
+#include <QPainter>
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+
+#include "platform/cpu_state.h"
+#include "display/stereo.h"
+
+namespace aerostep::batch {
+
+namespace {
+
+const char* KindName(ViewKind kind) {
+    switch (kind) {
+        case Isolines:
+            return "isolines";
+        case Surface:
+            return "surface";
+        case Stereogram:
+            return "stereo";
+    }
+    return "";
+}
+
+// File-name symbol: |U| becomes U.
+const char* FileSymbol(int Jg) {
+    return Jg == QU ? "U" : QuantitySymbol(Jg);
+}
+
+bool ParsePositive(const char* first, const char* last, int& out) {
+    const auto [end, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && end == last && out >= 1 && out <= 10000;
+}
+
+}  // namespace
+
+std::vector<std::string> PictureValueOptions() {
+    return {"--png", "--views", "--size"};
+}
+std::vector<std::string> PictureFlagOptions() {
+    return {"--png-every"};
+}
+
+const char* PictureUsageText() {
+    return "  --png DIR       write PNG pictures into DIR at the end of the run\n"
+           "  --views LIST    pictures to write, e.g. isolines:R,surface:P,stereo:M\n"
+           "                  (default isolines:R; quantities R P E M H S U Ux Uy)\n"
+           "  --size WxH      picture size, default 800x400\n"
+           "  --png-every     also write them at every output instant\n"
+           "  Files are named <quantity>-<presentation>-Jt<Jt>.png.\n";
+}
+
+bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
+    std::vector<PictureView> views;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos) return false;
+        const std::string kind = item.substr(0, colon), symbol = item.substr(colon + 1);
+        PictureView v;
+        if (kind == "isolines")
+            v.kind = Isolines;
+        else if (kind == "surface")
+            v.kind = Surface;
+        else if (kind == "stereo")
+            v.kind = Stereogram;
+        else
+            return false;
+        v.Jg = -1;
+        for (int Jg = 0; Jg < kQuantityCount; ++Jg)
+            if (symbol == QuantitySymbol(Jg) || symbol == FileSymbol(Jg)) v.Jg = Jg;
+        if (v.Jg < 0) return false;
+        views.push_back(v);
+        start = end + 1;
+    }
+    if (views.empty()) return false;
+    out = std::move(views);
+    return true;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParsePositive(text.data(), text.data() + x, w) ||
+        !ParsePositive(text.data() + x + 1, text.data() + text.size(), h))
+        return false;
+    width = w, height = h;
+    return true;
+}
+
+std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::string>>& extra,
+                                PictureOptions& out) {
+    PictureOptions o;
+    bool png = false;
+    std::string without;  // a picture option given without --png
+    for (const auto& [name, value] : extra) {
+        if (name == "--png") {
+            if (value.empty()) return "--png needs a directory";
+            o.dir = value, png = true;
+        } else if (name == "--views") {
+            if (!ParseViews(value, o.views))
+                return "--views " + value +
+                       ": expected KIND:QUANTITY,... with KIND isolines, surface or stereo and "
+                       "QUANTITY R, P, E, M, H, S, U, Ux or Uy";
+            without = name;
+        } else if (name == "--size") {
+            if (!ParseSize(value, o.width, o.height))
+                return "--size " + value + ": expected WIDTHxHEIGHT, each 1 ... 10000";
+            without = name;
+        } else if (name == "--png-every") {
+            o.every = true;
+            without = name;
+        }
+    }
+    if (!png && !without.empty()) return without + " needs --png DIR";
+    out = std::move(o);
+    return {};
+}
+
+std::string PictureFileName(const PictureView& view, int Jt) {
+    char jt[16];
+    std::snprintf(jt, sizeof jt, "%06d", Jt);
+    return std::string(FileSymbol(view.Jg)) + "-" + KindName(view.kind) + "-Jt" + jt + ".png";
+}
+
+std::unique_ptr<QGuiApplication> MakeOffscreenApplication(int& argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
+    // Threads started from here on (the solver's) inherit a clean vector state.
+    ClearUpperVectorState();
+    return app;
+}
+
+QImage PictureWriter::Draw(const PictureView& view) {
+    const int W = m_options.width, H = m_options.height;
+    QImage picture(W, H, QImage::Format_RGB32);
+    picture.fill(Qt::white);  // the window background
+    ViewSettings settings = SharedViewSettings().Load();
+    if (view.kind == Isolines) {
+        m_display.DrawIsolineMap(picture, W, H, view.Jg);
+    } else if (view.kind == Surface) {
+        const int r = std::min(W / 2, H / 2);
+        settings.centre = QPoint(r, r);
+        m_display.DrawSurface(picture, W, H, view.Jg, Surface, 0, settings);
+    } else {
+        // Two panes side by side with the splitter bar between them, laid
+        // out as the stereogram window does; the right pane is drawn first.
+        const StereoLayout layout = LayoutStereo(W, H, settings.stereoShift);
+        const int leftW = std::max(0, std::min(layout.halfW, W - kStereoBar));
+        const int rightW = std::max(0, W - leftW - kStereoBar);
+        QImage right(std::max(rightW, 1), H, QImage::Format_RGB32);
+        QImage left(std::max(leftW, 1), H, QImage::Format_RGB32);
+        settings.centre = layout.rightCentre;
+        m_display.DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings);
+        settings.centre = layout.leftCentre;
+        m_display.DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings);
+        QPainter p(&picture);
+        p.fillRect(leftW, 0, kStereoBar, H, QColor(192, 192, 192));
+        if (leftW > 0) p.drawImage(0, 0, left, 0, 0, leftW, H);
+        if (rightW > 0) p.drawImage(leftW + kStereoBar, 0, right, 0, 0, rightW, H);
+    }
+    return picture;
+}
+
+bool PictureWriter::Write(const FlowState& state) {
+    const QString dir = QString::fromStdString(m_options.dir);
+    if (!QDir().mkpath(dir)) {
+        m_error = "--png " + m_options.dir + ": cannot create the directory";
+        return false;
+    }
+    m_display.UpdateAllPictures(state);
+    for (const PictureView& view : m_options.views) {
+        const std::string name = PictureFileName(view, state.Jt);
+        const QString path = QDir(dir).filePath(QString::fromStdString(name));
+        if (!Draw(view).save(path, "PNG")) {
+            m_error = "--png: cannot write " + path.toStdString();
+            return false;
+        }
+        m_written.push_back(path.toStdString());
+    }
+    return true;
+}
+
+}  // namespace aerostep::batch

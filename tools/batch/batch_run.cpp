@@ -1,0 +1,171 @@
+#include "tools/batch/batch_run.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "solver/data.h"
+
+namespace aerostep::batch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The batch stands in for the main frame: it handles the notification at
+// once, shows progress, and pauses the run after the requested steps.
+class BatchHost : public FrameLink {
+  public:
+    BatchHost(FlowState& state, SolverControl& control, const BatchOptions& options,
+              std::FILE* progress, const std::function<void()>& onPictures)
+        : m_state(state),
+          m_control(control),
+          m_options(options),
+          m_progress(options.quiet ? nullptr : progress),
+          m_onPictures(onPictures) {}
+
+    void UpdateCaption() override {
+        // Reached in the redraw of a paused pass: after the requested steps
+        // the solver now waits.
+        if (m_pausedForSteps) Finish();
+    }
+    void UpdateAllPictures() override {
+        if (m_onPictures) m_onPictures();
+    }
+    void PostNotification() override {
+        m_control.m_notifyPending = 0;
+        ShowProgress(false);
+        if (m_options.steps && m_state.Jt >= *m_options.steps && !m_pausedForSteps) {
+            m_pausedForSteps = true;
+            PauseCommand(m_control);
+        }
+    }
+    void ShowPausePressed() override { Finish(); }  // end of run, or a failure
+    void ShowMessage(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_message = text;
+    }
+
+    // Lets the solver go and waits until it has stopped.
+    void Run() {
+        if (m_options.steps && *m_options.steps == 0) {
+            m_pausedForSteps = true;  // draw, then wait without a step
+        } else {
+            StartCommand(m_control);
+        }
+    }
+    void WaitUntilFinished() {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_finished; });
+        ShowProgress(true);
+    }
+    std::string Message() {
+        std::lock_guard lock(m_mutex);
+        return m_message;
+    }
+
+  private:
+    void Finish() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_cv.notify_all();
+    }
+    // A single updating line: share of Lt, Jt, Time; ten times a second.
+    void ShowProgress(bool last) {
+        if (!m_progress) return;
+        const auto now = Clock::now();
+        if (!last && now - m_lastProgress < std::chrono::milliseconds(100)) return;
+        m_lastProgress = now;
+        const double Lt = m_state.params.Lt, time = m_state.Time;
+        const double share = Lt > 0 ? std::min(100.0, 100.0 * time / Lt) : 100.0;
+        std::fprintf(m_progress, "\r%5.1f%%  Jt=%d  Time=%.4f%s", share, m_state.Jt.load(), time,
+                     last ? "\n" : "");
+        std::fflush(m_progress);
+    }
+
+    FlowState& m_state;
+    SolverControl& m_control;
+    const BatchOptions& m_options;
+    std::FILE* m_progress;
+    const std::function<void()>& m_onPictures;
+    std::atomic<bool> m_pausedForSteps{false};
+    Clock::time_point m_lastProgress{};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_finished = false;
+    std::string m_message;
+};
+
+}  // namespace
+
+std::string Format17g(double value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
+    return std::string(buf, r.ptr);
+}
+
+BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
+                      const std::function<void()>& onPictures) {
+    SolverControl control;
+    BatchHost host(state, control, options, progress, onPictures);
+    BatchOutcome outcome;
+    const auto start = Clock::now();
+    {
+        Data data(state, control, host);
+        state.Reinitialise();
+        data.Resume();
+        host.Run();
+        host.WaitUntilFinished();
+        data.Shutdown();  // joined: the state is ours to read from here on
+        outcome.lastDt = data.m_dt;
+    }
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.message = host.Message();
+    outcome.status = outcome.message.empty() ? 0 : 3;
+    return outcome;
+}
+
+bool WriteDump(const FlowState& s, double lastDt, std::FILE* out) {
+    std::fprintf(out, "# Jt Time dt\n# %d %s %s\n", s.Jt.load(), Format17g(s.Time).c_str(),
+                 Format17g(lastDt).c_str());
+    for (int x = 0; x <= s.XMax; ++x)
+        for (int y = 0; y <= s.YMax; ++y) {
+            const CellState c = s.field.At(x, y);
+            std::fprintf(out, "%d %d %s %s %s %s\n", x, y, Format17g(c.rho).c_str(),
+                         Format17g(c.rhoU).c_str(), Format17g(c.rhoV).c_str(),
+                         Format17g(c.energy).c_str());
+        }
+    return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+void WriteSummary(const FlowState& s, const BatchOutcome& outcome, std::FILE* out) {
+    // Density and pressure over the fluid cells (the step's cells excluded).
+    double rhoMin = std::numeric_limits<double>::infinity(), rhoMax = -rhoMin;
+    double pMin = rhoMin, pMax = -rhoMin;
+    const double G = s.params.G;
+    for (int x = 2; x <= s.XLast; ++x)
+        for (int y = 2; y <= s.YLast; ++y) {
+            if (x > s.XFront && y <= s.YTop) continue;
+            const CellState c = s.field.At(x, y);
+            const double p =
+                (G - 1) * (c.energy - (c.rhoU * c.rhoU + c.rhoV * c.rhoV) / (2 * c.rho));
+            rhoMin = std::fmin(rhoMin, c.rho);
+            rhoMax = std::fmax(rhoMax, c.rho);
+            pMin = std::fmin(pMin, p);
+            pMax = std::fmax(pMax, p);
+        }
+    std::fprintf(out,
+                 "method   %s\nJt       %d\nTime     %s\ndt       %s\nseconds  %.3f\n"
+                 "density  min %s  max %s\npressure min %s  max %s\n",
+                 MethodName(s.params.method), s.Jt.load(), Format17g(s.Time).c_str(),
+                 Format17g(outcome.lastDt).c_str(), outcome.seconds, Format17g(rhoMin).c_str(),
+                 Format17g(rhoMax).c_str(), Format17g(pMin).c_str(), Format17g(pMax).c_str());
+}
+
+}  // namespace aerostep::batch

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include "solver/flow_state.h"
+#include "tools/batch/batch_options.h"
+
+namespace aerostep::batch {
+
+// What a run hands back besides its exit status.
+struct BatchOutcome {
+    int status = 0;        // 0 done, 3 the solver failed
+    double lastDt = 0.0;   // the last time step
+    double seconds = 0.0;  // wall-clock time of the run
+    std::string message;   // the solver's failure message
+};
+
+// Runs the problem in `state` (parameters already applied) on the solver
+// thread, exactly as the interactive program does, until the run pauses
+// itself after Lt, or after options.steps steps, or the solver fails.
+// `onPictures` runs on the solver thread wherever the program would redraw
+// its pictures. Progress goes to `progress` unless options.quiet.
+BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
+                      const std::function<void()>& onPictures = {});
+
+// Writes the state as text: "# Jt Time dt", "# <values>", then one line
+// "x y rho rhoU rhoV energy" per cell, x outer, every number with 17
+// significant digits. Returns false when the file cannot be written.
+bool WriteDump(const FlowState& state, double lastDt, std::FILE* out);
+
+// The end-of-run summary for stdout.
+void WriteSummary(const FlowState& state, const BatchOutcome& outcome, std::FILE* out);
+
+// A double as C's "%.17g" writes it in the "C" locale, whatever the locale.
+std::string Format17g(double value);
+
+}  // namespace aerostep::batch

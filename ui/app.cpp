@@ -1,0 +1,41 @@
+#include "ui/app.h"
+
+#include <QScreen>
+
+#include "resources/icons.h"
+#include "resources/strings.h"
+#include "ui/about_dialog.h"
+#include "ui/main_frame.h"
+
+namespace aerostep {
+
+CAerostepApp::CAerostepApp(int& argc, char** argv) : QApplication(argc, argv) {
+    SetUpIdentity();
+}
+
+CAerostepApp::~CAerostepApp() = default;
+
+void CAerostepApp::SetUpIdentity() {
+    // The application name is the title that captions every message box. The
+    // display name stays unset: on X11 it would be appended to every caption.
+    QCoreApplication::setApplicationName(res::AppTitle());
+    QCoreApplication::setApplicationVersion(QStringLiteral(AEROSTEP_VERSION));
+    QGuiApplication::setWindowIcon(res::AppIcon());
+}
+
+bool CAerostepApp::InitInstance() {
+    m_frame = std::make_unique<CMainFrame>();
+    // Start at the size of the maximised window, so the first tiling already
+    // fills it while the window manager is still maximising.
+    if (QScreen* screen = m_frame->screen()) m_frame->setGeometry(screen->availableGeometry());
+    m_frame->showMaximized();
+    m_frame->StartUp();
+    return true;
+}
+
+void CAerostepApp::OnAppAbout(QWidget* parent) {
+    CAboutDlg dlg(parent);
+    dlg.exec();
+}
+
+}  // namespace aerostep

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+class QWidget;
+
+namespace aerostep {
+
+class CMainFrame;
+
+// The application object: names the program, builds the main frame, shows it
+// maximised and starts the computation; it also runs the About command.
+class CAerostepApp : public QApplication {
+    Q_OBJECT
+  public:
+    CAerostepApp(int& argc, char** argv);
+    ~CAerostepApp() override;
+
+    // Builds and shows the main frame and runs its start-up. False ends the program.
+    bool InitInstance();
+    CMainFrame* Frame() const { return m_frame.get(); }
+
+    // Shows the About box modally over `parent` and returns when it is closed.
+    static void OnAppAbout(QWidget* parent);
+
+    // Names and version that the whole program uses (also set up by tests).
+    static void SetUpIdentity();
+
+  private:
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+}  // namespace aerostep

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QRect>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "display/display.h"
+#include "display/view_settings.h"
+#include "solver/data.h"
+#include "solver/flow_state.h"
+#include "solver/frame_link.h"
+#include "solver/solver_control.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace aerostep {
+
+class Proc2D;
+class Proc3D;
+class ProcStereo;
+class QuantityWindow;
+class SheetDialog;
+class KeyLockIndicators;
+
+// Action of the rotate/tilt auto-repeat, chosen by the mouse region.
+enum RepeatDirection : int { TiltForward = 1, RotateLeft = 2, RotateRight = 3, TiltBack = 4 };
+
+// The main window: a multi-document area with the menu, the toolbar and the
+// status bar. It owns the flow, the solver thread, the display data and the
+// view settings that the quantity windows draw with, and it is the solver's
+// FrameLink: every call of the solver thread is handed to the interface thread
+// by a queued call and never waits for it.
+class CMainFrame : public QMainWindow, public FrameLink {
+    Q_OBJECT
+  public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Start-up: colour scale, flow, suspended solver, first pictures, the five
+    // initial windows tiled, then the solver running.
+    void StartUp();
+    // Opens (if missing) and, when asked, redraws the window of Jg in `kind`.
+    void ShowQuantity(int Jg, ViewKind kind, bool redraw);
+    // The quantity command: target Jg, open it in m_newKind, bring it to the top.
+    void OpenQuantity(int Jg);
+    // Runs the rotate/tilt step of m_repeatDir now and every 50 ms (or stops).
+    void AutoRepeat(bool start);
+    // Ends and joins the solver thread; closing the frame does it too.
+    void StopSolver();
+
+    // FrameLink, called on the solver thread (UpdateCaption and
+    // UpdateAllPictures also on the interface thread).
+    void UpdateCaption() override;
+    void UpdateAllPictures() override;
+    void PostNotification() override;
+    void ShowPausePressed() override;
+    void ShowMessage(const std::string& text) override;
+
+    // The caption text for the current method, Jt, Time and Lt.
+    QString CaptionText() const;
+
+    // The window tables; entries are set and cleared on the interface thread
+    // under the display lock, so the solver never draws into a closed window.
+    QuantityWindow* Window(ViewKind kind, int Jg) const;
+    void DetachWindow(QuantityWindow* w);
+
+    // Window tiling as the Window menu does it.
+    void TileHorizontally();
+    void TileVertically();
+    void ArrangeIcons();
+
+    QAction* Command(int id) const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QLabel* ReadyPane() const { return m_readyPane; }
+    KeyLockIndicators* Indicators() const { return m_indicators; }
+
+    FlowState& State() { return *m_state; }
+    SolverControl& Control() { return m_control; }
+    Display& Disp() { return *m_display; }
+    SharedViewSettings& View() { return m_view; }
+    Data* Thread() const { return m_thread.get(); }
+    SheetDialog* Sheet() const { return m_sheet; }
+
+    // Time the solver thread has spent in UpdateAllPictures, and how often.
+    std::chrono::nanoseconds DrawingTime() const {
+        return std::chrono::nanoseconds(m_drawNanos.load());
+    }
+    int DrawingCount() const { return m_drawCount.load(); }
+
+    // Display settings and the state of the commands (interface thread).
+    ViewKind m_newKind = Isolines;
+    ViewKind m_activeKind = Isolines;
+    int m_activeJg = 0;
+    int m_childShow = 1;  // 1 normal, 3 maximised: show state of new windows
+    int m_repeatBusy = 0;
+    int m_repeatDir = 0;
+    QRect m_childRect{QPoint(50, 10), QPoint(449, 309)};  // (50, 10)-(450, 310)
+
+  signals:
+    // The solver paused itself and the Pause button now shows it.
+    void PauseShown();
+    // A caption was set (from the notification or a picture update).
+    void CaptionUpdated();
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+  private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void RebuildWindowMenu();
+    void SetCaption(const QString& text);
+    void OnNotify();
+
+    // The caption last set by UpdateCaption or the parameters dialog; the
+    // window keeps it even while a quantity window is maximised (the MDI
+    // area would append the child's title).
+    QString m_caption;
+    bool m_settingCaption = false;
+
+    // Commands.
+    void OnStart();
+    void OnPause();
+    void OnReset();
+    void OnRefresh();
+    void OnParameters();
+    void OnColor();
+    void OnZoom(double step);
+    void OnRotate(int step);
+    void OnTilt(int step);
+    void OnPrintSetup();
+    void RepeatStep();
+
+    QuantityWindow* CreateWindow(int Jg, ViewKind kind);
+
+    std::unique_ptr<FlowState> m_state;
+    SolverControl m_control;
+    std::unique_ptr<Display> m_display;
+    SharedViewSettings m_view;
+    std::unique_ptr<Data> m_thread;
+    SheetDialog* m_sheet = nullptr;
+
+    std::array<Proc2D*, kQuantityCount> p2D{};
+    std::array<Proc3D*, kQuantityCount> p3D{};
+    std::array<ProcStereo*, kQuantityCount> pStereo{};
+
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QLabel* m_readyPane = nullptr;
+    KeyLockIndicators* m_indicators = nullptr;
+    QActionGroup* m_runGroup = nullptr;
+    QActionGroup* m_kindGroup = nullptr;
+    QBasicTimer m_repeatTimer;
+
+    std::atomic<long long> m_drawNanos{0};
+    std::atomic<int> m_drawCount{0};
+};
+
+}  // namespace aerostep

@@ -1,0 +1,132 @@
+#include "ui/picture_box.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+
+#include "resources/icons.h"
+#include "resources/resource_ids.h"
+#include "ui/main_frame.h"
+#include "ui/view_math.h"
+
+namespace aerostep {
+
+PictureBox::PictureBox(CMainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(0, 0);
+}
+
+void PictureBox::InitPicBox(const QString& failure) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1600, 1200);
+    QImage picture(size, QImage::Format_RGB32);
+    auto lock = m_frame->Disp().Hold();
+    if (picture.isNull()) {
+        m_frame->ShowMessage(failure.toStdString());
+        return;
+    }
+    picture.fill(kWindowBackground);
+    m_picture = std::move(picture);
+}
+
+void PictureBox::RequestRepaint() {
+    if (QThread::currentThread() == thread())
+        update();
+    else
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+void PictureBox::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const QRect dirty = e->rect();
+    int W = 0, H = 0;
+    {
+        auto lock = m_frame->Disp().Hold();
+        if (!m_picture.isNull()) {
+            W = std::min(m_W, m_picture.width());
+            H = std::min(m_H, m_picture.height());
+            const QRect copy = dirty.intersected(QRect(0, 0, W, H));
+            if (!copy.isEmpty()) p.drawImage(copy.topLeft(), m_picture, copy);
+        }
+    }
+    // Whatever lies beyond the last drawing shows the window background.
+    const QRegion rest = QRegion(dirty).subtracted(QRegion(0, 0, W, H));
+    for (const QRect& r : rest) p.fillRect(r, QColor::fromRgb(kWindowBackground));
+}
+
+void PictureBox::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int cx = e->size().width(), cy = e->size().height();
+    auto lock = m_frame->Disp().Hold();
+    m_cx = cx;
+    m_cy = cy;
+    // The picture must cover the client area, also on a window larger than the screen.
+    if (!m_picture.isNull() && (cx > m_picture.width() || cy > m_picture.height())) {
+        QImage larger(std::max(cx, m_picture.width()), std::max(cy, m_picture.height()),
+                      QImage::Format_RGB32);
+        if (!larger.isNull()) {
+            larger.fill(kWindowBackground);
+            m_picture = std::move(larger);
+        }
+    }
+    ClientResized(cx, cy);
+}
+
+int SurfacePictureBox::MouseRegion(int x, int y) {
+    const QPoint c = RegionCentre();
+    const int region = MouseRegionOf(x, y, c.x(), c.y());
+    m_frame->m_repeatDir = region;
+    return region;
+}
+
+void SurfacePictureBox::ShowRegionCursor(int x, int y) {
+    static const int kCursors[] = {0, res::IDC_ARROW_UP, res::IDC_ARROW_LEFT, res::IDC_ARROW_RIGHT,
+                                   res::IDC_ARROW_DOWN};
+    const int region = MouseRegion(x, y);
+    setCursor(res::RegionCursor(kCursors[region]));
+}
+
+void SurfacePictureBox::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const bool leftOnly = e->buttons() == Qt::LeftButton &&
+                          !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    if (leftOnly) {
+        setCursor(Qt::SizeAllCursor);
+        const QPoint d = pos - m_last;
+        m_last = pos;
+        DragBy(d.x(), d.y());
+    } else {
+        ShowRegionCursor(pos.x(), pos.y());
+    }
+}
+
+void SurfacePictureBox::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        m_last = pos;
+        if (LeftPress()) setCursor(Qt::SizeAllCursor);
+    } else if (e->button() == Qt::RightButton) {
+        MouseRegion(pos.x(), pos.y());
+        m_frame->AutoRepeat(true);
+    }
+    // Handled here: a press in the client area never reaches the window frame.
+    e->accept();
+}
+
+void SurfacePictureBox::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton)
+        ShowRegionCursor(pos.x(), pos.y());
+    else if (e->button() == Qt::RightButton)
+        m_frame->AutoRepeat(false);
+    e->accept();
+}
+
+SurfacePictureBox::SurfacePictureBox(CMainFrame* frame, QWidget* parent)
+    : PictureBox(frame, parent) {
+    setMouseTracking(true);
+}
+
+}  // namespace aerostep

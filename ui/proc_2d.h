@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/picture_box.h"
+#include "ui/quantity_window.h"
+
+namespace aerostep {
+
+// The isoline map window of one quantity.
+class Proc2D : public QuantityWindow {
+    Q_OBJECT
+  public:
+    Proc2D(CMainFrame* frame, int Jg) : QuantityWindow(frame, Jg, Isolines) {}
+
+    // Display lock held: background, isoline map, repaint request.
+    void Redraw() override;
+
+    PictureBox* Box() const { return m_box; }
+
+  protected:
+    QWidget* CreateClient() override;
+    void OnSetFocus() override;
+
+  private:
+    class Client;
+    void OnSize();
+    PictureBox* m_box = nullptr;
+};
+
+}  // namespace aerostep
