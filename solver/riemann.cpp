@@ -187,20 +187,14 @@ void Data::ReportGiveUp(int count, double P, double p1, double rho1, double p2, 
 // Fast path.
 //
 // Riemann performs the operations of RiemannDirect on the same values, so
-// that every result it returns has the same bits; it saves work in five
+// that every result it returns has the same bits; it saves work in four
 // ways, each exact:
 // - Sound speeds are computed once per side (once per cell in RiemannFaces),
 //   and the wave function of the pattern test that the first Newton step
 //   needs again (at p2 for two shocks, at p1 for a shock and a rarefaction)
 //   is reused, as is f2 at the last trial pressure when the iteration
-//   stops on a zero change.
-// - A shock's derivative divides by sqrt(rhoK (Gp1Twice P + Gm1Twice pK)),
-//   which is exactly twice a = sqrt(rhoK (Gp1Half P + Gm1Half pK)) while
-//   every intermediate value is a normal number: the Twice constants are
-//   four times the Half ones, and scaling by a power of two commutes with
-//   rounding, square roots included.
-// - The stopping test |P - next| / next > 1e-6 is decided by a product where
-//   the quotient is far from the threshold; the division is made only near it.
+//   stops on a zero change. In a line, the power of (0.1 p1)/p1 of the
+//   two-rarefaction guess, which takes only a few values, is remembered.
 // - Where a decision needs only the sign of a rarefaction's wave function
 //   against a velocity (the pattern test du >= f2(p1), the side of the
 //   contact U* = u2 + f2(P*) >= 0), Taylor bounds of z = x^e decide it
@@ -211,18 +205,17 @@ void Data::ReportGiveUp(int count, double P, double p1, double rho1, double p2, 
 //   contact velocity itself is computed only when the sampled state needs
 //   it, not when the face sees an undisturbed side, as in supersonic flow.
 // - RiemannFaces advances the faces of a line round by round, so that the
-//   chains of dependent pow calls of different faces overlap.
-// The bounds are used only for states within [1e-150, 1e150] (pressures and
-// densities) with finite velocities; anything else takes the literal path.
+//   chains of dependent pow calls and divisions of different faces overlap.
+// - Nothing else: every pow of the Newton iteration is needed, as the count
+//   and the star pressure depend on all of them.
+// The bounds are used only for states within [1e-150, 1e150] (pressures,
+// densities, sound speeds) with finite velocities; anything else takes the
+// literal path.
 
 namespace {
 
-constexpr double kNormalLo = 1e-300, kNormalHi = 1e300;  // power-of-two scaling is exact here
-constexpr double kSaneLo = 1e-150, kSaneHi = 1e150;      // states the bounds are used for
+constexpr double kSaneLo = 1e-150, kSaneHi = 1e150;  // states the bounds are used for
 
-inline bool InNormalRange(double x) {
-    return x >= kNormalLo && x <= kNormalHi;
-}
 inline bool InSaneRange(double x) {
     return x >= kSaneLo && x <= kSaneHi;
 }
@@ -238,14 +231,23 @@ inline bool SameBits(double a, double b) {
 struct GasView {
     double G;
     const GammaConstants& k;
-    bool fourTimes;     // Gp1Twice = 4 Gp1Half and Gm1Twice = 4 Gm1Half
     bool bounds;        // 0 < Gm1Over2G < 1, 0 < Gm1Half, 1 <= Gp1Half: the bounds apply
     double invGm1Half;  // 1/Gm1Half, for the bounds only
+
+    // pow(x, Gm1Over2G) for the ratio x of the two-rarefaction guess to p1,
+    // remembered for the last x.
+    double TenthPower(double x) const {
+        if (!tenthKnown || !SameBits(x, tenthX)) {
+            tenthX = x, tenthZ = std::pow(x, k.Gm1Over2G), tenthKnown = true;
+        }
+        return tenthZ;
+    }
+    mutable double tenthX = 0, tenthZ = 0;
+    mutable bool tenthKnown = false;
 
     explicit GasView(const RiemannGas& gas)
         : G(gas.G),
           k(gas.gc),
-          fourTimes(k.Gp1Twice == 4 * k.Gp1Half && k.Gm1Twice == 4 * k.Gm1Half),
           bounds(k.Gm1Over2G > 0 && k.Gm1Over2G < 1 && k.Gm1Half > kSaneLo && k.Gm1Half < kSaneHi &&
                  k.Gp1Half >= 1 && k.Gp1Half < 1e10),
           invGm1Half(1 / k.Gm1Half) {}
@@ -257,14 +259,11 @@ inline double ShockF(const GasView& g, double P, double pK, double rhoK, double&
     return (P - pK) / a;
 }
 
-// Shock branch: f', given a from ShockF.
-inline double ShockDF(const GasView& g, double P, double pK, double rhoK, double a) {
+// Shock branch: f'.
+inline double ShockDF(const GasView& g, double P, double pK, double rhoK) {
     const GammaConstants& k = g.k;
-    const double t1 = k.Gp1Half * P, t2 = k.Gm1Half * pK, w = rhoK * (t1 + t2);
-    const double root = g.fourTimes && InNormalRange(t1) && InNormalRange(t2) && InNormalRange(w)
-                            ? 2 * a
-                            : std::sqrt(rhoK * (k.Gp1Twice * P + k.Gm1Twice * pK));
-    return (P + k.ThreeGm1OverGp1 * pK) / (root * (P + k.Gm1OverGp1 * pK));
+    return (P + k.ThreeGm1OverGp1 * pK) /
+           (std::sqrt(rhoK * (k.Gp1Twice * P + k.Gm1Twice * pK)) * (P + k.Gm1OverGp1 * pK));
 }
 
 // Rarefaction branch, with the side's sound speed cK = sqrt(G pK / rhoK).
@@ -277,7 +276,7 @@ inline WaveValue Wave(const GasView& g, double P, double pK, double rhoK, double
     if (P >= pK) {
         double a;
         const double f = ShockF(g, P, pK, rhoK, a);
-        return {f, ShockDF(g, P, pK, rhoK, a)};
+        return {f, ShockDF(g, P, pK, rhoK)};
     }
     return RarefactionWave(g, P, pK, cK);
 }
@@ -314,17 +313,6 @@ inline bool SurelyNegativeSum(double a, double b) {
     return a + b < -1e-15 * (std::fabs(a) + std::fabs(b));
 }
 
-// The stopping test of a Newton step: fl(change / next) > 1e-6, where
-// change = |P - next| and next >= 0.
-inline bool ChangeAboveTolerance(double change, double next) {
-    if (next >= kNormalLo && next <= kNormalHi && change <= kNormalHi) {
-        const double m = next * kTolerance;
-        if (change > m * (1 + 0x1p-50)) return true;
-        if (change < m * (1 - 0x1p-50)) return false;
-    }
-    return change / next > kTolerance;
-}
-
 // 3. One Newton step from s.P with the wave functions of both sides there.
 // Returns false once the iteration has stopped.
 inline bool NewtonStep(RiemannFace& s, const WaveValue& w1, const WaveValue& w2) {
@@ -336,7 +324,7 @@ inline bool NewtonStep(RiemannFace& s, const WaveValue& w1, const WaveValue& w2)
         next = kTenth * std::fabs(s.P);
         more = true;  // the change measure is 1
     } else {
-        more = ChangeAboveTolerance(std::fabs(s.P - next), next);
+        more = std::fabs(s.P - next) / next > kTolerance;
     }
     s.P = next;
     return more;
@@ -365,7 +353,7 @@ SetUpResult SetUp(const GasView& g, RiemannFace& s, double pL, double rhoL, doub
         double a;
         w1.f = ShockF(g, p2, p1, rho1, a);
         if (du >= w1.f) {
-            w1.df = ShockDF(g, p2, p1, rho1, a);
+            w1.df = ShockDF(g, p2, p1, rho1);
             s.t1 = 'S', s.t2 = 'S', s.P = p2;
             w2 = Wave(g, p2, p2, rho2, c2);
             return NewtonStep(s, w1, w2) ? SetUpResult::kIterate : SetUpResult::kConverged;
@@ -396,7 +384,13 @@ SetUpResult SetUp(const GasView& g, RiemannFace& s, double pL, double rhoL, doub
     const bool apart = s.sane && du > -((c1 + c2) * g.invGm1Half) * (1 - 1e-14);
     if (!apart && !(du > -(c1 + c2) / k.Gm1Half)) return SetUpResult::kVacuum;
     s.t1 = 'R', s.t2 = 'R', s.P = kTenth * p1;
-    w1 = Wave(g, s.P, p1, rho1, c1);
+    if (s.P < p1) {
+        // (0.1 p1)/p1 takes only a few values: its power is remembered.
+        const double z = g.TenthPower(s.P / p1);
+        w1 = {(z - 1) * c1 / k.Gm1Half, c1 * z / (g.G * s.P)};
+    } else {
+        w1 = Wave(g, s.P, p1, rho1, c1);
+    }
     w2 = Wave(g, s.P, p2, rho2, c2);
     return NewtonStep(s, w1, w2) ? SetUpResult::kIterate : SetUpResult::kConverged;
 }
