@@ -148,9 +148,13 @@ bool Data::TimeStep() {
 
 bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
     switch (m_state.params.method.load()) {
+        case Godunov:
+            return God_X(xLo, xHi, yLo, yHi);
         case LaxWendroff:
             LW_X(xLo, xHi, yLo, yHi);
             return true;
+        case Harten:
+            return HarX(xLo, xHi, yLo, yHi);
         default:
             return true;
     }
@@ -158,9 +162,13 @@ bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
 
 bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {
     switch (m_state.params.method.load()) {
+        case Godunov:
+            return God_Y(xLo, xHi, yLo, yHi);
         case LaxWendroff:
             LW_Y(xLo, xHi, yLo, yHi);
             return true;
+        case Harten:
+            return HarY(xLo, xHi, yLo, yHi);
         default:
             return true;
     }

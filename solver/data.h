@@ -7,6 +7,7 @@
 
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
+#include "solver/riemann.h"
 #include "solver/solver_control.h"
 
 namespace aerostep {
@@ -64,6 +65,41 @@ class Data {
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
 
+    // Exact Riemann solver (riemann.cpp): the state on the face between the
+    // left and the right state, with the normal velocities. This overload
+    // reads G and the gas constants itself; a sweep reads them once per call
+    // and passes them in. On giving up it writes its report into m_fmt and
+    // m_msg.
+    RiemannResult Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR);
+    RiemannResult Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
+                          double rhoR, double uR);
+    // The same solution computed literally step by step, without the
+    // shortcuts of Riemann; it must return the same bits, count included.
+    RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
+                                double rhoR, double uR);
+    // The faces i = lo .. hi (0 <= lo, hi < kColumns) of a line, face i
+    // between cells i and i + 1 of the primitive arrays, each solved as
+    // Riemann solves it, into out[i]. A face that gives up gets count 101 but
+    // no report. The faces iterate side by side, which hides the latency of
+    // their chains of pow calls.
+    void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
+                      const double* u, RiemannResult* out);
+    // Wave function of side K for the trial star pressure P.
+    static WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK);
+    // State on x/t = 0 inside a rarefaction fan that faces right; uPrime is
+    // the side's velocity in that orientation.
+    static PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime);
+    // G as the parameters hold it now, with the constants of the last reset.
+    RiemannGas Gas() const;
+
+    // Godunov sweeps (godunov.cpp).
+    bool God_X(int xLo, int xHi, int yLo, int yHi);
+    bool God_Y(int xLo, int xHi, int yLo, int yHi);
+
+    // Harten sweeps (harten.cpp); their workspace is harten_workspace.h.
+    bool HarX(int xLo, int xHi, int yLo, int yHi);
+    bool HarY(int xLo, int xHi, int yLo, int yHi);
+
     // The text of the last failure, as shown to the user.
     const std::string& FailureText() const { return m_failText; }
 
@@ -110,6 +146,24 @@ class Data {
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
     LaxWendroffLine m_lw{};
+
+    // The vacuum solution of a face set up by Riemann.
+    RiemannResult Vacuum(const RiemannGas& gas, const RiemannFace& s) const;
+    // Writes the report of a Riemann solution that gave up into m_fmt and m_msg.
+    void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
+                      char t2);
+
+    // Godunov work arrays for one line (a row, or a column in its first 84
+    // entries): primitive variables rho, u, v, p of the cells and the four
+    // face fluxes.
+    std::array<std::array<double, kColumns>, 4> m_godW{};
+    std::array<std::array<double, kColumns>, 4> m_godF{};
+    std::array<RiemannResult, kColumns> m_godFace{};
+    // Riemann's working state of the faces of a line, the sound speeds of its
+    // cells and the faces still iterating.
+    std::array<RiemannFace, kColumns> m_riemannFace{};
+    std::array<double, kColumns> m_riemannC{};
+    std::array<int, kColumns> m_riemannActive{};
 };
 
 }  // namespace aerostep
