@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cpu_state.h"
 #include "solver/data.h"
 
 namespace aerostep {
@@ -20,9 +21,11 @@ class NullLink : public FrameLink {
     void ShowMessage(const std::string&) override {}
 };
 
-// The default problem with `method`, advanced `warmup` steps on this thread.
+// The default problem with `method`, advanced `warmup` steps on this thread,
+// which starts clean of upper vector state as the solver thread does.
 struct Developed {
     explicit Developed(int method, int warmup = 300) {
+        ClearUpperVectorState();
         state->params.method = method;
         state->Reinitialise();
         for (int i = 0; i < warmup; ++i) data.TimeStep();
