@@ -253,10 +253,9 @@ struct GasView {
           invGm1Half(1 / k.Gm1Half) {}
 };
 
-// Shock branch of the wave function: f, with the root a it divides by.
-inline double ShockF(const GasView& g, double P, double pK, double rhoK, double& a) {
-    a = std::sqrt(rhoK * (g.k.Gp1Half * P + g.k.Gm1Half * pK));
-    return (P - pK) / a;
+// Shock branch of the wave function: f.
+inline double ShockF(const GasView& g, double P, double pK, double rhoK) {
+    return (P - pK) / std::sqrt(rhoK * (g.k.Gp1Half * P + g.k.Gm1Half * pK));
 }
 
 // Shock branch: f'.
@@ -273,20 +272,13 @@ inline WaveValue RarefactionWave(const GasView& g, double P, double pK, double c
 }
 
 inline WaveValue Wave(const GasView& g, double P, double pK, double rhoK, double cK) {
-    if (P >= pK) {
-        double a;
-        const double f = ShockF(g, P, pK, rhoK, a);
-        return {f, ShockDF(g, P, pK, rhoK)};
-    }
+    if (P >= pK) return {ShockF(g, P, pK, rhoK), ShockDF(g, P, pK, rhoK)};
     return RarefactionWave(g, P, pK, cK);
 }
 
 // The wave function alone.
 inline double WaveF(const GasView& g, double P, double pK, double rhoK, double cK) {
-    if (P >= pK) {
-        double a;
-        return ShockF(g, P, pK, rhoK, a);
-    }
+    if (P >= pK) return ShockF(g, P, pK, rhoK);
     return (std::pow(P / pK, g.k.Gm1Over2G) - 1) * cK / g.k.Gm1Half;
 }
 
@@ -302,15 +294,6 @@ inline bool RarefactionBounds(const GasView& g, double x, double cK, double& lo,
     hi = (-e * d + 2e-15) * scale;
     hi *= hi < 0 ? 1 - 1e-14 : 1 + 1e-14;
     return true;
-}
-
-// The rounded sum a + b is >= 0 whenever the exact a + b' is, for any b' >= b
-// (and < 0 for b' <= b in NegativeSum): the margin covers the rounding of a + b.
-inline bool SurelyNonNegativeSum(double a, double b) {
-    return a + b > 1e-15 * (std::fabs(a) + std::fabs(b));
-}
-inline bool SurelyNegativeSum(double a, double b) {
-    return a + b < -1e-15 * (std::fabs(a) + std::fabs(b));
 }
 
 // 3. One Newton step from s.P with the wave functions of both sides there.
@@ -347,11 +330,10 @@ SetUpResult SetUp(const GasView& g, RiemannFace& s, double pL, double rhoL, doub
     const double du = s.u1 - s.u2;
     s.count = 1;
 
-    // Two shocks: f1(p2) >= du. Side 1 at p2 is the pattern's value.
+    // Two shocks: du >= f1(p2). Side 1 at p2 is the pattern's value.
     WaveValue w1, w2;
     if (p2 >= p1) {
-        double a;
-        w1.f = ShockF(g, p2, p1, rho1, a);
+        w1.f = ShockF(g, p2, p1, rho1);
         if (du >= w1.f) {
             w1.df = ShockDF(g, p2, p1, rho1);
             s.t1 = 'S', s.t2 = 'S', s.P = p2;
@@ -421,9 +403,11 @@ RiemannResult Sample(const RiemannGas& gas, const GasView& g, const RiemannFace&
         } else {
             double lo, hi;
             if (RarefactionBounds(g, P / p2, c2, lo, hi)) {
-                if (SurelyNonNegativeSum(u2, lo))
+                // Rounding is monotonic: u2 + lo >= 0 gives U* = u2 + f2 >= 0,
+                // u2 + hi < 0 gives U* < 0.
+                if (u2 + lo >= 0)
                     side = 1;
-                else if (SurelyNegativeSum(u2, hi))
+                else if (u2 + hi < 0)
                     side = 2;
             }
         }
