@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
-#include "dialogs/dialog_ids.h"
+#include "resources/resource_ids.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/tool0.h"
 #include "dialogs/tool1.h"
@@ -90,12 +90,12 @@ SheetDialog::SheetDialog(FlowParams& params, SolverControl& control, QWidget* ow
                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                          Qt::WindowCloseButtonHint),
       m_params(params) {
-    setObjectName(QString::number(dlg::IDD_SHEET));
+    setObjectName(QString::number(res::IDD_SHEET));
     setModal(false);
     const DialogUnits u(font());
 
     m_frame = new QFrame(this);
-    m_frame->setObjectName(QString::number(dlg::IDC_SHEET_FRAME));
+    m_frame->setObjectName(QString::number(res::IDC_SHEET_FRAME));
     m_frame->setFrameShape(QFrame::Box);
     m_frame->setGeometry(u.Rect(7, 7, 187, 238));
 
@@ -116,7 +116,7 @@ SheetDialog::SheetDialog(FlowParams& params, SolverControl& control, QWidget* ow
                       m_sheet->geometry().bottom() - frame.bottom());
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QString::number(dlg::IDOK));
+    m_ok->setObjectName(QString::number(res::IDOK));
     m_ok->setDefault(true);
     m_ok->setGeometry(u.Rect(146, 250, 48, 14).translated(grow));
     connect(m_ok, &QPushButton::clicked, this, &SheetDialog::accept);

@@ -4,11 +4,11 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-#include "dialogs/dialog_ids.h"
+#include "resources/resource_ids.h"
 
 namespace aerostep {
 
-using namespace dlg::tool0;
+using namespace res::tool0;
 
 Tool0::Tool0(FlowParams& params, SolverControl& control, QWidget* parent)
     : ParamPage(QSize(171, 201), parent),
@@ -16,7 +16,7 @@ Tool0::Tool0(FlowParams& params, SolverControl& control, QWidget* parent)
       m_control(control),
       m_methods(new QButtonGroup(this)),
       m_refresh(new QCheckBox(QStringLiteral("Перерисовка при паузе"), this)) {
-    setObjectName(QString::number(dlg::IDD_TOOL0));
+    setObjectName(QString::number(res::IDD_TOOL0));
     const DialogUnits& u = Units();
 
     AddGroup(QStringLiteral("Метод решения"), QRect(7, 7, 157, 65));
@@ -54,7 +54,7 @@ Tool0::Tool0(FlowParams& params, SolverControl& control, QWidget* parent)
         AddLabel(QString::fromUtf8(f.label), QRect(64, f.y + 3, 118, 10));
     }
 
-    m_refresh->setObjectName(QString::number(IDC_REFRESH));
+    m_refresh->setObjectName(QString::number(IDC_REDRAW_ON_PAUSE));
     m_refresh->setGeometry(u.Rect(19, 171, 140, 10));
     connect(m_refresh, &QCheckBox::clicked, this,
             [this](bool checked) { m_control.RefreshRequest = checked ? 1 : 0; });

@@ -1,14 +1,14 @@
 #include "dialogs/tool1.h"
 
-#include "dialogs/dialog_ids.h"
+#include "resources/resource_ids.h"
 
 namespace aerostep {
 
-using namespace dlg::tool1;
+using namespace res::tool1;
 
 Tool1::Tool1(FlowParams& params, QWidget* parent)
     : ParamPage(QSize(186, 223), parent), m_params(params) {
-    setObjectName(QString::number(dlg::IDD_TOOL1));
+    setObjectName(QString::number(res::IDD_TOOL1));
     AddGroup(QStringLiteral("Время"), QRect(7, 30, 172, 49));
     AddGroup(QStringLiteral("Область расчета"), QRect(7, 84, 172, 132));
 

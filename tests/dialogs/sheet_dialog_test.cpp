@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_ids.h"
+#include "resources/resource_ids.h"
 #include "dialogs/field_reader.h"
 #include "dialogs/step_arrows.h"
 #include "dialogs/tool0.h"
@@ -46,7 +46,7 @@ QT_END_NAMESPACE
 namespace aerostep {
 namespace {
 
-using namespace dlg;
+using namespace res;
 
 // One QApplication for the whole program, on the offscreen platform unless
 // the environment names another.
@@ -155,7 +155,7 @@ TEST_F(SheetDialogTest, FirstDisplayShowsTheDefaults) {
     EXPECT_EQ(radio(tool0::IDC_GODUNOV)->text(), "Годунов");
     EXPECT_EQ(radio(tool0::IDC_LAX_WENDROFF)->text(), "Лакс-Вендров");
     EXPECT_EQ(radio(tool0::IDC_HARTEN)->text(), "Хартен");
-    auto* box = dialog->Page0()->findChild<QCheckBox*>(QString::number(tool0::IDC_REFRESH));
+    auto* box = dialog->Page0()->findChild<QCheckBox*>(QString::number(tool0::IDC_REDRAW_ON_PAUSE));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Перерисовка при паузе");
     EXPECT_FALSE(box->isChecked()) << "RefreshRequest is 0";
@@ -446,7 +446,7 @@ TEST_F(SheetDialogTest, KeysAndHeldArrowsStep) {
 
 TEST_F(SheetDialogTest, CheckBoxWritesRefreshRequestAndActivationShowsIt) {
     Open();
-    auto* box = dialog->Page0()->findChild<QCheckBox*>(QString::number(tool0::IDC_REFRESH));
+    auto* box = dialog->Page0()->findChild<QCheckBox*>(QString::number(tool0::IDC_REDRAW_ON_PAUSE));
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(control.RefreshRequest, 1);
     QTest::mouseClick(box, Qt::LeftButton);
