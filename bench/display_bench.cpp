@@ -6,32 +6,15 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "bench/developed_flow.h"
 #include "display/display.h"
-#include "solver/data.h"
 
 namespace aerostep {
 namespace {
 
-class NullLink : public FrameLink {
-public:
-    void UpdateCaption() override {}
-    void UpdateAllPictures() override {}
-    void PostNotification() override {}
-    void ShowPausePressed() override {}
-    void ShowMessage(const std::string&) override {}
-};
-
 // The developed flow and its display data, built once for all benchmarks.
-struct Developed {
-    Developed() {
-        state->Reinitialise();
-        for (int i = 0; i < 300; ++i) data.TimeStep();
-        display.UpdateAllPictures(*state);
-    }
-    std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
-    SolverControl control;
-    NullLink link;
-    Data data{*state, control, link};
+struct Developed : bench::Developed {
+    Developed() { display.UpdateAllPictures(*state); }
     Display display;
 };
 
