@@ -174,31 +174,28 @@ QList<QMdiSubWindow*> TiledWindows(QMdiArea* mdi, int& iconRowHeight) {
 
 }  // namespace
 
-void CMainFrame::TileHorizontally() {
-    int iconRow = 0;
-    const QList<QMdiSubWindow*> list = TiledWindows(m_mdi, iconRow);
-    if (list.isEmpty()) return;
-    const QRect area = m_mdi->viewport()->rect().adjusted(0, 0, 0, -iconRow);
-    const int n = int(list.size());
-    // One above another, each the full width.
-    for (int k = 0; k < n; ++k) {
-        const int top = area.top() + area.height() * k / n;
-        const int bottom = area.top() + area.height() * (k + 1) / n;
-        list[k]->setGeometry(area.left(), top, area.width(), bottom - top);
-    }
-}
+void CMainFrame::TileHorizontally() { Tile(true); }
 
-void CMainFrame::TileVertically() {
+void CMainFrame::TileVertically() { Tile(false); }
+
+void CMainFrame::Tile(bool stacked) {
     int iconRow = 0;
     const QList<QMdiSubWindow*> list = TiledWindows(m_mdi, iconRow);
     if (list.isEmpty()) return;
     const QRect area = m_mdi->viewport()->rect().adjusted(0, 0, 0, -iconRow);
     const int n = int(list.size());
-    // Side by side, each the full height.
+    // Stacked: one above another, each the full width; otherwise side by
+    // side, each the full height.
     for (int k = 0; k < n; ++k) {
-        const int left = area.left() + area.width() * k / n;
-        const int right = area.left() + area.width() * (k + 1) / n;
-        list[k]->setGeometry(left, area.top(), right - left, area.height());
+        if (stacked) {
+            const int top = area.top() + area.height() * k / n;
+            const int bottom = area.top() + area.height() * (k + 1) / n;
+            list[k]->setGeometry(area.left(), top, area.width(), bottom - top);
+        } else {
+            const int left = area.left() + area.width() * k / n;
+            const int right = area.left() + area.width() * (k + 1) / n;
+            list[k]->setGeometry(left, area.top(), right - left, area.height());
+        }
     }
 }
 

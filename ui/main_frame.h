@@ -119,6 +119,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void changeEvent(QEvent* e) override;
 
   private:
+    void Tile(bool stacked);  // the two tilings of the Window menu
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
