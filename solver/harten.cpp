@@ -3,12 +3,15 @@
 // the characteristic wave strengths, and the entropy fix Q(z) = z^2 + 1/4 for
 // every wave.
 //
-// Each line is copied into the workspace first; every later step reads the
-// copy, so the in-place update of the line cannot disturb it. Along its own
-// direction a line reads two cells beyond the range on each side.
+// A line is advanced in place: every step before the update only reads it,
+// and the update of a cell reads no other cell of the line. Columns are
+// advanced where they lie; rows are copied out in pairs and written back.
+// Along its own direction a line reads two cells beyond the range on each
+// side.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "solver/data.h"
 #include "solver/harten_workspace.h"
@@ -28,22 +31,71 @@ struct BadFace {
     double O;
 };
 
-// Advances cells first..last of one line in place. Cell n of component c is
-// Q[c][n * stride]. CN is the component of the momentum normal to the faces,
-// CT the tangential one. Returns false, with the first failing face in
-// `bad`, when O <= 0 on a face; the line is then left unchanged.
+// Two doubles moved as one; the 2 x 2 transposes of the row copies below.
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, Pair v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Rows y (row0) and, with count 2, y + 1 (row1) of one field component, cells
+// lo..hi; col points at element (0, y).
+void CopyOut(const double* col, int count, int lo, int hi, double* row0, double* row1) {
+    int x = lo;
+    if (count == 2) {
+        // Columns x and x + 1 of the two rows form a 2 x 2 block.
+        for (; x + 1 <= hi; x += 2) {
+            const Pair a = LoadPair(col + Idx(x, 0)), b = LoadPair(col + Idx(x + 1, 0));
+            StorePair(row0 + x, __builtin_shuffle(a, b, PairMask{0, 2}));
+            StorePair(row1 + x, __builtin_shuffle(a, b, PairMask{1, 3}));
+        }
+    }
+    for (; x <= hi; ++x) {
+        row0[x] = col[Idx(x, 0)];
+        if (count == 2) row1[x] = col[Idx(x, 1)];
+    }
+}
+
+// The inverse of CopyOut for the first `count` rows (0, 1 or 2).
+void CopyIn(const double* row0, const double* row1, int count, int lo, int hi, double* col) {
+    if (count == 0) return;
+    int x = lo;
+    if (count == 2) {
+        for (; x + 1 <= hi; x += 2) {
+            const Pair a = LoadPair(row0 + x), b = LoadPair(row1 + x);
+            StorePair(col + Idx(x, 0), __builtin_shuffle(a, b, PairMask{0, 2}));
+            StorePair(col + Idx(x + 1, 0), __builtin_shuffle(a, b, PairMask{1, 3}));
+        }
+    }
+    for (; x <= hi; ++x) {
+        col[Idx(x, 0)] = row0[x];
+        if (count == 2) col[Idx(x, 1)] = row1[x];
+    }
+}
+
+// Advances cells first..last of one contiguous line in place: cell n of
+// component c is Q[c][n]. CN is the component of the momentum normal to the
+// faces, CT the tangential one. Steps 1 to 6 only read the line, and the
+// update of cell n reads no other cell of it, so the line needs no copy of its
+// own. Returns false, with the first failing face in `bad`, when O <= 0 on a
+// face; the line is then left unchanged.
 template <int CN, int CT>
 bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r, double* const Q[4],
-                int stride, int first, int last, BadFace& bad) {
+                int first, int last, BadFace& bad) {
     const double Gm1 = k.Gm1, Gm1Half = k.Gm1Half, T = k.ThreeMinusGHalf;
-    const double* const rho = w.q[kRho].data();
-    const double* const mn = w.q[CN].data();
-    const double* const mt = w.q[CT].data();
-    const double* const E = w.q[kE].data();
+    const double* const rho = Q[kRho];
+    const double* const mn = Q[CN];
+    const double* const mt = Q[CT];
+    const double* const E = Q[kE];
 
-    // 1. Copy of the line, and the cell values the faces share.
-    for (int c = 0; c < 4; ++c)
-        for (int n = first - 2; n <= last + 2; ++n) w.q[c][n] = Q[c][n * stride];
+    // 1. The cell values the faces share.
     for (int n = first - 2; n <= last + 2; ++n) {
         const double un = mn[n] / rho[n], ut = mt[n] / rho[n];
         const double ux = CN == kMx ? un : ut, uy = CN == kMx ? ut : un;
@@ -53,8 +105,8 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
         w.q2[n] = ux * ux + uy * uy;
     }
 
-    // 2. Roe averages, wave strengths, eigenvectors and Courant numbers of
-    // faces first - 2 .. last + 1. O is tested after the loop; faces after a
+    // 2. Roe averages, wave strengths and Courant numbers of faces
+    // first - 2 .. last + 1. O is tested after the loop; faces after a
     // failing one are computed but never used.
     for (int i = first - 2; i <= last + 1; ++i) {
         const double R = std::sqrt(rho[i + 1] / rho[i]);
@@ -80,21 +132,13 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
         w.alpha[2][i] = (a + b) / 2;
         w.alpha[3][i] = dMt - ut * dRho;
 
-        // Families: 1 un - c, 2 entropy, 3 un + c, 4 shear. The density row
-        // is the preset constant.
-        w.R[CN][0][i] = un - c;
-        w.R[CN][1][i] = un;
-        w.R[CN][2][i] = un + c;
-        w.R[CN][3][i] = 0;
-        w.R[CT][0][i] = ut;
-        w.R[CT][1][i] = ut;
-        w.R[CT][2][i] = ut;
-        w.R[CT][3][i] = 1;
-        w.R[kE][0][i] = H - un * c;
-        w.R[kE][1][i] = qh;
-        w.R[kE][2][i] = H + un * c;
-        w.R[kE][3][i] = ut;
+        w.fun[i] = un;
+        w.fut[i] = ut;
+        w.fc[i] = c;
+        w.fH[i] = H;
+        w.fqh[i] = qh;
 
+        // Families: 1 un - c, 2 entropy, 3 un + c, 4 shear.
         w.nu[0][i] = (un - c) * r;
         w.nu[1][i] = un * r;
         w.nu[2][i] = (un + c) * r;
@@ -107,22 +151,27 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
         }
     }
 
+    // 3. Minmod of the strengths on the two faces of cells first - 1 .. last + 1
+    // (a zero strength counts as negative).
     for (int f = 0; f < 4; ++f) {
         const double* const al = w.alpha[f].data();
-        const double* const nu = w.nu[f].data();
         double* const g = w.g[f].data();
-        double* const phi = w.phi[f].data();
-        // 3. Minmod of the strengths on the two faces of cells first - 1 .. last + 1
-        // (a zero strength counts as negative).
         for (int i = first - 1; i <= last + 1; ++i) {
             const double s = al[i] > 0 ? 1.0 : -1.0;
             g[i] = s * std::max(0.0, std::min(std::fabs(al[i]), s * al[i - 1]));
         }
-        // 4. Phi of faces first - 1 .. last, with Q(z) = z^2 + 1/4 and
-        // (Q(nu) - nu^2)/2 = 1/8. gt = (g_i+1 - g_i)/alpha where |alpha| > 0,
-        // else 0, is formed in phi in three plain loops that vectorise: the
-        // division for every face (by 1 where alpha is not used), the choice,
-        // and Phi.
+    }
+
+    // 4. Phi of faces first - 1 .. last, with Q(z) = z^2 + 1/4 and
+    // (Q(nu) - nu^2)/2 = 1/8. gt = (g_i+1 - g_i)/alpha where |alpha| > 0,
+    // else 0, is formed in phi in three plain loops that vectorise: the
+    // division for every face (by 1 where alpha is not used), the choice,
+    // and Phi.
+    for (int f = 0; f < 4; ++f) {
+        const double* const al = w.alpha[f].data();
+        const double* const nu = w.nu[f].data();
+        const double* const g = w.g[f].data();
+        double* const phi = w.phi[f].data();
         for (int i = first - 1; i <= last; ++i) {
             const double a = al[i];
             const double den = a > 0 || a < 0 ? a : 1.0;
@@ -147,24 +196,34 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
         w.F[kE][n] = (G * m * en - Gm1Half * m * (m * m + t * t) / d) / d;
     }
 
-    // 6. Dissipation of faces first - 1 .. last, into the storage of g.
-    for (int c = 0; c < 4; ++c) {
-        double* const D = w.g[c].data();
-        for (int i = first - 1; i <= last; ++i) {
-            double sum = 0.0;
-            for (int f = 0; f < 4; ++f) sum += w.R[c][f][i] * w.phi[f][i];
-            D[i] = sum;
-        }
+    // 6. Dissipation D_c = sum over the families of R[c][f] Phi_f of faces
+    // first - 1 .. last, summed from 0 in family order. The eigenvector
+    // columns, in the order rho, normal momentum, tangential momentum, E:
+    // (1, un - c, ut, H - un c), (1, un, ut, q^2/2), (1, un + c, ut, H + un c),
+    // (0, 0, 1, ut).
+    const double* const R0 = w.R[0][0].data();
+    const double* const R1 = w.R[0][1].data();
+    const double* const R2 = w.R[0][2].data();
+    const double* const R3 = w.R[0][3].data();
+    for (int i = first - 1; i <= last; ++i) {
+        const double p0 = w.phi[0][i], p1 = w.phi[1][i], p2 = w.phi[2][i], p3 = w.phi[3][i];
+        const double un = w.fun[i], ut = w.fut[i], c = w.fc[i], H = w.fH[i];
+        const auto sum = [&](double e0, double e1, double e2, double e3) {
+            return 0.0 + e0 * p0 + e1 * p1 + e2 * p2 + e3 * p3;
+        };
+        w.D[kRho][i] = sum(R0[i], R1[i], R2[i], R3[i]);
+        w.D[CN][i] = sum(un - c, un, un + c, 0.0);
+        w.D[CT][i] = sum(ut, ut, ut, 1.0);
+        w.D[kE][i] = sum(H - un * c, w.fqh[i], H + un * c, ut);
     }
 
     // 7. Conservative update of cells first .. last.
     for (int c = 0; c < 4; ++c) {
-        const double* const q = w.q[c].data();
         const double* const F = w.F[c].data();
-        const double* const D = w.g[c].data();
-        double* const out = Q[c];
+        const double* const D = w.D[c].data();
+        double* const q = Q[c];
         for (int n = first; n <= last; ++n)
-            out[n * stride] = q[n] - 0.5 * (r * (F[n + 1] - F[n - 1]) + D[n] - D[n - 1]);
+            q[n] = q[n] - 0.5 * (r * (F[n + 1] - F[n - 1]) + D[n] - D[n - 1]);
     }
     return true;
 }
@@ -173,10 +232,10 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
 
 HartenWorkspace::HartenWorkspace() {
     for (int n = 0; n < kColumns; ++n) {
-        R[kRho][0][n] = 1;
-        R[kRho][1][n] = 1;
-        R[kRho][2][n] = 1;
-        R[kRho][3][n] = 0;
+        R[0][0][n] = 1;
+        R[0][1][n] = 1;
+        R[0][2][n] = 1;
+        R[0][3][n] = 0;
     }
 }
 
@@ -187,21 +246,35 @@ HartenWorkspace& HartenWork() {
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
-    for (int y = yLo; y <= yHi; ++y) {
-        double* const Q[4] = {f.rho.data() + y, f.rhoU.data() + y, f.rhoV.data() + y,
-                              f.energy.data() + y};
-        BadFace bad{};
-        if (!HartenLine<kMx, kMy>(g_harten, G, m_state.gc, m_dtdx, Q, kRows, xLo, xHi, bad)) {
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    auto& rows = g_harten.rows;
+    // The rows are independent, so they are copied out of the column-major
+    // field two at a time, which moves whole pairs (x, y), (x, y + 1); each
+    // row is then advanced on its copy and the pair is written back. A row
+    // that fails leaves itself unwritten, the rows before it updated.
+    for (int y = yLo; y <= yHi; y += 2) {
+        const int count = std::min(2, yHi - y + 1);
+        for (int c = 0; c < 4; ++c)
+            CopyOut(q[c] + y, count, xLo - 2, xHi + 2, rows[0][c].data(), rows[1][c].data());
+        for (int k = 0; k < count; ++k) {
+            double* const Q[4] = {rows[k][0].data(), rows[k][1].data(), rows[k][2].data(),
+                                  rows[k][3].data()};
+            BadFace bad{};
+            if (HartenLine<kMx, kMy>(g_harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) continue;
+            for (int c = 0; c < 4; ++c)
+                CopyIn(rows[0][c].data(), rows[1][c].data(), k, xLo, xHi, q[c] + y);
             char text[512];
             std::snprintf(text, sizeof text,
                           "Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
                           "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
                           "параметр Куранта, Фридрихса и Леви (CFL)",
-                          m_state.Jt.load(), bad.i, y, bad.O);
+                          m_state.Jt.load(), bad.i, y + k, bad.O);
             m_fmt = text;
             SetFailure(m_fmt);
             return false;
         }
+        for (int c = 0; c < 4; ++c)
+            CopyIn(rows[0][c].data(), rows[1][c].data(), count, xLo, xHi, q[c] + y);
     }
     return true;
 }
@@ -210,11 +283,12 @@ bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
     for (int x = xLo; x <= xHi; ++x) {
+        // A column is contiguous: it is advanced in place.
         const int base = Idx(x, 0);
         double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                               f.energy.data() + base};
         BadFace bad{};
-        if (!HartenLine<kMy, kMx>(g_harten, G, m_state.gc, m_dtdy, Q, 1, yLo, yHi, bad)) {
+        if (!HartenLine<kMy, kMx>(g_harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
             char text[512];
             std::snprintf(text, sizeof text,
                           "Ошибка в HarY: попытка вычислить квадратный корень из отрицательного "

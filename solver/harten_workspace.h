@@ -13,24 +13,30 @@ namespace aerostep {
 struct HartenWorkspace {
     using Line = std::array<double, kColumns>;
 
-    // Copy of the line being advanced: rho, normal and tangential momentum,
-    // energy. The sweeps read only this copy while they update the line.
-    std::array<Line, 4> q{};
+    // Copies of two rows of the x sweep, rows[k][c]: row k of the pair,
+    // component rho, mx, my, E. A column is contiguous in the field, so the
+    // y sweep reads and updates its columns in place.
+    std::array<std::array<Line, 4>, 2> rows{};
     // Right eigenvectors of the Roe matrix of each face: R[c][k] is component
-    // c (rho, mx, my, E) of the eigenvector of wave family k. The density row
-    // R[0] is the constant (1, 1, 1, 0), filled at construction; the sweeps
-    // read it and never write it.
-    std::array<std::array<Line, 4>, 4> R{};
+    // c of the eigenvector of wave family k. Only the density row R[0], the
+    // constant (1, 1, 1, 0), is stored; it is filled at construction and the
+    // sweeps read it and never write it. The other rows are formed from the
+    // averaged face values below where the dissipation needs them.
+    std::array<std::array<Line, 4>, 1> R{};
     std::array<Line, 4> nu{};     // Courant numbers of the four families
     std::array<Line, 4> alpha{};  // wave strengths
-    std::array<Line, 4> g{};      // limited strengths (cells), then the dissipation D (faces)
+    std::array<Line, 4> g{};      // limited strengths (cells)
     std::array<Line, 4> phi{};    // Phi of the modified flux
+    std::array<Line, 4> D{};      // dissipation of the four components (faces)
     std::array<Line, 4> F{};      // physical cell fluxes of the four components
 
     // Cell values that several faces use: normal and tangential velocity,
-    // specific total energy E/rho and q^2 = u^2 + v^2; and the squared
-    // averaged sound speed O of each face, tested after the face loop.
+    // specific total energy E/rho and q^2 = u^2 + v^2.
     Line un{}, ut{}, e{}, q2{};
+    // Roe-averaged values of each face: normal and tangential velocity, the
+    // sound speed c, the total enthalpy H and q^2/2; and the squared sound
+    // speed O, tested after the face loop.
+    Line fun{}, fut{}, fc{}, fH{}, fqh{};
     Line O{};
 
     HartenWorkspace();
