@@ -18,6 +18,19 @@ class ManualResetEvent {
     void Wait();
     bool IsSet() const;
 
+    // Runs f() under the event's lock, so that what f stores and the event's
+    // new state change together for every other user of the event. f returns
+    // 1 to set the event, 0 to reset it, or -1 to leave it as it is.
+    template <class F>
+    void Update(F f) {
+        std::unique_lock lock(m_mutex);
+        const int state = f();
+        if (state < 0) return;
+        m_signalled = state != 0;
+        lock.unlock();
+        if (state) m_cv.notify_all();
+    }
+
   private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;

@@ -1,9 +1,9 @@
 #include "solver/data.h"
 
-#include "platform/cpu_state.h"
-
 #include <cmath>
 #include <limits>
+
+#include "platform/cpu_state.h"
 
 namespace aerostep {
 
@@ -32,8 +32,7 @@ void Data::Resume() {
 }
 
 void Data::Shutdown() {
-    m_quit = true;
-    m_control.RunEvent.Set();
+    m_control.Request(m_control.Quit, 1);
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -41,7 +40,7 @@ void Data::SolverLoop() {
     // A thread started after the GUI libraries' set-up inherits dirty upper
     // vector registers, which slows the maths library's exp, log and pow.
     ClearUpperVectorState();
-    while (!m_quit) Pass();
+    while (m_control.Quit == 0) Pass();
 }
 
 void Data::Pass() {
@@ -53,8 +52,7 @@ void Data::Pass() {
     if (c.ResetRequest != 0) {
         s.Reinitialise();
         c.ResetRequest = 0;
-        c.Running = 0;
-        c.RunEvent.Reset();
+        c.PauseUnlessRequested();
         wasReset = true;
     }
 
@@ -63,7 +61,7 @@ void Data::Pass() {
     if (c.RefreshRequest != 0) {
         m_frame.UpdateAllPictures();
         c.RefreshRequest = 0;
-        if (c.Running == 0) c.RunEvent.Reset();
+        c.ResetEventUnlessWanted();  // paused: wait again after the redraw
         wasRefresh = true;
     }
 
@@ -78,7 +76,7 @@ void Data::Pass() {
     // that woke the thread would discard the step anyway, and after a halt
     // the step would only fail again, so it goes straight to the reset.
     c.RunEvent.Wait();
-    if (m_quit || c.ResetRequest != 0) return;
+    if (c.Quit != 0 || c.ResetRequest != 0) return;
 
     // 5.-14. One time step; a failure halts the run and abandons the step.
     if (!TimeStep()) return;
@@ -104,8 +102,7 @@ void Data::Pass() {
 
     // 17. End of run: pause and show it.
     if (s.params.Lt < s.Time) {
-        c.Running = 0;
-        c.RunEvent.Reset();
+        c.PauseUnlessRequested();
         m_frame.ShowPausePressed();
         if (c.Running != 0) m_frame.UpdateAllPictures();
         c.RunEvent.Wait();
@@ -212,8 +209,7 @@ void Data::ComputeTimeStep() {
 
 void Data::Halt(const std::string& text) {
     m_frame.ShowMessage(text);
-    m_control.Running = 0;
-    m_control.RunEvent.Reset();
+    m_control.PauseUnlessRequested();
     m_frame.ShowPausePressed();
 }
 

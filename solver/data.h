@@ -125,7 +125,6 @@ class Data {
     FrameLink& m_frame;
 
     std::string m_failText;
-    std::atomic<bool> m_quit{false};
     std::thread m_thread;
 
     std::array<double, kRows> m_speed{};  // signal speeds of one column

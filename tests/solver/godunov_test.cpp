@@ -184,6 +184,7 @@ TEST_F(GodunovTest, FailureHaltsTheTimeStep) {
     SolveFace(100, 40, true);
     const std::string report = data.m_msg;
     data.m_msg.clear();
+    control.RefreshRequest = 0;  // drawn by the loop's first pass
     control.Running = 1;
     control.RunEvent.Set();
 

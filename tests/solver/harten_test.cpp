@@ -232,6 +232,7 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     // E = 2: O = (G - 1)(G (8.8 + 2)/(2 * 1.4) - (G - 1)/2 * 9 - 9/2) = -0.36.
     state->field.Set(100, 30, Overdriven(true));
     data.m_msg = "untouched";
+    control.RefreshRequest = 0;  // drawn by the loop's first pass
     control.Running = 1;
     control.RunEvent.Set();
 

@@ -230,3 +230,44 @@ TEST(NextOutIndex, SkipsEveryInstantAtOrBeforeTime) {
 
 }  // namespace
 }  // namespace aerostep
+
+namespace aerostep {
+namespace {
+
+// A pause of the solver (or the Pause command) and the solver's reset of the
+// event after a redraw never swallow a request that is pending at that moment.
+TEST(SolverControl, APauseKeepsTheEventSetWhileARequestIsPending) {
+    struct Case {
+        const char* name;
+        int running, reset, refresh, quit;
+        bool setAfterPause, setAfterRedraw;
+    } cases[] = {
+        {"nothing pending", 0, 0, 0, 0, false, false},
+        {"Start pending", 1, 0, 0, 0, false, true},  // a pause overrides Start
+        {"Reset pending", 0, 1, 0, 0, true, true},
+        {"Refresh pending", 0, 0, 1, 0, true, true},
+        {"shutdown pending", 0, 0, 0, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        for (bool pause : {true, false}) {
+            SolverControl control;
+            control.Running = c.running;
+            control.ResetRequest = c.reset;
+            control.RefreshRequest = c.refresh;
+            control.Quit = c.quit;
+            control.RunEvent.Set();
+            if (pause)
+                control.PauseUnlessRequested();
+            else
+                control.ResetEventUnlessWanted();
+            EXPECT_EQ(control.RunEvent.IsSet(), pause ? c.setAfterPause : c.setAfterRedraw)
+                << c.name << (pause ? " (pause)" : " (after a redraw)");
+            if (pause) {
+                EXPECT_EQ(control.Running, 0) << c.name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace aerostep

@@ -6,8 +6,8 @@
 #include <clocale>
 #include <cstdio>
 
-#include "platform/cpu_state.h"
 #include "display/stereo.h"
+#include "platform/cpu_state.h"
 
 namespace aerostep::batch {
 

@@ -118,9 +118,10 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
     const auto start = Clock::now();
     {
         Data data(state, control, host);
+        // As the program starts: Running and RunEvent first, then the thread.
         state.Reinitialise();
-        data.Resume();
         host.Run();
+        data.Resume();
         host.WaitUntilFinished();
         data.Shutdown();  // joined: the state is ours to read from here on
         outcome.lastDt = data.m_dt;
