@@ -76,10 +76,6 @@ class GodunovTest : public ::testing::Test {
     Data data{*state, control, host};
 };
 
-bool SameField(const FlowField& a, const FlowField& b) {
-    return a.rho == b.rho && a.rhoU == b.rhoU && a.rhoV == b.rhoV && a.energy == b.energy;
-}
-
 TEST_F(GodunovTest, UniformFlowStaysUnchanged) {
     struct Uniform {
         const char* name;
@@ -96,7 +92,7 @@ TEST_F(GodunovTest, UniformFlowStaysUnchanged) {
             state->FillState(0, state->XMax, 0, state->YMax, u.s);
             before->field = state->field;
             ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
-            EXPECT_TRUE(SameField(state->field, before->field)) << "a uniform state changed";
+            EXPECT_TRUE(testing::SameField(state->field, before->field)) << "a uniform state changed";
         }
     }
 }
@@ -116,12 +112,12 @@ TEST_F(GodunovTest, EmptyRangesUpdateNoCell) {
     // Empty along the sweep: every line still solves its one face xLo - 1 + 1/2
     // with the step-count test, but updates no cell.
     EXPECT_TRUE(data.God_X(40, 39, 2, state->YLast));
-    EXPECT_TRUE(SameField(state->field, before->field));
+    EXPECT_TRUE(testing::SameField(state->field, before->field));
     EXPECT_FALSE(data.God_X(21, 20, 2, state->YLast)) << "the face 20 + 1/2 was not solved";
     EXPECT_NE(data.FailureText().find("God_X:  Jt=0 x=20  y=2\n"), std::string::npos);
     EXPECT_FALSE(data.God_Y(2, state->XLast, 61, 60)) << "the face 60 + 1/2 was not solved";
     EXPECT_NE(data.FailureText().find("God_Y:  Jt=0 x=2  y=60\n"), std::string::npos);
-    EXPECT_TRUE(SameField(state->field, before->field));
+    EXPECT_TRUE(testing::SameField(state->field, before->field));
 }
 
 TEST_F(GodunovTest, FaceBeyondOneHundredStepsStopsTheSweep) {

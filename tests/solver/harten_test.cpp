@@ -50,10 +50,6 @@ class HartenTest : public ::testing::Test {
     Data data{*state, control, host};
 };
 
-bool SameField(const FlowField& a, const FlowField& b) {
-    return a.rho == b.rho && a.rhoU == b.rhoU && a.rhoV == b.rhoV && a.energy == b.energy;
-}
-
 TEST_F(HartenTest, UniformFlowStaysUnchanged) {
     const CellState states[] = {state->Inflow, Conserved(1, 1.4, 0, 0),
                                 Conserved(0.7, 0.9, -0.5, -0.3)};
@@ -63,7 +59,7 @@ TEST_F(HartenTest, UniformFlowStaysUnchanged) {
             state->FillState(0, state->XMax, 0, state->YMax, s);
             before->field = state->field;
             ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
-            EXPECT_TRUE(SameField(state->field, before->field)) << "a uniform state changed";
+            EXPECT_TRUE(testing::SameField(state->field, before->field)) << "a uniform state changed";
         }
     }
 }
@@ -175,14 +171,14 @@ TEST_F(HartenTest, EmptyRangesUpdateNoCell) {
         // Empty along the sweep: the faces around it are still tested.
         EXPECT_FALSE(alongX ? data.HarX(40, 39, 2, state->YLast)
                             : data.HarY(2, state->XLast, 40, 39));
-        EXPECT_TRUE(SameField(state->field, before->field));
+        EXPECT_TRUE(testing::SameField(state->field, before->field));
 
         state->FillState(0, state->XMax, 0, state->YMax, Conserved(1, 1, 0.3, 0.2));
         state->FillState(0, 45, 0, 45, Conserved(2, 2, 0.3, 0.2));
         before->field = state->field;
         EXPECT_TRUE(alongX ? data.HarX(44, 43, 2, state->YLast)
                            : data.HarY(2, state->XLast, 44, 43));
-        EXPECT_TRUE(SameField(state->field, before->field));
+        EXPECT_TRUE(testing::SameField(state->field, before->field));
     }
 }
 

@@ -13,6 +13,11 @@
 
 namespace aerostep::testing {
 
+// Every value of the two fields is the same, bit for bit.
+inline bool SameField(const FlowField& a, const FlowField& b) {
+    return a.rho == b.rho && a.rhoU == b.rhoU && a.rhoV == b.rhoV && a.energy == b.energy;
+}
+
 class TestHost : public FrameLink {
   public:
     explicit TestHost(SolverControl& control) : m_control(control) {}
