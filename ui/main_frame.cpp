@@ -47,7 +47,7 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::StopSolver() {
-    if (m_thread) m_thread->Shutdown();
+    if (m_solver) m_solver->Shutdown();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -62,7 +62,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 void CMainFrame::StartUp() {
     m_display->BuildColorScale();
     m_state->Reinitialise();
-    if (!m_thread) m_thread = std::make_unique<Data>(*m_state, m_control, *this);
+    if (!m_solver) m_solver = std::make_unique<Data>(*m_state, m_control, *this);
     UpdateAllPictures();
 
     for (int Jg : {4, 1, 3}) OpenQuantity(Jg);  // isolines of H, P, M
@@ -75,7 +75,7 @@ void CMainFrame::StartUp() {
 
     m_control.Running = 1;
     m_control.RunEvent.Set();
-    m_thread->Resume();
+    m_solver->Resume();
 }
 
 // ------------------------------------------------------------ window tables

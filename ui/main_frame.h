@@ -89,7 +89,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl& Control() { return m_control; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
-    Data* Thread() const { return m_thread.get(); }
+    Data* Solver() const { return m_solver.get(); }
     SheetDialog* Sheet() const { return m_sheet; }
 
     // Time the solver thread has spent in UpdateAllPictures, and how often.
@@ -153,7 +153,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl m_control;
     std::unique_ptr<Display> m_display;
     SharedViewSettings m_view;
-    std::unique_ptr<Data> m_thread;
+    std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
 
     std::array<Proc2D*, kQuantityCount> p2D{};
