@@ -127,6 +127,25 @@ TEST_F(ArrangementTest, CascadeWrapsToTheCornerWhenTheNextWouldLeaveTheArea) {
     EXPECT_GE(wraps, 2) << "the cascade never started again at the corner";
 }
 
+TEST_F(ArrangementTest, MinimisedWindowsKeepTheirRowAtTheBottom) {
+    QMdiSubWindow* icon = Windows()[1];
+    icon->showMinimized();
+    TriggerWindowMenu(ID_WINDOW_ARRANGE);
+    TriggerWindowMenu(ID_WINDOW_TILE_VERT);
+    ASSERT_TRUE(icon->isMinimized());
+    const QRect above = Area().adjusted(0, 0, 0, -icon->height());
+    EXPECT_EQ(icon->geometry().bottom(), Area().bottom()) << "the icon left the bottom row";
+    // The other four make 2 x 2 in the area above the icon row.
+    QRegion covered;
+    for (QMdiSubWindow* w : Windows()) {
+        if (w == icon) continue;
+        EXPECT_NEAR(w->width(), Area().width() / 2.0, 1) << w->windowTitle().toStdString();
+        EXPECT_NEAR(w->height(), above.height() / 2.0, 1) << w->windowTitle().toStdString();
+        covered += w->geometry();
+    }
+    EXPECT_EQ(covered, QRegion(above));
+}
+
 TEST_F(ArrangementTest, StartUpTilingFollowsTheFirstResizeOnly) {
     // A window manager shrinks the shown frame: the tiling follows once.
     frame->resize(1500, 900);
