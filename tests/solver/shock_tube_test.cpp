@@ -212,34 +212,36 @@ TEST_F(ShockTubeTest, ConvergesToTheExactSolutionAlongRowsAndColumns) {
 // Sod's problem with a shear layer on the diaphragm, and its mirror image
 // (the flow goes to the left and the face velocities are negative), so that
 // both branches of the upwind choice of the tangential velocity are taken.
+// The dense gas moves fast along the diaphragm: its tangential kinetic energy
+// is then a large part of its energy flux.
 struct ShearCase {
     const char* name;
     Tube tube;
 };
 const ShearCase kShearCases[] = {
-    {"Sod, flow to the right", {false, 0.75, -0.5}},
-    {"mirrored Sod, flow to the left", {true, 0.75, -0.5}},
+    {"Sod, flow to the right", {false, 1.5, -1.0}},
+    {"mirrored Sod, flow to the left", {true, -1.0, 1.5}},
 };
 
 // What each scheme must reach with 80 cells. L1 bounds of rho, un, ut and p:
-// about 1.2 times the measured errors (Godunov 0.0166, 0.0299, 0.0395, 0.0150;
-// Harten 0.0087, 0.0180, 0.0229, 0.0073; Lax-Wendroff 0.0111, 0.0202, 0.0266,
-// 0.0082). Contact width: by the time of the comparison the scheme's
-// dissipation has smeared the contact (first-order upwinding: an erfc profile
-// with a spread of about 3 cells; Harten, whose entropy fix keeps some
-// dissipation on the contact wave: about 2 cells; Lax-Wendroff, not upwinded,
-// trails oscillations about twice as far). Beyond the width given here (8, 6
-// and 11 cells) on either side of the exact contact the tangential velocity
-// keeps its side's value within 1 % of the jump (measured there: 0.5 %,
-// 0.25 % and 0.3 %).
+// about 1.2 times the measured errors (Godunov 0.0202, 0.0466, 0.0812, 0.0204;
+// Harten 0.0121, 0.0282, 0.0462, 0.0104; Lax-Wendroff 0.0143, 0.0252, 0.0516,
+// 0.0090; the same in both orientations and sweeps). Contact width: by the
+// time of the comparison the scheme's dissipation has smeared the contact
+// (first-order upwinding: an erfc profile with a spread of about 3 cells;
+// Harten, whose entropy fix keeps some dissipation on the contact wave: about
+// 2 cells; Lax-Wendroff, not upwinded, trails oscillations about twice as
+// far). Beyond the width given here (9, 6 and 11 cells) on either side of the
+// exact contact the tangential velocity keeps its side's value within 1 % of
+// the jump (measured there: 0.33 %, 0.31 % and 0.51 %).
 struct ShearBounds {
     double l1[4];
     int contactCells;
 };
 const ShearBounds kShearBounds[] = {
-    {{0.020, 0.036, 0.048, 0.018}, 8},    // Godunov
-    {{0.0105, 0.022, 0.028, 0.009}, 6},   // Harten
-    {{0.0135, 0.025, 0.032, 0.010}, 11},  // Lax-Wendroff
+    {{0.024, 0.056, 0.097, 0.024}, 9},    // Godunov
+    {{0.0145, 0.034, 0.055, 0.0125}, 6},  // Harten
+    {{0.017, 0.030, 0.062, 0.011}, 11},   // Lax-Wendroff
 };
 
 TEST_F(ShockTubeTest, TangentialVelocityJumpsOnlyAtTheContact) {
@@ -250,40 +252,50 @@ TEST_F(ShockTubeTest, TangentialVelocityJumpsOnlyAtTheContact) {
     for (const Scheme s : {kGodunov, kHarten, kLaxWendroff}) {
         const ShearBounds& bound = kShearBounds[s];
         for (const ShearCase& c : kShearCases) {
-            SCOPED_TRACE(std::string(kSchemeName[s]) + ", " + c.name);
             const std::vector<Primitive> row = Run(s, true, kN, c.tube);
             const std::vector<Primitive> column = Run(s, false, kN, c.tube);
-            ASSERT_EQ(row.size(), static_cast<size_t>(kN)) << "the x sweep failed";
-            ASSERT_EQ(column.size(), static_cast<size_t>(kN)) << "the y sweep failed";
-            const double xc = c.tube.Contact(kEnd);
-            const double tol = 0.01 * std::fabs(c.tube.utRight - c.tube.utLeft);
-            double l1[4] = {};
-            int offender = -1;  // the first cell away from the contact whose ut is off
+            // Each sweep on its own against the exact solution, then the two alike.
+            for (const bool alongX : {true, false}) {
+                SCOPED_TRACE(std::string(kSchemeName[s]) + ", " + c.name +
+                             (alongX ? ", along a row" : ", along a column"));
+                const std::vector<Primitive>& profile = alongX ? row : column;
+                ASSERT_EQ(profile.size(), static_cast<size_t>(kN)) << "the sweep failed";
+                const double xc = c.tube.Contact(kEnd);
+                const double tol = 0.01 * std::fabs(c.tube.utRight - c.tube.utLeft);
+                double l1[4] = {};
+                int offender = -1;  // the first cell away from the contact whose ut is off
+                for (int k = 0; k < kN; ++k) {
+                    const double xk = (k + 0.5) * h;
+                    const Primitive e = c.tube.Exact(xk, kEnd), w = profile[k];
+                    l1[0] += std::fabs(w.rho - e.rho) * h;
+                    l1[1] += std::fabs(w.un - e.un) * h;
+                    l1[2] += std::fabs(w.ut - e.ut) * h;
+                    l1[3] += std::fabs(w.p - e.p) * h;
+                    if (std::fabs(xk - xc) > bound.contactCells * h &&
+                        !(std::fabs(w.ut - e.ut) <= tol) && offender < 0)
+                        offender = k;
+                }
+                if (offender >= 0) {
+                    const double xk = (offender + 0.5) * h;
+                    ADD_FAILURE() << "the tangential velocity changes away from the contact (at "
+                                  << xc << "): cell " << offender << " at x = " << xk << " holds "
+                                  << profile[offender].ut << ", exact " << c.tube.Exact(xk, kEnd).ut
+                                  << ", tolerance " << tol;
+                }
+                std::printf("%s, %s, %s: L1 error of rho %.5f, un %.5f, ut %.5f, p %.5f\n",
+                            kSchemeName[s], c.name, alongX ? "row" : "column", l1[0], l1[1], l1[2],
+                            l1[3]);
+                for (int v = 0; v < 4; ++v)
+                    EXPECT_LE(l1[v], bound.l1[v]) << "L1 error of the " << variable[v];
+            }
             for (int k = 0; k < kN; ++k) {
-                ASSERT_TRUE(SameBits(row[k], column[k]))
-                    << "x and y sweeps differ at cell " << k << ": row " << Show(row[k])
-                    << ", column " << Show(column[k]);
-                const double xk = (k + 0.5) * h;
-                const Primitive e = c.tube.Exact(xk, kEnd), w = row[k];
-                l1[0] += std::fabs(w.rho - e.rho) * h;
-                l1[1] += std::fabs(w.un - e.un) * h;
-                l1[2] += std::fabs(w.ut - e.ut) * h;
-                l1[3] += std::fabs(w.p - e.p) * h;
-                if (std::fabs(xk - xc) > bound.contactCells * h &&
-                    !(std::fabs(w.ut - e.ut) <= tol) && offender < 0)
-                    offender = k;
+                if (!SameBits(row[k], column[k])) {
+                    ADD_FAILURE() << kSchemeName[s] << ", " << c.name
+                                  << ": x and y sweeps differ first at cell " << k << ": row "
+                                  << Show(row[k]) << ", column " << Show(column[k]);
+                    break;
+                }
             }
-            if (offender >= 0) {
-                ADD_FAILURE() << "the tangential velocity changes away from the contact (at " << xc
-                              << "): cell " << offender << " at x = " << (offender + 0.5) * h
-                              << " holds " << row[offender].ut << ", exact "
-                              << c.tube.Exact((offender + 0.5) * h, kEnd).ut << ", tolerance "
-                              << tol;
-            }
-            std::printf("%s, %s: L1 error of rho %.5f, un %.5f, ut %.5f, p %.5f\n", kSchemeName[s],
-                        c.name, l1[0], l1[1], l1[2], l1[3]);
-            for (int v = 0; v < 4; ++v)
-                EXPECT_LE(l1[v], bound.l1[v]) << "L1 error of the " << variable[v];
         }
     }
 }
