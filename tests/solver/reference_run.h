@@ -11,11 +11,16 @@
 // followed by Jt, OutIndex, Time and m_dt. A few values are stored beside it
 // as hexadecimal floats, so that a mismatch says where the field differs.
 //
+// Another test compares a variant of the run with the same files, e.g.
+//   EXPECT_TRUE(MatchesReference(Harten, kReferenceSteps,
+//       RunAndDigest(Harten, kReferenceSteps, [](FlowState&, Data& d) { ... })));
+//
 // With AEROSTEP_UPDATE_REFERENCES=1 in the environment reference_test
 // rewrites the files instead of comparing (see reference/README.md), to be
 // used only when a change of results is intended.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
