@@ -52,7 +52,15 @@ struct Target {
     std::string path, dir, name;
     bool exists = false;
     struct stat st {};
+    bool direct = false;  // written in place, not replaced
 };
+
+// Names of devices and of a process's own descriptors (/dev/stdout is
+// /proc/self/fd/1, which may lead to the very file the shell redirected
+// stdout to): written in place, never replaced.
+bool IsDeviceName(const std::string& path) {
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
 
 std::string Resolve(const std::string& path, Target& t) {
     if (path.empty()) return "no file name";
@@ -70,6 +78,8 @@ std::string Resolve(const std::string& path, Target& t) {
     if (t.name.empty() || t.name == "." || t.name == "..") return "names a directory";
     t.exists = ::stat(t.path.c_str(), &t.st) == 0;
     if (t.exists && S_ISDIR(t.st.st_mode)) return "is a directory";
+    t.direct = IsDeviceName(path) || (t.exists && !S_ISREG(t.st.st_mode));
+    if (t.direct) t.path = path;
     return {};
 }
 
@@ -108,7 +118,7 @@ bool AtomicFile::Open(const std::string& path) {
         return false;
     }
     m_path = t.path;
-    if (t.exists && !S_ISREG(t.st.st_mode)) {
+    if (t.direct) {
         m_stream = std::fopen(m_path.c_str(), "w");
         if (!m_stream) return Fail("cannot open it for writing");
         return true;
@@ -160,7 +170,7 @@ void AtomicFile::Discard() {
 std::string CheckAtomicFilePlace(const std::string& path) {
     Target t;
     if (std::string error = Resolve(path, t); !error.empty()) return error;
-    if (t.exists && !S_ISREG(t.st.st_mode))
+    if (t.direct)
         return ::access(t.path.c_str(), W_OK) == 0 ? "" : Reason("cannot write it", errno);
     std::string probe;
     const int fd = CreateTemporary(t, probe);

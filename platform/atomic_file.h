@@ -13,8 +13,9 @@ namespace aerostep {
 // by a signal is removed by RemovePendingAtomicFiles.
 //
 // A target that exists and is not a regular file (a terminal, a pipe,
-// /dev/null) is written directly: there is nothing there to lose, and it must
-// not be replaced by a file.
+// /dev/null), and any name under /dev/ or /proc/ (/dev/stdout), is written
+// directly: there is nothing there to lose, and it must not be replaced by a
+// file.
 class AtomicFile {
   public:
     AtomicFile() = default;

@@ -126,7 +126,7 @@ const char* UsageText() {
            "                  passes Lt)\n"
            "  --threads N     threads of the solver, 1 ... 1024 (default: the hardware threads)\n"
            "  --dump FILE     write the final state as text into FILE\n"
-           "  --quiet         print nothing but errors\n"
+           "  --quiet         nothing on stderr but errors (no progress, no warnings)\n"
            "  --help, -h      show this help\n";
 }
 

@@ -59,7 +59,7 @@ const char* PictureUsageText() {
            "                  of the run\n"
            "  --views LIST    pictures to write, e.g. isolines:R,surface:P,stereo:M\n"
            "                  (default isolines:R; quantities R P E M H S U Ux Uy)\n"
-           "  --size WxH      picture size, default 800x400\n"
+           "  --size WxH      picture size, each side 1 ... 10000, default 800x400\n"
            "  --png-every     also write them at every output instant\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png.\n";
 }
