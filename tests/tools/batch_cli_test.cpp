@@ -119,6 +119,7 @@ TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
         {{"--png", "/proc/aerostep-batch-test"}, "--png '/proc/aerostep-batch-test'"},
         {{"--png", "afile"}, "--png 'afile'"},
         {{"--png", "afile/sub"}, "--png 'afile/sub'"},
+        {{"--dump", "same", "--png", "same"}, "--dump 'same': is a directory"},
 #endif
     };
     for (const Case& c : cases) {
@@ -127,6 +128,7 @@ TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
     }
     // An error costs no file: nothing was created or replaced.
     EXPECT_FALSE(fs::exists(m_dir / "p"));
+    fs::remove(m_dir / "same");
     EXPECT_EQ(Read(m_dir / "afile"), "a file\n");
     EXPECT_EQ(Temporaries(m_dir), "");
 }

@@ -68,15 +68,18 @@ int main(int argc, char** argv) {
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
     if (!pictureError.empty()) return Error(pictureError, 2);
 #endif
-    if (!options.dumpFile.empty()) {
+    auto dumpPlace = [&]() -> std::string {
+        if (options.dumpFile.empty()) return {};
         const std::string place = CheckAtomicFilePlace(options.dumpFile);
-        if (!place.empty())
-            return Error("--dump " + QuoteArgument(options.dumpFile) + ": " + place, 2);
-    }
+        return place.empty() ? place : "--dump " + QuoteArgument(options.dumpFile) + ": " + place;
+    };
+    if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     if (!pictureOptions.dir.empty()) {
-        const std::string place = PreparePictureDirectory(pictureOptions.dir);
-        if (!place.empty()) return Error(place, 2);
+        if (const std::string place = PreparePictureDirectory(pictureOptions.dir); !place.empty())
+            return Error(place, 2);
+        // Once more: the picture directory may just have taken the dump's name.
+        if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     }
 #endif
     RemoveTemporariesOnSignals();
