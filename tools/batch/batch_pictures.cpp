@@ -161,10 +161,14 @@ std::string PreparePictureDirectory(const std::string& dir) {
 
 namespace {
 
-QtMessageHandler g_qtHandler = nullptr;
+QtMessageHandler g_qtHandler = nullptr;  // the handler before QuietMessages
 
 void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) g_qtHandler(type, context, text);
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
 }  // namespace
@@ -172,6 +176,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 OffscreenApplication::OffscreenApplication(bool quiet) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (quiet) g_qtHandler = qInstallMessageHandler(QuietMessages);
+    m_quiet = quiet;
     m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
     std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
     // Threads started from here on (the solver's) inherit a clean vector state.
@@ -180,7 +185,7 @@ OffscreenApplication::OffscreenApplication(bool quiet) {
 
 OffscreenApplication::~OffscreenApplication() {
     m_app.reset();
-    if (g_qtHandler) qInstallMessageHandler(g_qtHandler);
+    if (m_quiet) qInstallMessageHandler(g_qtHandler);
     g_qtHandler = nullptr;
 }
 

@@ -65,6 +65,7 @@ class OffscreenApplication {
     char m_name[16] = "aerostep-batch";
     char* m_argv[2] = {m_name, nullptr};
     int m_argc = 1;
+    bool m_quiet = false;
     std::unique_ptr<QGuiApplication> m_app;
 };
 
