@@ -122,6 +122,7 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
     const auto start = Clock::now();
     {
         Data data(state, control, host);
+        data.SetThreads(options.threads);
         // As the program starts: Running and RunEvent first, then the thread.
         state.Reinitialise();
         host.Run();
