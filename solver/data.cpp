@@ -1,6 +1,7 @@
 #include "solver/data.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/cpu_state.h"
@@ -118,8 +119,9 @@ bool Data::TimeStep() {
     FlowState& s = m_state;
     s.Jt += 1;
     FillInflow();
-    ComputeTimeStep();
-    if (!Free_X()) {
+    // An unsound state or a step that would not advance Time halts the run
+    // before anything is advanced: the arrays stay as the last step left them.
+    if (!ComputeTimeStep() || !Free_X()) {
         Halt(m_failText);
         return false;
     }
@@ -176,40 +178,143 @@ bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-void Data::ComputeTimeStep() {
+namespace {
+
+// The density of a cell is a finite positive number, and its pressure a
+// finite number above pFloor. The comparisons are false for NaN; & instead of
+// && keeps the scan branch-free.
+inline bool Sound(double rho, double p, double pFloor) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    return (rho > 0) & (rho <= kMax) & (p > pFloor) & (p <= kMax);
+}
+
+// Godunov's Riemann solver and Harten's sound speeds need a positive
+// pressure. Lax-Wendroff needs none: its default run passes through negative
+// pressures at the foot of the step's face in its first steps and recovers,
+// so for it only a pressure that is not a finite number is unsound.
+inline double PressureFloor(int method) {
+    return method == LaxWendroff ? -std::numeric_limits<double>::infinity() : 0.0;
+}
+
+// First fluid row of interior column x: the step's solid cells below it only
+// hold ghost copies or the initial state, and no sweep advances them.
+inline int FirstFluidRow(const FlowState& s, int x) {
+    return x > s.XFront ? s.YTop + 1 : 2;
+}
+
+// Name of the scheme for a message, in parentheses, or nothing.
+std::string SchemeOfMessage(int method) {
+    const std::string name = MethodName(method);
+    return name.empty() ? std::string() : " (" + name + ")";
+}
+
+}  // namespace
+
+bool Data::ComputeTimeStep() {
     const FlowState& s = m_state;
     const FlowField& f = s.field;
     const double CFL = s.params.CFL;
     const double G = s.params.G;
-    const double k = s.gc.Gm1 * G;
+    const double Gm1 = s.gc.Gm1;
+    const double k = Gm1 * G;
+    const int method = s.params.method;
+    const double pFloor = PressureFloor(method);
 
-    if (CFL > 0) {
-        // Largest signal speed |q| + c over the interior cells, the step's
-        // solid cells included. Columns outer, as the arrays are laid out: the
-        // maximum does not depend on the order, and a NaN speed is never taken.
-        double smax = 0.0;
-        double* const speed = m_speed.data();
-        for (int x = 2; x <= s.XLast; ++x) {
-            const double* rho = f.rho.data() + Idx(x, 0);
-            const double* rhoU = f.rhoU.data() + Idx(x, 0);
-            const double* rhoV = f.rhoV.data() + Idx(x, 0);
-            const double* energy = f.energy.data() + Idx(x, 0);
-            for (int y = 2; y <= s.YLast; ++y) {
-                const double u = rhoU[y] / rho[y];
-                const double v = rhoV[y] / rho[y];
-                const double q2 = u * u + v * v;
-                const double c2 = (energy[y] / rho[y] - q2 / 2) * k;
-                speed[y] = std::sqrt(q2) + std::sqrt(c2 > 0 ? c2 : 0.0);
-            }
-            for (int y = 2; y <= s.YLast; ++y)
-                if (speed[y] >= smax) smax = speed[y];
+    // Largest signal speed |q| + c over the interior cells, the step's solid
+    // cells included, and whether a fluid cell is unsound; whatever CFL is, so
+    // that a broken state never goes on with the previous step. Columns outer,
+    // as the arrays are laid out: the maximum does not depend on the order,
+    // and a NaN speed is never taken.
+    double smax = 0.0;
+    int unsound = 0;
+    double* const speed = m_speed.data();
+    for (int x = 2; x <= s.XLast; ++x) {
+        const double* rho = f.rho.data() + Idx(x, 0);
+        const double* rhoU = f.rhoU.data() + Idx(x, 0);
+        const double* rhoV = f.rhoV.data() + Idx(x, 0);
+        const double* energy = f.energy.data() + Idx(x, 0);
+        const int yFluid = FirstFluidRow(s, x);
+        for (int y = 2; y <= s.YLast; ++y) {
+            const double u = rhoU[y] / rho[y];
+            const double v = rhoV[y] / rho[y];
+            const double q2 = u * u + v * v;
+            const double e = energy[y] / rho[y] - q2 / 2;  // specific internal energy
+            const double c2 = e * k;
+            speed[y] = std::sqrt(q2) + std::sqrt(c2 > 0 ? c2 : 0.0);
+            unsound |= (y >= yFluid) & !Sound(rho[y], rho[y] * e * Gm1, pFloor);
         }
-        // Nothing moves and nothing carries sound: the step would be
-        // infinite, so the previous one is kept, as with CFL <= 0.
-        if (smax > 0) m_dt = s.Hmin * CFL / smax;
+        for (int y = 2; y <= s.YLast; ++y)
+            if (speed[y] >= smax) smax = speed[y];
     }
+    // With CFL <= 0, or when nothing moves and nothing carries sound (the
+    // step would be infinite), the previous step is kept.
+    if (CFL > 0 && smax > 0) m_dt = s.Hmin * CFL / smax;
     m_dtdx = m_dt / s.Dx;
     m_dtdy = m_dt / s.Dy;
+
+    if (unsound) {
+        ReportUnsoundCell(method);
+        return false;
+    }
+    // A step lost in rounding against Time, or against the time a signal
+    // takes to cross a cell (the run would need more than 2^53 steps to get
+    // that far), lets the run count steps forever.
+    const double crossing = smax > 0 ? s.Hmin / smax : 0.0;
+    if (!(s.Time + m_dt > s.Time) || crossing + m_dt == crossing) {
+        ReportStalledStep();
+        return false;
+    }
+    return true;
+}
+
+bool Data::ReportUnsoundCell(int method) {
+    const FlowState& s = m_state;
+    const FlowField& f = s.field;
+    const double Gm1 = s.gc.Gm1;
+    const double pFloor = PressureFloor(method);
+    const bool lw = method == LaxWendroff;
+    // The first unsound fluid cell, columns outer, from the same values as the
+    // scan, so that the cell does not depend on how the scan visits them.
+    for (int x = 2; x <= s.XLast; ++x)
+        for (int y = FirstFluidRow(s, x); y <= s.YLast; ++y) {
+            const int i = Idx(x, y);
+            const double rho = f.rho[i];
+            const double u = f.rhoU[i] / rho;
+            const double v = f.rhoV[i] / rho;
+            const double q2 = u * u + v * v;
+            const double e = f.energy[i] / rho - q2 / 2;
+            const double p = rho * e * Gm1;
+            if (Sound(rho, p, pFloor)) continue;
+            char text[768];
+            std::snprintf(
+                text, sizeof text,
+                "Ошибка в ComputeTimeStep%s: %s:\nJt=%i x=%i y=%i R=%g P=%g\n\n"
+                "Возможно следует уменьшить параметр Куранта, Фридрихса и Леви (CFL)%s "
+                "и нажать кнопку \"Установка начального состояния расчета\"",
+                SchemeOfMessage(method).c_str(),
+                lw ? "плотность не является конечным положительным числом или давление "
+                     "не является конечным числом"
+                   : "плотность или давление не является конечным положительным числом",
+                s.Jt.load(), x, y, rho, p,
+                lw ? " или увеличить коэффициент искусственной вязкости (ViscosityCoef)" : "");
+            m_fmt = text;
+            SetFailure(m_fmt);
+            return true;
+        }
+    return false;
+}
+
+void Data::ReportStalledStep() {
+    const FlowState& s = m_state;
+    char text[768];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в ComputeTimeStep%s: шаг по времени слишком мал, время расчета Time "
+                  "не продвигается:\nJt=%i Time=%g dt=%g\n\n"
+                  "Следует увеличить параметр Куранта, Фридрихса и Леви (CFL) и продолжить расчет "
+                  "или нажать кнопку \"Установка начального состояния расчета\"",
+                  SchemeOfMessage(s.params.method).c_str(), s.Jt.load(), s.Time.load(), m_dt);
+    m_fmt = text;
+    SetFailure(m_fmt);
 }
 
 void Data::Halt(const std::string& text) {

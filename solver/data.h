@@ -55,8 +55,10 @@ class Data {
     // Steps 5 to 14 of a pass (from Jt += 1 to Time += m_dt). Returns false
     // when a failure halted the step; the rest of it is then abandoned.
     bool TimeStep();
-    // Sets m_dt, m_dtdx and m_dtdy from the Courant condition.
-    void ComputeTimeStep();
+    // Sets m_dt, m_dtdx and m_dtdy from the Courant condition. Returns false,
+    // with the failure text set, when a fluid interior cell is unsound (see
+    // ReportUnsoundCell), or when the step would not advance Time.
+    bool ComputeTimeStep();
 
     // Boundary fills.
     void FillInflow();
@@ -107,6 +109,12 @@ class Data {
     bool HarX(int xLo, int xHi, int yLo, int yHi);
     bool HarY(int xLo, int xHi, int yLo, int yHi);
 
+    // Sets the failure text for the first fluid interior cell, columns outer,
+    // whose state `method` cannot go on from: a density that is not a finite
+    // positive number, or a pressure that is not a finite number (positive,
+    // too, for Godunov and Harten). False when there is none.
+    bool ReportUnsoundCell(int method);
+
     // The text of the last failure, as shown to the user.
     const std::string& FailureText() const { return m_failText; }
 
@@ -126,6 +134,8 @@ class Data {
     // Pause shown pressed. The next pass redraws the state as it is.
     void Halt(const std::string& text);
     void SetFailure(const std::string& text) { m_failText = text; }
+    // Failure text of ComputeTimeStep for a step that does not advance Time.
+    void ReportStalledStep();
 
     FlowState& m_state;
     SolverControl& m_control;

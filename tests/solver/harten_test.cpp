@@ -59,7 +59,8 @@ TEST_F(HartenTest, UniformFlowStaysUnchanged) {
             state->FillState(0, state->XMax, 0, state->YMax, s);
             before->field = state->field;
             ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
-            EXPECT_TRUE(testing::SameField(state->field, before->field)) << "a uniform state changed";
+            EXPECT_TRUE(testing::SameField(state->field, before->field))
+                << "a uniform state changed";
         }
     }
 }
@@ -226,7 +227,12 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     state->Reinitialise();
     // An inflow cell beside one with the inflow density and momentum but
     // E = 2: O = (G - 1)(G (8.8 + 2)/(2 * 1.4) - (G - 1)/2 * 9 - 9/2) = -0.36.
-    state->field.Set(100, 30, Overdriven(true));
+    // The time step's scan halts on such a fluid cell before any sweep, so it
+    // stands in the outer outlet ghost column, which only the x sweep reads:
+    // the free outflow blends it with the inner one (the same state), and the
+    // outlet reset puts the inflow beside it.
+    state->field.Set(state->XLast + 1, 30, Overdriven(true));
+    state->field.Set(state->XMax, 30, Overdriven(true));
     data.m_msg = "untouched";
     control.RefreshRequest = 0;  // drawn by the loop's first pass
     control.Running = 1;
@@ -236,7 +242,7 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
               std::string("Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
-                          "числа:\nJt=1 x=99 y=30 O=-0.36 (O<=0)") +
+                          "числа:\nJt=1 x=242 y=30 O=-0.36 (O<=0)") +
                   kAdvice);
     EXPECT_EQ(data.m_msg, "untouched");
     EXPECT_EQ(control.Running, 0);

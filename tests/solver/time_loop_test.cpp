@@ -186,11 +186,15 @@ TEST(ComputeTimeStep, CourantLimitAndTheRulesForNoNewStep) {
         const char* name;
         double CFL, Uo, Po;
         double previous, expected;
+        bool advances = true;  // false: the step is refused as too small
     } cases[] = {
         // Hmin * CFL / (|u| + c) = (1/80) * 0.8 / (3 + 1).
         {"default first step", 0.8, 3.0, 1.0, 0.0, 0.0025},
         {"CFL = 0 keeps the previous step", 0.0, 3.0, 1.0, 0.001, 0.001},
         {"nothing moves, no sound: previous step", 0.8, 0.0, 0.0, 0.001, 0.001},
+        {"CFL = 0 from the start", 0.0, 3.0, 1.0, 0.0, 0.0, false},
+        {"CFL = 1e-300: lost against a cell's crossing time", 1e-300, 3.0, 1.0, 0.0, 3.125e-303,
+         false},
     };
     for (const Case& c : cases) {
         auto s = std::make_unique<FlowState>();
@@ -202,7 +206,7 @@ TEST(ComputeTimeStep, CourantLimitAndTheRulesForNoNewStep) {
         testing::TestHost host(control);
         Data data(*s, control, host);
         data.m_dt = c.previous;
-        data.ComputeTimeStep();
+        EXPECT_EQ(data.ComputeTimeStep(), c.advances) << c.name;
         EXPECT_DOUBLE_EQ(data.m_dt, c.expected) << c.name;
         EXPECT_DOUBLE_EQ(data.m_dtdx, c.expected * 80) << c.name;
         EXPECT_DOUBLE_EQ(data.m_dtdy, c.expected * 80) << c.name;

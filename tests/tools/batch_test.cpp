@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -132,9 +137,9 @@ TEST(QuoteArgument, KeepsAMessageOnOneLineAndShort) {
 }
 
 TEST(BatchRun, StopsAfterTheRequestedStepsAndDumpsEveryCell) {
-    const ParseResult r = ParseBatchOptions(
-        {"--quiet", "--steps", "3", "--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4",
-         "--set", "My=2", "--set", "Lx=0.25", "--set", "Ly=0.125"});
+    const ParseResult r =
+        ParseBatchOptions({"--quiet", "--steps", "3", "--set", "Nx=20", "--set", "Ny=10", "--set",
+                           "Mx=4", "--set", "My=2", "--set", "Lx=0.25", "--set", "Ly=0.125"});
     ASSERT_TRUE(r.options) << r.error;
     auto state = std::make_unique<FlowState>();
     ASSERT_EQ(ApplySettings(*r.options, state->params), "");
@@ -154,7 +159,8 @@ TEST(BatchRun, StopsAfterTheRequestedStepsAndDumpsEveryCell) {
     ASSERT_TRUE(std::fgets(line, sizeof line, f));
     EXPECT_STREQ(line, "# Jt Time dt\n");
     ASSERT_TRUE(std::fgets(line, sizeof line, f));
-    EXPECT_STREQ(line, ("# 3 " + Format17g(state->Time) + " " + Format17g(outcome.lastDt) + "\n").c_str());
+    EXPECT_STREQ(
+        line, ("# 3 " + Format17g(state->Time) + " " + Format17g(outcome.lastDt) + "\n").c_str());
     ASSERT_TRUE(std::fgets(line, sizeof line, f));
     EXPECT_STREQ(line, "0 0 1.3999999999999999 4.1999999999999993 0 8.8000000000000007\n");
     int cells = 1;
@@ -172,6 +178,108 @@ TEST(BatchRun, AFailureEndsTheRunWithStatus3AndTheSolversMessage) {
     EXPECT_EQ(outcome.status, 3);
     EXPECT_EQ(outcome.message.rfind("Ошибка в Free_X:", 0), 0u) << outcome.message;
     EXPECT_EQ(state->Jt, 1);
+}
+
+// Blow-ups and stalled steps end the run with status 3 and the solver's
+// message; so does a run whose last step left a broken state.
+TEST(BatchRun, BlowUpsAndStalledStepsEndWithStatus3AndTheMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* head;  // the message starts with it
+    } cases[] = {
+        {{"--set", "CFL=5"}, "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): плотность"},
+        {{"--set", "CFL=100", "--steps", "20"}, "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова)"},
+        {{"--method", "godunov", "--set", "CFL=1.5"}, "Ошибка в ComputeTimeStep (Метод Годунова)"},
+        {{"--set", "CFL=0"}, "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): шаг по времени"},
+        {{"--method", "harten", "--set", "CFL=1e-300"},
+         "Ошибка в ComputeTimeStep (Метод Хартена): шаг по времени"},
+        // The first step turns every cell into NaN; the run ends after it.
+        {{"--set", "Ro=1e300", "--steps", "1"}, "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--quiet");
+        const ParseResult r = ParseBatchOptions(args);
+        ASSERT_TRUE(r.options) << r.error;
+        auto state = std::make_unique<FlowState>();
+        ASSERT_EQ(ApplySettings(*r.options, state->params), "");
+        const BatchOutcome outcome = RunBatch(*r.options, *state, stderr);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(outcome.status, 3);
+        EXPECT_EQ(outcome.message.rfind(c.head, 0), 0u) << outcome.message;
+        EXPECT_NE(outcome.message.find("Jt=" + std::to_string(state->Jt) + " "), std::string::npos)
+            << outcome.message;
+    }
+}
+
+TEST(BatchRun, TheSummaryCountsNonFiniteFluidCellsAndNeverRangesThem) {
+    auto state = std::make_unique<FlowState>();
+    state->params.Nx = 20;
+    state->params.Ny = 10;
+    state->params.Mx = 4;
+    state->params.My = 2;
+    state->Reinitialise();  // 20 x 10 interior cells, 16 x 2 of them the step's
+    const auto summary = [&] {
+        std::FILE* f = std::tmpfile();
+        WriteSummary(*state, BatchOutcome{}, f);
+        std::rewind(f);
+        std::string text(4096, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+        return text;
+    };
+    const double nan = std::nan("");
+    state->field.Set(3, 3, {nan, 0, 0, 1});
+    state->field.Set(10, 8, {1.4, 4.2, 0, std::numeric_limits<double>::infinity()});
+    state->field.Set(12, 2, {nan, nan, nan, nan});  // inside the step: not a fluid cell
+    std::string text = summary();
+    EXPECT_NE(text.find("\ndensity  min 1.3999999999999999  max 1.3999999999999999\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nnon-finite cells  2 of 168\n"), std::string::npos) << text;
+
+    state->FillState(0, state->XMax, 0, state->YMax, {nan, nan, nan, nan});
+    text = summary();
+    EXPECT_NE(text.find("\ndensity  none\npressure none\nnon-finite cells  168 of 168\n"),
+              std::string::npos)
+        << text;
+}
+
+// The tool itself: a halt exits with status 3, the message on stderr and the
+// summary on stdout; a time step of 0 without --steps ends at once.
+TEST(BatchTool, AHaltExitsWithStatus3AndItsMessageOnStderr) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--set CFL=5", "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): плотность"},
+        {"--set CFL=0", "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): шаг по времени"},
+    };
+    const std::string dir = ::testing::TempDir();
+    const auto read = [](const std::string& path) {
+        std::string text;
+        if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string stem = dir + "/batch_halt_" + std::to_string(getpid());
+        const std::string out = stem + ".out", err = stem + ".err";
+        const std::string command = std::string("timeout 60 '") + AEROSTEP_BATCH_EXE +
+                                    "' --quiet " + c.args + " >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "124: it did not end within a minute";
+        EXPECT_EQ(read(err).rfind(c.message, 0), 0u) << read(err);
+        EXPECT_NE(read(out).find("\nnon-finite cells  0 of 16128\n"), std::string::npos)
+            << read(out);
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+    }
 }
 
 TEST(Format17g, MatchesCsPercent17gWhateverTheLocale) {

@@ -130,9 +130,13 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
         host.WaitUntilFinished();
         data.Shutdown();  // joined: the state is ours to read from here on
         outcome.lastDt = data.m_dt;
+        outcome.message = host.Message();
+        // The next step's scan would halt on what the last step left: a run
+        // that ends there has failed all the same.
+        if (outcome.message.empty() && data.ReportUnsoundCell(state.params.method))
+            outcome.message = data.FailureText();
     }
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.message = host.Message();
     outcome.status = outcome.message.empty() ? 0 : 3;
     return outcome;
 }
@@ -152,26 +156,38 @@ bool WriteDump(const FlowState& s, double lastDt, std::FILE* out) {
 
 void WriteSummary(const FlowState& s, const BatchOutcome& outcome, std::FILE* out) {
     // Density and pressure over the fluid cells (the step's cells excluded).
+    // A cell whose density or pressure is not a finite number is counted, not
+    // ranged: the ranges are those of the other cells, or "none".
     double rhoMin = std::numeric_limits<double>::infinity(), rhoMax = -rhoMin;
     double pMin = rhoMin, pMax = -rhoMin;
+    int cells = 0, nonFinite = 0;
     const double G = s.params.G;
     for (int x = 2; x <= s.XLast; ++x)
         for (int y = 2; y <= s.YLast; ++y) {
             if (x > s.XFront && y <= s.YTop) continue;
+            ++cells;
             const CellState c = s.field.At(x, y);
             const double p =
                 (G - 1) * (c.energy - (c.rhoU * c.rhoU + c.rhoV * c.rhoV) / (2 * c.rho));
+            if (!std::isfinite(c.rho) || !std::isfinite(p)) {
+                ++nonFinite;
+                continue;
+            }
             rhoMin = std::fmin(rhoMin, c.rho);
             rhoMax = std::fmax(rhoMax, c.rho);
             pMin = std::fmin(pMin, p);
             pMax = std::fmax(pMax, p);
         }
+    const auto range = [&](double lo, double hi) {
+        return nonFinite == cells ? std::string("none")
+                                  : "min " + Format17g(lo) + "  max " + Format17g(hi);
+    };
     std::fprintf(out,
                  "method   %s\nJt       %d\nTime     %s\ndt       %s\nseconds  %.3f\n"
-                 "density  min %s  max %s\npressure min %s  max %s\n",
+                 "density  %s\npressure %s\nnon-finite cells  %d of %d\n",
                  MethodName(s.params.method), s.Jt.load(), Format17g(s.Time).c_str(),
-                 Format17g(outcome.lastDt).c_str(), outcome.seconds, Format17g(rhoMin).c_str(),
-                 Format17g(rhoMax).c_str(), Format17g(pMin).c_str(), Format17g(pMax).c_str());
+                 Format17g(outcome.lastDt).c_str(), outcome.seconds, range(rhoMin, rhoMax).c_str(),
+                 range(pMin, pMax).c_str(), nonFinite, cells);
 }
 
 }  // namespace aerostep::batch

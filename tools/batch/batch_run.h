@@ -18,7 +18,8 @@ struct BatchOutcome {
 
 // Runs the problem in `state` (parameters already applied) on the solver
 // thread, exactly as the interactive program does, until the run pauses
-// itself after Lt, or after options.steps steps, or the solver fails.
+// itself after Lt, or after options.steps steps, or the solver fails. A run
+// whose last step left a state the next step would halt on fails too.
 // `onPictures` runs on the solver thread wherever the program would redraw
 // its pictures. Progress goes to `progress` unless options.quiet.
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
@@ -29,7 +30,8 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
 // significant digits. Returns false when the file cannot be written.
 bool WriteDump(const FlowState& state, double lastDt, std::FILE* out);
 
-// The end-of-run summary for stdout.
+// The end-of-run summary for stdout: the density and pressure ranges of the
+// fluid cells and the count of those whose density or pressure is not finite.
 void WriteSummary(const FlowState& state, const BatchOutcome& outcome, std::FILE* out);
 
 // A double as C's "%.17g" writes it in the "C" locale, whatever the locale.
