@@ -25,6 +25,12 @@ void PictureRegistry::Remove(PictureTarget* target) {
             if (entry == target) entry = nullptr;
 }
 
+int PictureRegistry::Count() const {
+    int n = 0;
+    ForEach([&n](PictureTarget*) { ++n; });
+    return n;
+}
+
 Display::Display() : m_directNodes(std::make_unique<NodePlane>()) {
     m_buffers.push_back(std::make_shared<DisplayData>());
     m_current = m_buffers.front();
@@ -34,6 +40,11 @@ Display::Display() : m_directNodes(std::make_unique<NodePlane>()) {
 std::shared_ptr<const DisplayData> Display::Snapshot() const {
     std::lock_guard lock(m_mutex);
     return m_current;
+}
+
+int Display::OpenWindows() const {
+    std::lock_guard lock(m_mutex);
+    return m_pictures.Count();
 }
 
 void Display::BuildColorScale() {

@@ -72,6 +72,8 @@ class PictureRegistry {
     void Set(ViewKind kind, int Jg, PictureTarget* target);
     // Clears every entry that points to target.
     void Remove(PictureTarget* target);
+    // The number of entries set.
+    int Count() const;
     // For Jg = 0..8: the isoline map, the surface, the stereogram, if open.
     template <class F>
     void ForEach(F&& f) const {
@@ -107,6 +109,8 @@ class Display {
     // Use with the display lock held (see PictureRegistry).
     PictureRegistry& Pictures() { return m_pictures; }
     const PictureRegistry& Pictures() const { return m_pictures; }
+    // The number of open windows (takes the lock).
+    int OpenWindows() const;
 
     // Rebuilds the colour scale (the constructor has already built it); only
     // while nothing draws.

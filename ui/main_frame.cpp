@@ -243,7 +243,10 @@ void CMainFrame::UpdateAllPictures() {
     const auto t0 = std::chrono::steady_clock::now();
     WorkerTeam* team = nullptr;
     if (solverThread) {
-        if (m_drawingTeam.Size() != DrawingThreads()) m_drawingTeam.Resize(DrawingThreads());
+        // One member per window at most: a member wakes for every update,
+        // whether it has work or not.
+        const int members = std::min(DrawingThreads(), std::max(1, m_display->OpenWindows()));
+        if (m_drawingTeam.Size() != members) m_drawingTeam.Resize(members);
         team = &m_drawingTeam;
     }
     m_display->UpdateAllPictures(

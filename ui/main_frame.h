@@ -100,7 +100,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     // Threads that compute the display data and draw the pictures on the
     // solver thread's behalf: n >= 1, or 0 for the machine's hardware
-    // threads. Pictures use at most one thread per open window. Takes effect
+    // threads; never more than there are open windows. Takes effect
     // at the next picture update; any thread may call it.
     void SetDrawingThreads(int n) { m_drawingThreads = n < 0 ? 0 : n; }
     int DrawingThreads() const;
