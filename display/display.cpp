@@ -176,8 +176,9 @@ void Display::UpdateAllPictures(const FlowState& state, const std::function<void
                 }
             }
         }
-        // The text drawing leaves the upper vector state dirty.
-        if (member != 0) ClearUpperVectorState();
+        // The drawing leaves the upper vector state dirty, which slows every
+        // later call of the maths library on this thread.
+        ClearUpperVectorState();
     };
     if (team && members > 1)
         team->Run([&](int member, int size) { draw(member, size); });
