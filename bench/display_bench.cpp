@@ -32,8 +32,7 @@ void BM_FieldsAndRanges(benchmark::State& st) {
     WorkerTeam team(static_cast<int>(st.range(0)));
     auto data = std::make_unique<DisplayData>();
     for (auto _ : st) {
-        CalcDisplayFields(*d.state, *data, &team);
-        CalcRangesAndLevels(*data, &team);
+        CalcDisplayData(*d.state, *data, &team);
         benchmark::DoNotOptimize(data->range[QM].max);
     }
 }

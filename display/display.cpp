@@ -138,8 +138,7 @@ void Display::UpdateAllPictures(const FlowState& state, const std::function<void
         next = FreeBuffer();
     }
     // Nobody else refers to `next`: it is computed without the lock.
-    aerostep::CalcDisplayFields(state, *next, team);
-    aerostep::CalcRangesAndLevels(*next, team);
+    CalcDisplayData(state, *next, team);
     {
         std::lock_guard lock(m_mutex);
         m_current = std::move(next);

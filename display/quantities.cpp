@@ -48,25 +48,35 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
     for (int i = 0; i < n; ++i) S[i] = P[i] * std::exp(-G * std::log(R[i]));
 }
 
+void SetGrid(const FlowState& state, DisplayData& out) {
+    out.grid = {state.XMax,       state.YMax,      state.XMax - 3,
+                state.XFront - 1, state.params.Lx, state.params.Ly};
+}
+
+// The fields of columns x0..x1. Every cell on its own: the columns may go to
+// any member in any order.
+void FieldColumns(const FlowState& state, DisplayData& out, int x0, int x1) {
+    const double G = state.params.G;
+    const FlowField& f = state.field;
+    const int rows = state.YMax + 1;
+    DisplayFields& q = out.fields;
+    for (int x = x0; x <= x1; ++x) {
+        const int i = Idx(x, 0);
+        ColumnQuantities(rows, G, &f.rho[i], &f.rhoU[i], &f.rhoV[i], &f.energy[i], &q[QR][i],
+                         &q[QP][i], &q[QE][i], &q[QM][i], &q[QH][i], &q[QS][i], &q[QU][i],
+                         &q[QUx][i], &q[QUy][i]);
+    }
+}
+
 }  // namespace
 
 void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* team) {
     ClearUpperVectorState();
-    const double G = state.params.G;
-    const FlowField& f = state.field;
-    const int XMax = state.XMax, rows = state.YMax + 1;
-    out.grid = {XMax, state.YMax, XMax - 3, state.XFront - 1, state.params.Lx, state.params.Ly};
-    DisplayFields& q = out.fields;
-    // Every cell on its own: the columns may go to any member in any order.
+    SetGrid(state, out);
     const auto columns = [&](int member, int size) {
         if (member != 0) ClearUpperVectorState();
-        const WorkerTeam::Range part = WorkerTeam::Part(0, XMax, member, size);
-        for (int x = part.first; x <= part.last; ++x) {
-            const int i = Idx(x, 0);
-            ColumnQuantities(rows, G, &f.rho[i], &f.rhoU[i], &f.rhoV[i], &f.energy[i], &q[QR][i],
-                             &q[QP][i], &q[QE][i], &q[QM][i], &q[QH][i], &q[QS][i], &q[QU][i],
-                             &q[QUx][i], &q[QUy][i]);
-        }
+        const WorkerTeam::Range part = WorkerTeam::Part(0, state.XMax, member, size);
+        FieldColumns(state, out, part.first, part.last);
     };
     if (team)
         team->Run([&](int member, int size) { columns(member, size); });
@@ -182,7 +192,11 @@ constexpr int kMaxScanParts = 32;
 
 }  // namespace
 
-void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team) {
+namespace {
+
+// The ranges and levels of d; with `fieldsFrom`, each member first computes
+// the fields of its columns from it, so one run of the team does both.
+void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFrom) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     const int rows = d.grid.YMax + 1, XMax = d.grid.XMax;
     const auto store = [&](int Jg, const ScanResult& r) {
@@ -196,7 +210,9 @@ void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team) {
     const auto scan = [&](int member, int size) {
         const int n = std::min(size, kMaxScanParts);
         if (member >= n) return;
+        if (member != 0) ClearUpperVectorState();
         const WorkerTeam::Range part = WorkerTeam::Part(0, XMax, member, n);
+        if (fieldsFrom) FieldColumns(*fieldsFrom, d, part.first, part.last);
         for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
             ClearScanPart(parts[Jg][member]);
             ScanColumns(d.fields[Jg].data(), part.first, part.last, rows, parts[Jg][member]);
@@ -211,6 +227,7 @@ void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team) {
         store(Jg, FinishScan(parts[Jg][0], d.fields[Jg].data(), XMax, rows));
     }
 #else
+    if (fieldsFrom) FieldColumns(*fieldsFrom, d, 0, XMax);
     for (int Jg = 0; Jg < kQuantityCount; ++Jg)
         store(Jg, ScanFiniteExact(d.fields[Jg].data(), XMax, rows));
 #endif
@@ -223,6 +240,18 @@ void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team) {
             d.levels[k][Jg] = std::isfinite(span) ? lo + t * span : lo * (1.0 - t) + hi * t;
         }
     }
+}
+
+}  // namespace
+
+void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team) {
+    RangesAndLevels(d, team, nullptr);
+}
+
+void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team) {
+    ClearUpperVectorState();
+    SetGrid(state, out);
+    RangesAndLevels(out, team, &state);
 }
 
 }  // namespace aerostep

@@ -69,4 +69,8 @@ void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* tea
 // equal values of different sign (the zeros) becomes the minimum.
 void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team = nullptr);
 
+// CalcDisplayFields and CalcRangesAndLevels in one run of the team (each
+// member's columns go through both while they are in its cache): the same bits.
+void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team = nullptr);
+
 }  // namespace aerostep
