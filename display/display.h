@@ -108,7 +108,6 @@ class Display {
     const ColorScale& Scale() const { return m_scale; }
     // Use with the display lock held (see PictureRegistry).
     PictureRegistry& Pictures() { return m_pictures; }
-    const PictureRegistry& Pictures() const { return m_pictures; }
     // The number of open windows (takes the lock).
     int OpenWindows() const;
 
