@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "bench/developed_flow.h"
 #include "display/display.h"
@@ -23,15 +25,67 @@ Developed& Flow() {
     return d;
 }
 
+// The display fields, ranges and levels on a team of range(0) members (1:
+// the serial code).
 void BM_FieldsAndRanges(benchmark::State& st) {
     Developed& d = Flow();
+    WorkerTeam team(static_cast<int>(st.range(0)));
+    auto data = std::make_unique<DisplayData>();
     for (auto _ : st) {
-        d.display.CalcDisplayFields(*d.state);
-        d.display.CalcRangesAndLevels();
-        benchmark::DoNotOptimize(d.display.Data().range[QM].max);
+        CalcDisplayData(*d.state, *data, &team);
+        benchmark::DoNotOptimize(data->range[QM].max);
     }
 }
-BENCHMARK(BM_FieldsAndRanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FieldsAndRanges)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The five start-up windows of the desktop program (isolines of H, P, M at
+// 1600 x 200, surfaces of R and S at 1600 x 200) as one picture update: data
+// and pictures, on a team of range(0) members.
+class StartUpWindow : public PictureTarget {
+  public:
+    StartUpWindow(ViewKind kind, int Jg) : m_kind(kind), m_Jg(Jg) {}
+    void RequestPictures(std::vector<PictureRequest>& out) override {
+        PictureRequest r;
+        r.slot = m_slot;
+        r.kind = m_kind;
+        r.Jg = m_Jg;
+        r.W = 1600, r.H = 200;
+        r.view.centre = QPoint(100, 100);
+        out.push_back(r);
+    }
+
+  private:
+    std::shared_ptr<PictureSlot> m_slot = std::make_shared<PictureSlot>();
+    ViewKind m_kind;
+    int m_Jg;
+};
+
+void BM_UpdateAllPictures(benchmark::State& st) {
+    Developed& d = Flow();
+    Display display;
+    std::vector<std::unique_ptr<StartUpWindow>> windows;
+    for (auto [kind, Jg] :
+         {std::pair{Isolines, QH}, {Isolines, QP}, {Isolines, QM}, {Surface, QR}, {Surface, QS}}) {
+        windows.push_back(std::make_unique<StartUpWindow>(kind, Jg));
+        display.Pictures().Set(kind, Jg, windows.back().get());
+    }
+    WorkerTeam team(static_cast<int>(st.range(0)));
+    for (auto _ : st) display.UpdateAllPictures(*d.state, {}, &team);
+}
+BENCHMARK(BM_UpdateAllPictures)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_IsolineMap(benchmark::State& st) {
     Developed& d = Flow();

@@ -55,6 +55,7 @@ void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
     double maxDelayMs = 0, drawShare = 0, jt = 0, draws = 0;
     for (auto _ : st) {
         CMainFrame frame;
+        frame.SetDrawingThreads(static_cast<int>(st.range(0)));
         frame.setGeometry(0, 0, 1600, 1000);
         frame.show();
         QApplication::processEvents();
@@ -93,7 +94,10 @@ void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
     st.counters["Jt"] = jt;
     st.counters["drawings"] = draws;
 }
+// Argument: the drawing threads (0: the default, one per window here).
 BENCHMARK(BM_DefaultRunWithFiveWindows)
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

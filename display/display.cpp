@@ -1,5 +1,10 @@
 #include "display/display.h"
 
+#include <algorithm>
+#include <atomic>
+
+#include "platform/cpu_state.h"
+
 namespace aerostep {
 
 PictureTarget* PictureRegistry::Get(ViewKind kind, int Jg) const {
@@ -20,58 +25,199 @@ void PictureRegistry::Remove(PictureTarget* target) {
             if (entry == target) entry = nullptr;
 }
 
-void PictureRegistry::RedrawAll() const {
-    for (int Jg = 0; Jg < kQuantityCount; ++Jg)
-        for (int t = 0; t < 3; ++t)
-            if (PictureTarget* target = m_tables[t][Jg]) target->Redraw();
+int PictureRegistry::Count() const {
+    int n = 0;
+    ForEach([&n](PictureTarget*) { ++n; });
+    return n;
 }
 
-Display::Display()
-    : m_data(std::make_unique<DisplayData>()), m_nodes(std::make_unique<NodePoints>()) {
+Display::Display() : m_directNodes(std::make_unique<NodePlane>()) {
+    m_buffers.push_back(std::make_shared<DisplayData>());
+    m_current = m_buffers.front();
     aerostep::BuildColorScale(m_scale);
+}
+
+std::shared_ptr<const DisplayData> Display::Snapshot() const {
+    std::lock_guard lock(m_mutex);
+    return m_current;
+}
+
+int Display::OpenWindows() const {
+    std::lock_guard lock(m_mutex);
+    return m_pictures.Count();
 }
 
 void Display::BuildColorScale() {
-    std::lock_guard lock(m_mutex);
     aerostep::BuildColorScale(m_scale);
 }
 
-void Display::CalcDisplayFields(const FlowState& state) {
-    std::lock_guard lock(m_mutex);
-    aerostep::CalcDisplayFields(state, *m_data);
+std::shared_ptr<DisplayData> Display::FreeBuffer() {
+    // A buffer that only this list refers to is neither current nor read by
+    // a drawing, and no one can take it: drawings take the current one only.
+    for (const auto& b : m_buffers)
+        if (b.use_count() == 1) return b;
+    m_buffers.push_back(std::make_shared<DisplayData>());
+    return m_buffers.back();
 }
 
-void Display::CalcRangesAndLevels() {
-    std::lock_guard lock(m_mutex);
-    aerostep::CalcRangesAndLevels(*m_data);
+Display::Job Display::MakeJob(PictureRequest&& request) {
+    Job job;
+    job.data = m_current;
+    job.ticket = ++m_tickets;
+    // A spare that a painting still shares would be copied on the first write.
+    for (QImage& s : request.slot->spare) {
+        if (!s.isNull() && s.isDetached()) {
+            job.image = std::move(s);
+            s = QImage();
+            break;
+        }
+    }
+    job.request = std::move(request);
+    return job;
 }
 
-void Display::UpdateAllPictures(const FlowState& state,
-                                const std::function<void()>& updateCaption) {
+void Display::Draw(Job& job, NodePlane& nodes) const {
+    const PictureRequest& r = job.request;
+    const int W = std::max(r.W, 0), H = std::max(r.H, 0);
+    job.W = job.H = 0;
+    if (W > 0 && H > 0 && (job.image.width() < W || job.image.height() < H)) {
+        // Grows only: the slot keeps its images from one drawing to the next.
+        job.image = QImage(std::max(W, job.image.width()), std::max(H, job.image.height()),
+                           QImage::Format_RGB32);
+    }
+    if (r.kind == Isolines) {
+        if (job.image.isNull() || W == 0 || H == 0) return;
+        for (int y = 0; y < H; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(job.image.scanLine(y));
+            std::fill(line, line + W, kWindowBackground);
+        }
+        aerostep::DrawIsolineMap(job.image, W, H, r.Jg, *job.data, m_scale);
+        job.W = W, job.H = H;
+    } else {
+        // Also with nothing to draw: DrawSurface signals SurfaceDoneEvent.
+        const SurfaceProjection p = aerostep::DrawSurface(
+            job.image, W, H, r.Jg, r.kind, r.angleOffset, r.view, *job.data, m_scale, nodes);
+        job.W = p.W, job.H = p.H;
+    }
+}
+
+void Display::HandOver(Job& job) {
+    QImage dropped;  // freed outside the lock
     {
         std::lock_guard lock(m_mutex);
-        aerostep::CalcDisplayFields(state, *m_data);
-        aerostep::CalcRangesAndLevels(*m_data);
+        PictureSlot& s = *job.request.slot;
+        QImage back;
+        if (job.ticket > s.ticket) {
+            s.ticket = job.ticket;
+            s.W = job.W, s.H = job.H;
+            if (!job.image.isNull()) {
+                back = std::move(s.front);
+                s.front = std::move(job.image);
+            }
+            if (s.repaint) s.repaint();
+        } else {
+            back = std::move(job.image);  // a later drawing is shown already
+        }
+        if (!back.isNull()) {
+            auto free = std::find_if(s.spare.begin(), s.spare.end(),
+                                     [](const QImage& i) { return i.isNull(); });
+            if (free != s.spare.end())
+                *free = std::move(back);
+            else
+                dropped = std::move(back);
+        }
+    }
+    job.image = QImage();
+}
+
+void Display::UpdateAllPictures(const FlowState& state, const std::function<void()>& updateCaption,
+                                WorkerTeam* team) {
+    std::shared_ptr<DisplayData> next;
+    {
+        std::lock_guard lock(m_mutex);
+        next = FreeBuffer();
+    }
+    // Nobody else refers to `next`: it is computed without the lock.
+    CalcDisplayData(state, *next, team);
+    {
+        std::lock_guard lock(m_mutex);
+        m_current = std::move(next);
     }
     if (updateCaption) updateCaption();
-    std::lock_guard lock(m_mutex);
-    m_pictures.RedrawAll();
+
+    m_jobs.clear();
+    m_windowEnds.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_pictures.ForEach([this](PictureTarget* target) {
+            m_requests.clear();
+            target->RequestPictures(m_requests);
+            if (m_requests.empty()) return;
+            for (PictureRequest& r : m_requests) m_jobs.push_back(MakeJob(std::move(r)));
+            m_windowEnds.push_back(m_jobs.size());
+        });
+    }
+    m_requests.clear();
+
+    // Each window on one member, taken in table order as members come free.
+    const int windows = static_cast<int>(m_windowEnds.size());
+    const int members = team ? std::min(team->Size(), windows) : 1;
+    while (static_cast<int>(m_memberNodes.size()) < std::max(members, 1))
+        m_memberNodes.push_back(std::make_unique<NodePlane>());
+    std::atomic<int> nextWindow{0};
+    const auto draw = [&](int member, int) {
+        if (member < members) {
+            for (int w; (w = nextWindow.fetch_add(1)) < windows;) {
+                const std::size_t first = w == 0 ? 0 : m_windowEnds[w - 1];
+                for (std::size_t j = first; j < m_windowEnds[w]; ++j) {
+                    Draw(m_jobs[j], *m_memberNodes[member]);
+                    HandOver(m_jobs[j]);
+                }
+            }
+        }
+        // The drawing leaves the upper vector state dirty, which slows every
+        // later call of the maths library on this thread.
+        ClearUpperVectorState();
+    };
+    if (team && members > 1)
+        team->Run([&](int member, int size) { draw(member, size); });
+    else
+        draw(0, 1);
+    m_jobs.clear();  // lets go of the slots and data of closed windows
+}
+
+void Display::RedrawNow(const std::function<void(Requests&)>& request) {
+    std::lock_guard direct(m_directMutex);
+    m_directRequests.clear();
+    m_directJobs.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        request(m_directRequests);
+        for (PictureRequest& r : m_directRequests) m_directJobs.push_back(MakeJob(std::move(r)));
+    }
+    m_directRequests.clear();
+    for (Job& job : m_directJobs) {
+        Draw(job, *m_directNodes);
+        HandOver(job);
+    }
+    m_directJobs.clear();
 }
 
 void Display::DrawIsolineMap(QImage& picture, int W, int H, int Jg) {
-    std::lock_guard lock(m_mutex);
-    aerostep::DrawIsolineMap(picture, W, H, Jg, *m_data, m_scale);
+    const std::shared_ptr<const DisplayData> data = Snapshot();
+    aerostep::DrawIsolineMap(picture, W, H, Jg, *data, m_scale);
 }
 
 SurfaceProjection Display::DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
                                        int angleOffset, const ViewSettings& view) {
-    std::lock_guard lock(m_mutex);
+    const std::shared_ptr<const DisplayData> data = Snapshot();
+    std::lock_guard direct(m_directMutex);
     if (Jg < 0 || Jg >= kQuantityCount) {
         SurfaceDoneEvent().Set();
         return {};
     }
-    return aerostep::DrawSurface(picture, W, H, Jg, kind, angleOffset, view, *m_data, m_scale,
-                                 (*m_nodes)[Jg]);
+    return aerostep::DrawSurface(picture, W, H, Jg, kind, angleOffset, view, *data, m_scale,
+                                 *m_directNodes);
 }
 
 }  // namespace aerostep

@@ -1,42 +1,69 @@
 #pragma once
 
 // The display owner that the main frame (or aerostep-batch, or a test) keeps:
-// the display data, the colour scale, the projected nodes, the tables of open
-// pictures and the one display lock that guards them all.
+// the display data, the colour scale, the window table and the pictures of
+// the open windows.
 //
-// Locking: the lock is recursive. UpdateAllPictures holds it while it
-// rewrites the display data and while it redraws the registered pictures;
-// every renderer call below takes it too. A window holds it while it reads
-// its picture (paint) and while it registers or unregisters itself, so a
-// window is never destroyed while the solver thread draws into its picture.
-// Never wait for the solver thread (or SurfaceDoneEvent) while holding it.
+// Locking: the display lock, a plain mutex, guards the current display data
+// (the pointer; the data it points to are never changed once published), the
+// window table, the picture slots and what the windows keep for their
+// drawings (client size, centres, drag offsets). It is held only to copy out
+// what a drawing needs and to hand a finished picture over; nothing is drawn
+// under it, and nothing waits while holding it.
 #include <QImage>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "display/color_scale.h"
 #include "display/isoline_map.h"
 #include "display/quantities.h"
 #include "display/surface.h"
 #include "display/view_settings.h"
+#include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
 namespace aerostep {
 
-// A picture that UpdateAllPictures redraws: a quantity window or a stereogram
-// window. Redraw() renders the picture again from the display data and asks
-// for its repaint without waiting for the interface thread. It is called with
-// the display lock held, on the solver thread or the interface thread.
+// The picture of one window (or stereogram pane), shared by the window and
+// the drawings in flight, so that a drawing may end after its window is gone.
+// Every field is guarded by the display lock.
+struct PictureSlot {
+    QImage front;                 // the picture shown; painting copies from it
+    int W = 0, H = 0;             // the area of `front` that its drawing covered
+    std::uint64_t ticket = 0;     // of the drawing shown: an older one is dropped
+    std::array<QImage, 2> spare;  // images for the next drawings, reused
+    std::function<void()>
+        repaint;  // asks the window to paint, without waiting; empty once it is gone
+};
+
+// One drawing, as a window asks for it: every input copied out.
+struct PictureRequest {
+    std::shared_ptr<PictureSlot> slot;
+    ViewKind kind = Isolines;
+    int Jg = 0;
+    int W = 0, H = 0;     // the client size to draw
+    int angleOffset = 0;  // surface: 0; stereogram pane: +1 left, -1 right
+    ViewSettings view;    // surfaces and stereograms
+};
+
+// An open window that UpdateAllPictures redraws.
 class PictureTarget {
   public:
     virtual ~PictureTarget() = default;
-    virtual void Redraw() = 0;
+    // With the display lock held, on any thread: appends this window's
+    // drawings (a stereogram: the right pane, then the left one). It reads
+    // only what the lock guards and touches no widget.
+    virtual void RequestPictures(std::vector<PictureRequest>& out) = 0;
 };
 
-// The window tables p2D, p3D and pStereo: at most one picture per quantity
-// and presentation. Use them with the display lock held.
+// The one window table: at most one picture per quantity and presentation.
+// Changed on one thread (the interface thread) with the display lock held;
+// that thread may read it without the lock, any other thread reads it under
+// the lock.
 class PictureRegistry {
   public:
     // The entry of (kind, Jg); null when none is open or the arguments are out of range.
@@ -45,8 +72,15 @@ class PictureRegistry {
     void Set(ViewKind kind, int Jg, PictureTarget* target);
     // Clears every entry that points to target.
     void Remove(PictureTarget* target);
+    // The number of entries set.
+    int Count() const;
     // For Jg = 0..8: the isoline map, the surface, the stereogram, if open.
-    void RedrawAll() const;
+    template <class F>
+    void ForEach(F&& f) const {
+        for (int Jg = 0; Jg < kQuantityCount; ++Jg)
+            for (int t = 0; t < 3; ++t)
+                if (PictureTarget* target = m_tables[t][Jg]) f(target);
+    }
 
   private:
     std::array<std::array<PictureTarget*, kQuantityCount>, 3> m_tables{};
@@ -54,7 +88,8 @@ class PictureRegistry {
 
 class Display {
   public:
-    using Mutex = std::recursive_mutex;
+    using Mutex = std::mutex;
+    using Requests = std::vector<PictureRequest>;
 
     // Builds the colour scale; the display data start at zero.
     Display();
@@ -64,35 +99,80 @@ class Display {
     Mutex& Lock() { return m_mutex; }
     std::unique_lock<Mutex> Hold() { return std::unique_lock<Mutex>(m_mutex); }
 
-    // Read (and, for tests and tools, written) with the lock held.
-    DisplayData& Data() { return *m_data; }
-    const DisplayData& Data() const { return *m_data; }
+    // The display data of the last update, for the thread that updates them
+    // (tests, tools); other threads draw from a Snapshot.
+    const DisplayData& Data() const { return *m_current; }
+    // The current display data, kept alive for as long as the caller holds
+    // them (takes the lock).
+    std::shared_ptr<const DisplayData> Snapshot() const;
     const ColorScale& Scale() const { return m_scale; }
+    // Use with the display lock held (see PictureRegistry).
     PictureRegistry& Pictures() { return m_pictures; }
-    const NodePlane& Nodes(int Jg) const { return (*m_nodes)[Jg]; }
+    // The number of open windows (takes the lock).
+    int OpenWindows() const;
 
-    // Rebuilds the colour scale (the constructor has already built it).
+    // Rebuilds the colour scale (the constructor has already built it); only
+    // while nothing draws.
     void BuildColorScale();
-    // Under the lock: the display fields of `state` / the ranges and levels.
-    void CalcDisplayFields(const FlowState& state);
-    void CalcRangesAndLevels();
 
-    // Fields and ranges under the lock, then updateCaption (outside the lock,
-    // so it may hand work to the interface thread), then every registered
-    // picture redrawn under the lock.
-    void UpdateAllPictures(const FlowState& state, const std::function<void()>& updateCaption = {});
+    // Computes the fields, ranges and levels of `state` into a buffer that no
+    // drawing reads and publishes them; then updateCaption (it may hand work
+    // to another thread); then draws the pictures that every registered
+    // window asks for, each window's on one member of `team` (at most one
+    // member per window), and hands them over; all are done when it returns.
+    // One thread at a time calls it; the team belongs to that thread.
+    void UpdateAllPictures(const FlowState& state, const std::function<void()>& updateCaption = {},
+                           WorkerTeam* team = nullptr);
 
-    // The renderers on the owner's data, under the lock (see isoline_map.h, surface.h).
+    // Draws on the calling thread the pictures that `request` appends (it is
+    // called with the display lock held) and hands them over.
+    void RedrawNow(const std::function<void(Requests&)>& request);
+
+    // The renderers on the current data, drawn on the calling thread into the
+    // caller's picture (see isoline_map.h, surface.h).
     void DrawIsolineMap(QImage& picture, int W, int H, int Jg);
     SurfaceProjection DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
                                   int angleOffset, const ViewSettings& view);
 
   private:
-    Mutex m_mutex;
-    std::unique_ptr<DisplayData> m_data;
-    std::unique_ptr<NodePoints> m_nodes;
+    struct Job {
+        PictureRequest request;
+        std::shared_ptr<const DisplayData> data;
+        std::uint64_t ticket = 0;
+        QImage image;  // drawn into, then handed over
+        int W = 0, H = 0;
+    };
+    // With the lock held: the job of a request, with a spare image of its slot.
+    Job MakeJob(PictureRequest&& request);
+    // Without the lock.
+    void Draw(Job& job, NodePlane& nodes) const;
+    // Takes the lock: the picture becomes the slot's front unless a later
+    // drawing is shown already; the window is asked to paint.
+    void HandOver(Job& job);
+    // With the lock held: a data buffer that nothing else refers to.
+    std::shared_ptr<DisplayData> FreeBuffer();
+
+    mutable Mutex m_mutex;
+    std::shared_ptr<const DisplayData> m_current;         // guarded
+    std::vector<std::shared_ptr<DisplayData>> m_buffers;  // guarded; one of them is current
+    std::uint64_t m_tickets = 0;                          // guarded
+    PictureRegistry m_pictures;                           // guarded
     ColorScale m_scale;
-    PictureRegistry m_pictures;
+
+    // UpdateAllPictures' own: its jobs, where each window's jobs end, and a
+    // node plane per member.
+    std::vector<Job> m_jobs;
+    std::vector<std::size_t> m_windowEnds;
+    Requests m_requests;
+    std::vector<std::unique_ptr<NodePlane>> m_memberNodes;
+
+    // Drawings on the calling thread (RedrawNow, DrawSurface): their
+    // requests, jobs and node plane, guarded by m_directMutex, taken before the
+    // display lock.
+    std::mutex m_directMutex;
+    Requests m_directRequests;
+    std::vector<Job> m_directJobs;
+    std::unique_ptr<NodePlane> m_directNodes;
 };
 
 }  // namespace aerostep

@@ -4,6 +4,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <algorithm>
 #include <limits>
 
 #include "platform/cpu_state.h"
@@ -47,21 +48,40 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
     for (int i = 0; i < n; ++i) S[i] = P[i] * std::exp(-G * std::log(R[i]));
 }
 
-}  // namespace
-
-void CalcDisplayFields(const FlowState& state, DisplayData& out) {
-    ClearUpperVectorState();
-    const double G = state.params.G;
-    const FlowField& f = state.field;
+void SetGrid(const FlowState& state, DisplayData& out) {
     out.grid = {state.XMax,       state.YMax,      state.XMax - 3,
                 state.XFront - 1, state.params.Lx, state.params.Ly};
+}
+
+// The fields of columns x0..x1. Every cell on its own: the columns may go to
+// any member in any order.
+void FieldColumns(const FlowState& state, DisplayData& out, int x0, int x1) {
+    const double G = state.params.G;
+    const FlowField& f = state.field;
+    const int rows = state.YMax + 1;
     DisplayFields& q = out.fields;
-    for (int x = 0; x <= state.XMax; ++x) {
+    for (int x = x0; x <= x1; ++x) {
         const int i = Idx(x, 0);
-        ColumnQuantities(state.YMax + 1, G, &f.rho[i], &f.rhoU[i], &f.rhoV[i], &f.energy[i],
-                         &q[QR][i], &q[QP][i], &q[QE][i], &q[QM][i], &q[QH][i], &q[QS][i],
-                         &q[QU][i], &q[QUx][i], &q[QUy][i]);
+        ColumnQuantities(rows, G, &f.rho[i], &f.rhoU[i], &f.rhoV[i], &f.energy[i], &q[QR][i],
+                         &q[QP][i], &q[QE][i], &q[QM][i], &q[QH][i], &q[QS][i], &q[QU][i],
+                         &q[QUx][i], &q[QUy][i]);
     }
+}
+
+}  // namespace
+
+void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* team) {
+    ClearUpperVectorState();
+    SetGrid(state, out);
+    const auto columns = [&](int member, int size) {
+        if (member != 0) ClearUpperVectorState();
+        const WorkerTeam::Range part = WorkerTeam::Part(0, state.XMax, member, size);
+        FieldColumns(state, out, part.first, part.last);
+    };
+    if (team)
+        team->Run([&](int member, int size) { columns(member, size); });
+    else
+        columns(0, 1);
 }
 
 namespace {
@@ -72,7 +92,7 @@ struct ScanResult {
 };
 
 // Minimum and maximum of the finite values of columns 0..XMax, rows 0..rows-1,
-// visited in any order (they do not depend on it).
+// in column order: of equal values (zeros of either sign) the last one stays.
 ScanResult ScanFiniteExact(const double* q, int XMax, int rows) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (int x = 0; x <= XMax; ++x) {
@@ -86,17 +106,26 @@ ScanResult ScanFiniteExact(const double* q, int XMax, int rows) {
     return {lo, hi, lo <= hi};
 }
 
-// The same, fast: min and max that pass over nan (minpd and maxpd return
-// their second operand, the accumulator, when the first is nan), two values
-// at a time with four chains in flight. An infinity reaching lo or hi sends
-// the quantity through the exact scan.
-ScanResult ScanFinite(const double* q, int XMax, int rows) {
 #if defined(__SSE2__)
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    __m128d lo0 = _mm_set1_pd(inf), lo1 = lo0, lo2 = lo0, lo3 = lo0;
-    __m128d hi0 = _mm_set1_pd(-inf), hi1 = hi0, hi2 = hi0, hi3 = hi0;
+// The fast scan's running minima and maxima: four chains of two lanes each,
+// as the registers of one pass hold them.
+struct alignas(64) ScanPart {
+    double lo[8], hi[8];
+};
+
+// Advances `part` over columns x0..x1 (rows 0..rows-1) with min and max that
+// pass over nan (minpd and maxpd return their second operand, the
+// accumulator, when the first is nan, and also when the two are equal, so
+// the first of equal values stays). Row r always feeds the same chain and
+// lane, whatever the columns, so a pass over all columns equals passes over
+// consecutive column ranges folded in order (FoldScanParts).
+void ScanColumns(const double* q, int x0, int x1, int rows, ScanPart& part) {
+    __m128d lo0 = _mm_load_pd(part.lo), lo1 = _mm_load_pd(part.lo + 2);
+    __m128d lo2 = _mm_load_pd(part.lo + 4), lo3 = _mm_load_pd(part.lo + 6);
+    __m128d hi0 = _mm_load_pd(part.hi), hi1 = _mm_load_pd(part.hi + 2);
+    __m128d hi2 = _mm_load_pd(part.hi + 4), hi3 = _mm_load_pd(part.hi + 6);
     const int pairs = rows / 2, quads = rows / 8;
-    for (int x = 0; x <= XMax; ++x) {
+    for (int x = x0; x <= x1; ++x) {
         const double* col = q + Idx(x, 0);
         int k = 0;
         for (; k < quads; ++k) {
@@ -117,24 +146,91 @@ ScanResult ScanFinite(const double* q, int XMax, int rows) {
             lo0 = _mm_min_pd(a, lo0), hi0 = _mm_max_pd(a, hi0);
         }
     }
+    _mm_store_pd(part.lo, lo0), _mm_store_pd(part.lo + 2, lo1);
+    _mm_store_pd(part.lo + 4, lo2), _mm_store_pd(part.lo + 6, lo3);
+    _mm_store_pd(part.hi, hi0), _mm_store_pd(part.hi + 2, hi1);
+    _mm_store_pd(part.hi + 4, hi2), _mm_store_pd(part.hi + 6, hi3);
+}
+
+void ClearScanPart(ScanPart& part) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 8; ++k) part.lo[k] = inf, part.hi[k] = -inf;
+}
+
+// Folds parts 1..n-1 into part 0 in column order: each accumulator takes the
+// later part's value only where the serial pass would have replaced it.
+void FoldScanParts(ScanPart* parts, int n) {
+    for (int m = 1; m < n; ++m) {
+        for (int k = 0; k < 8; k += 2) {
+            _mm_store_pd(parts[0].lo + k,
+                         _mm_min_pd(_mm_load_pd(parts[m].lo + k), _mm_load_pd(parts[0].lo + k)));
+            _mm_store_pd(parts[0].hi + k,
+                         _mm_max_pd(_mm_load_pd(parts[m].hi + k), _mm_load_pd(parts[0].hi + k)));
+        }
+    }
+}
+
+// The range of the whole pass; an infinity reaching lo or hi sends the
+// quantity through the exact scan.
+ScanResult FinishScan(const ScanPart& part, const double* q, int XMax, int rows) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const __m128d lo = _mm_min_pd(_mm_min_pd(_mm_load_pd(part.lo), _mm_load_pd(part.lo + 2)),
+                                  _mm_min_pd(_mm_load_pd(part.lo + 4), _mm_load_pd(part.lo + 6)));
+    const __m128d hi = _mm_max_pd(_mm_max_pd(_mm_load_pd(part.hi), _mm_load_pd(part.hi + 2)),
+                                  _mm_max_pd(_mm_load_pd(part.hi + 4), _mm_load_pd(part.hi + 6)));
     double l[2], h[2];
-    _mm_storeu_pd(l, _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3)));
-    _mm_storeu_pd(h, _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3)));
-    const double lo = l[0] < l[1] ? l[0] : l[1], hi = h[0] > h[1] ? h[0] : h[1];
-    if (lo != -inf && hi != inf) return {lo, hi, lo <= hi};
-#endif
+    _mm_storeu_pd(l, lo);
+    _mm_storeu_pd(h, hi);
+    const double vlo = l[0] < l[1] ? l[0] : l[1], vhi = h[0] > h[1] ? h[0] : h[1];
+    if (vlo != -inf && vhi != inf) return {vlo, vhi, vlo <= vhi};
     return ScanFiniteExact(q, XMax, rows);
 }
 
+// At most this many members share the scan; more would only wait on each other.
+constexpr int kMaxScanParts = 32;
+#endif
+
 }  // namespace
 
-void CalcRangesAndLevels(DisplayData& d) {
+namespace {
+
+// The ranges and levels of d; with `fieldsFrom`, each member first computes
+// the fields of its columns from it, so one run of the team does both.
+void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFrom) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    const int rows = d.grid.YMax + 1;
-    for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
-        const ScanResult r = ScanFinite(d.fields[Jg].data(), d.grid.XMax, rows);
+    const int rows = d.grid.YMax + 1, XMax = d.grid.XMax;
+    const auto store = [&](int Jg, const ScanResult& r) {
         d.range[Jg] = r.any ? QuantityRange{r.lo, r.hi} : QuantityRange{kNaN, kNaN};
+    };
+#if defined(__SSE2__)
+    // Each member scans its columns of every quantity; the parts are folded
+    // in column order, which gives the bits of one pass over all columns.
+    std::array<std::array<ScanPart, kMaxScanParts>, kQuantityCount> parts;
+    const int used = team ? std::min(team->Size(), kMaxScanParts) : 1;
+    const auto scan = [&](int member, int size) {
+        const int n = std::min(size, kMaxScanParts);
+        if (member >= n) return;
+        if (member != 0) ClearUpperVectorState();
+        const WorkerTeam::Range part = WorkerTeam::Part(0, XMax, member, n);
+        if (fieldsFrom) FieldColumns(*fieldsFrom, d, part.first, part.last);
+        for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
+            ClearScanPart(parts[Jg][member]);
+            ScanColumns(d.fields[Jg].data(), part.first, part.last, rows, parts[Jg][member]);
+        }
+    };
+    if (team)
+        team->Run([&](int member, int size) { scan(member, size); });
+    else
+        scan(0, 1);
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
+        FoldScanParts(parts[Jg].data(), used);
+        store(Jg, FinishScan(parts[Jg][0], d.fields[Jg].data(), XMax, rows));
     }
+#else
+    if (fieldsFrom) FieldColumns(*fieldsFrom, d, 0, XMax);
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg)
+        store(Jg, ScanFiniteExact(d.fields[Jg].data(), XMax, rows));
+#endif
     for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
         const double lo = d.range[Jg].min, hi = d.range[Jg].max;
         const double span = hi - lo;
@@ -144,6 +240,18 @@ void CalcRangesAndLevels(DisplayData& d) {
             d.levels[k][Jg] = std::isfinite(span) ? lo + t * span : lo * (1.0 - t) + hi * t;
         }
     }
+}
+
+}  // namespace
+
+void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team) {
+    RangesAndLevels(d, team, nullptr);
+}
+
+void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team) {
+    ClearUpperVectorState();
+    SetGrid(state, out);
+    RangesAndLevels(out, team, &state);
 }
 
 }  // namespace aerostep

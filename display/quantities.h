@@ -4,6 +4,7 @@
 // isoline levels. Everything the renderers draw is read from DisplayData.
 #include <array>
 
+#include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
 namespace aerostep {
@@ -56,12 +57,20 @@ struct DisplayData {
 
 // Recomputes the nine fields over x = 0..XMax, y = 0..YMax (ghosts and step
 // cells included) from the conserved values and the current G, and records
-// the grid. Non-finite results are stored as they come.
-void CalcDisplayFields(const FlowState& state, DisplayData& out);
+// the grid. Non-finite results are stored as they come. With a team, its
+// members share the columns (call it on the team's owner thread); the
+// results are the same bits for every team size.
+void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* team = nullptr);
 
 // Recomputes each quantity's (min, max) over the valid part, then the levels
 // min + (k / 15)(max - min). The range is taken over the finite values only;
-// a quantity without any finite value gets (nan, nan) and nan levels.
-void CalcRangesAndLevels(DisplayData& d);
+// a quantity without any finite value gets (nan, nan) and nan levels. With a
+// team, as above: the same bits for every team size, down to which of two
+// equal values of different sign (the zeros) becomes the minimum.
+void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team = nullptr);
+
+// CalcDisplayFields and CalcRangesAndLevels in one run of the team (each
+// member's columns go through both while they are in its cache): the same bits.
+void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team = nullptr);
 
 }  // namespace aerostep

@@ -21,8 +21,11 @@ void WorkerTeam::Resize(int size) {
     m_size = size;
     m_quit = false;
     m_threads.reserve(size - 1);
+    // New members take only jobs given after they were made: the generation
+    // counts on from the team's earlier runs.
+    const std::uint64_t seen = m_generation;
     for (int member = 1; member < size; ++member)
-        m_threads.emplace_back([this, member] { Member(member); });
+        m_threads.emplace_back([this, member, seen] { Member(member, seen); });
 }
 
 void WorkerTeam::Stop() {
@@ -50,11 +53,10 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     m_done.wait(lock, [this] { return m_pending == 0; });
 }
 
-void WorkerTeam::Member(int member) {
+void WorkerTeam::Member(int member, std::uint64_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    std::uint64_t seen = 0;
     for (;;) {
         Body body;
         void* context;

@@ -51,7 +51,7 @@ class WorkerTeam {
         (*static_cast<F*>(context))(member, size);
     }
     void RunOnAll(Body body, void* context);
-    void Member(int member);
+    void Member(int member, std::uint64_t seen);
     void Stop();
 
     int m_size = 1;

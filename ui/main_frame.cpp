@@ -11,7 +11,9 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <QToolBar>
+#include <thread>
 
+#include "platform/cpu_state.h"
 #include "resources/icons.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
@@ -88,16 +90,8 @@ void CMainFrame::StartUp() {
 // ------------------------------------------------------------ window tables
 
 QuantityWindow* CMainFrame::Window(ViewKind kind, int Jg) const {
-    if (Jg < 0 || Jg >= kQuantityCount) return nullptr;
-    switch (kind) {
-        case Isolines:
-            return p2D[Jg];
-        case Surface:
-            return p3D[Jg];
-        case Stereogram:
-            return pStereo[Jg];
-    }
-    return nullptr;
+    // Only quantity windows enter the table, and only here, on this thread.
+    return static_cast<QuantityWindow*>(m_display->Pictures().Get(kind, Jg));
 }
 
 QuantityWindow* CMainFrame::CreateWindow(int Jg, ViewKind kind) {
@@ -115,11 +109,6 @@ QuantityWindow* CMainFrame::CreateWindow(int Jg, ViewKind kind) {
 void CMainFrame::DetachWindow(QuantityWindow* w) {
     auto lock = m_display->Hold();
     m_display->Pictures().Remove(w);
-    for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
-        if (p2D[Jg] == w) p2D[Jg] = nullptr;
-        if (p3D[Jg] == w) p3D[Jg] = nullptr;
-        if (pStereo[Jg] == w) pStereo[Jg] = nullptr;
-    }
 }
 
 void CMainFrame::ShowQuantity(int Jg, ViewKind kind, bool redraw) {
@@ -135,18 +124,12 @@ void CMainFrame::ShowQuantity(int Jg, ViewKind kind, bool redraw) {
             ShowMessage(kFailures[kind - Isolines]);
             return;
         }
-        // In the tables only once it is complete: from now on the solver
-        // thread redraws it too.
+        // In the table only once it is complete: from now on the solver
+        // thread draws it too.
         auto lock = m_display->Hold();
         m_display->Pictures().Set(kind, Jg, w);
-        if (kind == Isolines) p2D[Jg] = static_cast<Proc2D*>(w);
-        if (kind == Surface) p3D[Jg] = static_cast<Proc3D*>(w);
-        if (kind == Stereogram) pStereo[Jg] = static_cast<ProcStereo*>(w);
     }
-    if (redraw) {
-        auto lock = m_display->Hold();
-        w->Redraw();
-    }
+    if (redraw) w->Redraw();
 }
 
 void CMainFrame::OpenQuantity(int Jg) {
@@ -292,11 +275,28 @@ void CMainFrame::UpdateCaption() {
             this, [this, text] { SetCaption(text); }, Qt::QueuedConnection);
 }
 
+int CMainFrame::DrawingThreads() const {
+    const int n = m_drawingThreads;
+    return n > 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 void CMainFrame::UpdateAllPictures() {
     const bool solverThread = QThread::currentThread() != thread();
     const auto t0 = std::chrono::steady_clock::now();
-    m_display->UpdateAllPictures(*m_state, [this] { UpdateCaption(); });
+    WorkerTeam* team = nullptr;
     if (solverThread) {
+        // One member per window at most: a member wakes for every update,
+        // whether it has work or not.
+        const int members = std::min(DrawingThreads(), std::max(1, m_display->OpenWindows()));
+        if (m_drawingTeam.Size() != members) m_drawingTeam.Resize(members);
+        team = &m_drawingTeam;
+    }
+    m_display->UpdateAllPictures(
+        *m_state, [this] { UpdateCaption(); }, team);
+    if (solverThread) {
+        // The drawing leaves the upper vector state dirty, which would slow
+        // every later time step's maths library calls.
+        ClearUpperVectorState();
         const auto dt = std::chrono::steady_clock::now() - t0;
         m_drawNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(dt).count();
         m_drawCount += 1;

@@ -11,6 +11,7 @@
 
 #include "display/display.h"
 #include "display/view_settings.h"
+#include "platform/worker_team.h"
 #include "solver/data.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
@@ -27,9 +28,6 @@ class QToolBar;
 
 namespace aerostep {
 
-class Proc2D;
-class Proc3D;
-class ProcStereo;
 class QuantityWindow;
 class SheetDialog;
 class KeyLockIndicators;
@@ -71,8 +69,10 @@ class CMainFrame : public QMainWindow, public FrameLink {
     // The caption text for the current method, Jt, Time and Lt.
     QString CaptionText() const;
 
-    // The window tables; entries are set and cleared on the interface thread
-    // under the display lock, so the solver never draws into a closed window.
+    // The window table (the display's, one entry per quantity and
+    // presentation); entries are set and cleared on the interface thread
+    // under the display lock, so the solver never asks a closed window for
+    // its pictures.
     QuantityWindow* Window(ViewKind kind, int Jg) const;
     void DetachWindow(QuantityWindow* w);
 
@@ -100,6 +100,13 @@ class CMainFrame : public QMainWindow, public FrameLink {
         return std::chrono::nanoseconds(m_drawNanos.load());
     }
     int DrawingCount() const { return m_drawCount.load(); }
+
+    // Threads that compute the display data and draw the pictures on the
+    // solver thread's behalf: n >= 1, or 0 for the machine's hardware
+    // threads; never more than there are open windows. Takes effect
+    // at the next picture update; any thread may call it.
+    void SetDrawingThreads(int n) { m_drawingThreads = n < 0 ? 0 : n; }
+    int DrawingThreads() const;
 
     // Display settings and the state of the commands (interface thread).
     ViewKind m_newKind = Isolines;
@@ -162,10 +169,6 @@ class CMainFrame : public QMainWindow, public FrameLink {
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
 
-    std::array<Proc2D*, kQuantityCount> p2D{};
-    std::array<Proc3D*, kQuantityCount> p3D{};
-    std::array<ProcStereo*, kQuantityCount> pStereo{};
-
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_windowMenu = nullptr;
@@ -180,6 +183,11 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     std::atomic<long long> m_drawNanos{0};
     std::atomic<int> m_drawCount{0};
+
+    // The team of UpdateAllPictures on the solver thread, its owner; the
+    // interface thread's updates (start-up) run without it.
+    std::atomic<int> m_drawingThreads{0};
+    WorkerTeam m_drawingTeam;
 };
 
 }  // namespace aerostep

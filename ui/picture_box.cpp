@@ -13,22 +13,46 @@
 
 namespace aerostep {
 
-PictureBox::PictureBox(CMainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
+PictureBox::PictureBox(CMainFrame* frame, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_slot(std::make_shared<PictureSlot>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(0, 0);
+    m_slot->repaint = [this] { RequestRepaint(); };
+}
+
+PictureBox::~PictureBox() {
+    // A drawing still in flight hands its picture to the slot, not to this widget.
+    auto lock = m_frame->Disp().Hold();
+    m_slot->repaint = nullptr;
 }
 
 void PictureBox::InitPicBox(const QString& failure) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(1600, 1200);
     QImage picture(size, QImage::Format_RGB32);
-    auto lock = m_frame->Disp().Hold();
     if (picture.isNull()) {
         m_frame->ShowMessage(failure.toStdString());
         return;
     }
     picture.fill(kWindowBackground);
-    m_picture = std::move(picture);
+    auto lock = m_frame->Disp().Hold();
+    m_slot->front = std::move(picture);
+    m_hasPicture = true;
+}
+
+QImage PictureBox::Picture() const {
+    auto lock = m_frame->Disp().Hold();
+    return m_slot->front;
+}
+
+PictureRequest PictureBox::Request(ViewKind kind, int Jg) const {
+    PictureRequest r;
+    r.slot = m_slot;
+    r.kind = kind;
+    r.Jg = Jg;
+    r.W = m_cx;
+    r.H = m_cy;
+    return r;
 }
 
 void PictureBox::RequestRepaint() {
@@ -39,17 +63,22 @@ void PictureBox::RequestRepaint() {
 }
 
 void PictureBox::paintEvent(QPaintEvent* e) {
-    QPainter p(this);
-    const QRect dirty = e->rect();
+    // A shallow copy taken under the lock; painted without it.
+    QImage picture;
     int W = 0, H = 0;
     {
         auto lock = m_frame->Disp().Hold();
-        if (!m_picture.isNull()) {
-            W = std::min(m_W, m_picture.width());
-            H = std::min(m_H, m_picture.height());
-            const QRect copy = dirty.intersected(QRect(0, 0, W, H));
-            if (!copy.isEmpty()) p.drawImage(copy.topLeft(), m_picture, copy);
-        }
+        picture = m_slot->front;
+        W = std::min(m_slot->W, picture.width());
+        H = std::min(m_slot->H, picture.height());
+    }
+    QPainter p(this);
+    const QRect dirty = e->rect();
+    if (!picture.isNull()) {
+        const QRect copy = dirty.intersected(QRect(0, 0, W, H));
+        if (!copy.isEmpty()) p.drawImage(copy.topLeft(), picture, copy);
+    } else {
+        W = H = 0;
     }
     // Whatever lies beyond the last drawing shows the window background.
     const QRegion rest = QRegion(dirty).subtracted(QRegion(0, 0, W, H));
@@ -59,17 +88,10 @@ void PictureBox::paintEvent(QPaintEvent* e) {
 void PictureBox::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     const int cx = e->size().width(), cy = e->size().height();
-    auto lock = m_frame->Disp().Hold();
-    m_cx = cx;
-    m_cy = cy;
-    // The picture must cover the client area, also on a window larger than the screen.
-    if (!m_picture.isNull() && (cx > m_picture.width() || cy > m_picture.height())) {
-        QImage larger(std::max(cx, m_picture.width()), std::max(cy, m_picture.height()),
-                      QImage::Format_RGB32);
-        if (!larger.isNull()) {
-            larger.fill(kWindowBackground);
-            m_picture = std::move(larger);
-        }
+    {
+        auto lock = m_frame->Disp().Hold();
+        m_cx = cx;
+        m_cy = cy;
     }
     ClientResized(cx, cy);
 }

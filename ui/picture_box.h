@@ -3,38 +3,40 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <memory>
+
+#include "display/display.h"
 
 namespace aerostep {
 
-class Display;
 class CMainFrame;
 
 // The client area of a quantity window (or a stereogram pane) with its
-// off-screen picture. The picture is drawn under the display lock, on the
-// solver thread or the interface thread; painting copies the W x H area
-// last drawn, also under the lock. The client size is recorded under the
-// lock on every resize, so a drawing on the solver thread never reads the
-// widget.
+// picture slot. Drawings, on the solver thread's team or on the interface
+// thread, render into images of their own and hand them over to the slot;
+// painting copies the W x H area last handed over. The client size is
+// recorded under the display lock on every resize, so a drawing request on
+// the solver thread never reads the widget.
 class PictureBox : public QWidget {
     Q_OBJECT
   public:
     PictureBox(CMainFrame* frame, QWidget* parent);
+    ~PictureBox() override;
 
     // Creates the picture as large as the screen; on failure shows `failure`
     // and carries on without a picture (redraws then do nothing).
     void InitPicBox(const QString& failure);
-    bool HasPicture() const { return !m_picture.isNull(); }
-    QImage& Picture() { return m_picture; }
+    bool HasPicture() const { return m_hasPicture; }
+    // The picture shown (takes the display lock).
+    QImage Picture() const;
 
     // With the display lock held.
     int ClientWidth() const { return m_cx; }
     int ClientHeight() const { return m_cy; }
-    void SetDrawnSize(int W, int H) {
-        m_W = W;
-        m_H = H;
-    }
-    int DrawnWidth() const { return m_W; }
-    int DrawnHeight() const { return m_H; }
+    int DrawnWidth() const { return m_slot->W; }
+    int DrawnHeight() const { return m_slot->H; }
+    // A drawing of this box at its client size.
+    PictureRequest Request(ViewKind kind, int Jg) const;
 
     // Asks for a repaint from any thread without waiting.
     void RequestRepaint();
@@ -42,16 +44,16 @@ class PictureBox : public QWidget {
   protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    // Called on every size change after the client size is recorded (display
-    // lock held).
+    // Called on every size change after the client size is recorded (without
+    // the display lock).
     virtual void ClientResized(int cx, int cy) = 0;
 
     CMainFrame* m_frame;
 
   private:
-    QImage m_picture;
+    std::shared_ptr<PictureSlot> m_slot;
+    bool m_hasPicture = false;
     int m_cx = 0, m_cy = 0;  // client size
-    int m_W = 0, m_H = 0;    // area of the last drawing
 };
 
 // A picture box that reacts to the mouse as surface pictures do: dragging

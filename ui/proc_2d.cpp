@@ -28,21 +28,9 @@ void Proc2D::OnSize() {
     Redraw();
 }
 
-void Proc2D::Redraw() {
+void Proc2D::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    auto lock = m_frame->Disp().Hold();
-    const int W = m_box->ClientWidth(), H = m_box->ClientHeight();
-    QImage& picture = m_box->Picture();
-    const int w = std::min(W, picture.width()), h = std::min(H, picture.height());
-    if (w > 0 && h > 0) {
-        for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            std::fill(line, line + w, kWindowBackground);
-        }
-        m_frame->Disp().DrawIsolineMap(picture, w, h, m_Jg);
-    }
-    m_box->SetDrawnSize(w, h);
-    m_box->RequestRepaint();
+    out.push_back(m_box->Request(Isolines, m_Jg));
 }
 
 void Proc2D::OnSetFocus() {

@@ -11,8 +11,8 @@ class Proc2D : public QuantityWindow {
   public:
     Proc2D(CMainFrame* frame, int Jg) : QuantityWindow(frame, Jg, Isolines) {}
 
-    // Display lock held: background, isoline map, repaint request.
-    void Redraw() override;
+    // Display lock held: the isoline map at the client size.
+    void RequestPictures(std::vector<PictureRequest>& out) override;
 
     PictureBox* Box() const { return m_box; }
 

@@ -16,9 +16,11 @@ class Proc3D::Client final : public SurfacePictureBox {
     void ClientResized(int cx, int cy) override { m_owner->OnSize(cx, cy); }
     QPoint RegionCentre() const override { return m_owner->RegionCentre(); }
     void DragBy(int dx, int dy) override {
-        auto lock = m_frame->Disp().Hold();
-        m_owner->m_dragX = AddDrag(m_owner->m_dragX, dx);
-        m_owner->m_dragY = AddDrag(m_owner->m_dragY, dy);
+        {
+            auto lock = m_frame->Disp().Hold();
+            m_owner->m_dragX = AddDrag(m_owner->m_dragX, dx);
+            m_owner->m_dragY = AddDrag(m_owner->m_dragY, dy);
+        }
         m_owner->Redraw();
     }
     bool LeftPress() override {
@@ -43,12 +45,15 @@ QWidget* Proc3D::CreateClient() {
 
 void Proc3D::OnSize(int cx, int cy) {
     if (!UpdateChildShow()) return;
-    m_hx = cx / 2;
-    m_hy = cy / 2;
-    m_r = std::min(m_hx, m_hy);
-    if (m_sized) {
-        m_dragX = RescaleDrag(m_dragX, cx, m_prevCx);
-        m_dragY = RescaleDrag(m_dragY, cy, m_prevCy);
+    {
+        auto lock = m_frame->Disp().Hold();
+        m_hx = cx / 2;
+        m_hy = cy / 2;
+        m_r = std::min(m_hx, m_hy);
+        if (m_sized) {
+            m_dragX = RescaleDrag(m_dragX, cx, m_prevCx);
+            m_dragY = RescaleDrag(m_dragY, cy, m_prevCy);
+        }
     }
     m_sized = true;
     m_prevCx = cx;
@@ -56,24 +61,16 @@ void Proc3D::OnSize(int cx, int cy) {
     Redraw();
 }
 
-void Proc3D::Redraw() {
+void Proc3D::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    auto lock = m_frame->Disp().Hold();
-    QImage& picture = m_box->Picture();
-    const int W = std::min(m_box->ClientWidth(), picture.width());
-    const int H = std::min(m_box->ClientHeight(), picture.height());
-    if (W <= 0 || H <= 0) {
-        m_box->SetDrawnSize(0, 0);
-        return;
-    }
+    PictureRequest r = m_box->Request(Surface, m_Jg);
+    r.view = m_frame->View().Load();
+    r.view.centre = QPoint(m_r, m_r);
+    r.view.drag = QPoint(m_dragX, m_dragY);
+    // Every request is drawn, and every drawing signals the event at its end.
     SurfaceDoneEvent().Reset();
-    ViewSettings view = m_frame->View().Load();
-    view.centre = QPoint(m_r, m_r);
-    view.drag = QPoint(m_dragX, m_dragY);
-    const SurfaceProjection p = m_frame->Disp().DrawSurface(picture, W, H, m_Jg, Surface, 0, view);
     m_drawn = true;
-    m_box->SetDrawnSize(p.W, p.H);
-    m_box->RequestRepaint();
+    out.push_back(std::move(r));
 }
 
 void Proc3D::Target() {
@@ -86,10 +83,10 @@ void Proc3D::OnSetFocus() {
 }
 
 void Proc3D::BeforeClose() {
-    // A surface drawing in progress on the solver thread finishes first. The
-    // solver never waits for this thread while it draws, so this cannot hang;
-    // leaving the window tables under the display lock comes next. Before any
-    // drawing has ended the event has never been signalled: nothing to wait for.
+    // A surface drawing in progress finishes first (it draws into an image of
+    // its own, so this is for order, not for safety). Drawings never wait for
+    // this thread, so this cannot hang. Before any drawing was asked for the
+    // event may never have been signalled: nothing to wait for.
     if (m_drawn) SurfaceDoneEvent().Wait();
 }
 

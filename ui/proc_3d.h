@@ -15,12 +15,13 @@ class Proc3D : public QuantityWindow {
   public:
     Proc3D(CMainFrame* frame, int Jg) : QuantityWindow(frame, Jg, Surface) {}
 
-    // Display lock held: resets SurfaceDoneEvent, draws the surface, asks for
-    // the repaint.
-    void Redraw() override;
+    // Display lock held: the surface at the client size with the view
+    // settings and the drag offset of now; resets SurfaceDoneEvent, which the
+    // drawing signals.
+    void RequestPictures(std::vector<PictureRequest>& out) override;
 
     SurfacePictureBox* Box() const { return m_box; }
-    QPoint Drag() const { return {m_dragX, m_dragY}; }
+    QPoint Drag() const { return {m_dragX, m_dragY}; }  // display lock held
     QPoint RegionCentre() const { return {m_hx, m_hy}; }
     bool ClickActivation() const { return m_clickActivation != 0; }
 
@@ -38,12 +39,12 @@ class Proc3D : public QuantityWindow {
     void Target();
 
     SurfacePictureBox* m_box = nullptr;
-    int m_hx = 0, m_hy = 0, m_r = 0;
-    int m_dragX = 0, m_dragY = 0;
+    int m_hx = 0, m_hy = 0;
+    int m_r = 0, m_dragX = 0, m_dragY = 0;  // display lock
     int m_prevCx = 0, m_prevCy = 0;
     bool m_sized = false;
     int m_clickActivation = 1;
-    std::atomic<bool> m_drawn{false};  // this window has finished a drawing
+    std::atomic<bool> m_drawn{false};  // a drawing of this window was asked for
 };
 
 }  // namespace aerostep

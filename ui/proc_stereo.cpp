@@ -71,24 +71,19 @@ class ProcStereo::Split final : public QWidget {
 PaneStereo::PaneStereo(ProcStereo* window, int angleSign, QWidget* parent)
     : SurfacePictureBox(window->m_frame, parent), m_window(window), m_angleSign(angleSign) {}
 
-void PaneStereo::Redraw() {
+void PaneStereo::RequestPicture(std::vector<PictureRequest>& out) {
     if (!HasPicture()) return;
-    auto lock = m_frame->Disp().Hold();
     m_window->m_paneCentre = m_centre;
-    QImage& picture = Picture();
-    const int W = std::min(ClientWidth(), picture.width());
-    const int H = std::min(ClientHeight(), picture.height());
-    if (W <= 0 || H <= 0) {
-        SetDrawnSize(0, 0);
-        return;
-    }
-    ViewSettings view = m_frame->View().Load();
-    view.centre = m_centre;
-    view.drag = m_window->Drag();
-    const SurfaceProjection p =
-        m_frame->Disp().DrawSurface(picture, W, H, m_window->Jg(), Stereogram, m_angleSign, view);
-    SetDrawnSize(p.W, p.H);
-    RequestRepaint();
+    PictureRequest r = Request(Stereogram, m_window->Jg());
+    r.angleOffset = m_angleSign;
+    r.view = m_frame->View().Load();
+    r.view.centre = m_centre;
+    r.view.drag = m_window->Drag();
+    out.push_back(std::move(r));
+}
+
+void PaneStereo::Redraw() {
+    m_frame->Disp().RedrawNow([this](Display::Requests& out) { RequestPicture(out); });
 }
 
 void PaneStereo::ClientResized(int, int) {
@@ -101,9 +96,11 @@ QPoint PaneStereo::RegionCentre() const {
 }
 
 void PaneStereo::DragBy(int dx, int dy) {
-    auto lock = m_frame->Disp().Hold();
-    m_window->m_dragX = AddDrag(m_window->m_dragX, dx);
-    m_window->m_dragY = AddDrag(m_window->m_dragY, dy);
+    {
+        auto lock = m_frame->Disp().Hold();
+        m_window->m_dragX = AddDrag(m_window->m_dragX, dx);
+        m_window->m_dragY = AddDrag(m_window->m_dragY, dy);
+    }
     m_window->Redraw();  // both pictures move together
 }
 
@@ -131,10 +128,10 @@ QWidget* ProcStereo::CreateClient() {
 }
 
 void ProcStereo::OnSize(int cx, int cy) {
+    if (!UpdateChildShow()) return;
+    const StereoLayout layout = LayoutStereo(cx, cy, m_frame->View().m_stereoShift);
     {
         auto lock = m_frame->Disp().Hold();
-        if (!UpdateChildShow()) return;
-        const StereoLayout layout = LayoutStereo(cx, cy, m_frame->View().m_stereoShift);
         m_qx = layout.qx;
         m_qy = layout.qy;
         m_left->SetCentre(layout.leftCentre);
@@ -143,12 +140,12 @@ void ProcStereo::OnSize(int cx, int cy) {
             m_dragX = RescaleDrag(m_dragX, cx, m_prevCx);
             m_dragY = RescaleDrag(m_dragY, cy, m_prevCy);
         }
-        m_firstSize = false;
-        m_prevCx = cx;
-        m_prevCy = cy;
-        // The panes redraw themselves on their own size change.
-        m_split->PlacePanes(layout.halfW);
     }
+    m_firstSize = false;
+    m_prevCx = cx;
+    m_prevCy = cy;
+    // The panes redraw themselves on their own size change.
+    m_split->PlacePanes(layout.halfW);
 }
 
 void ProcStereo::OnScrollAction(int action) {
@@ -187,21 +184,22 @@ void ProcStereo::OnScrollAction(int action) {
     m_scrolling = true;
     m_scroll->setSliderPosition(step.box);
     m_scrolling = false;
-    auto lock = m_frame->Disp().Hold();
-    int shift = m_frame->View().m_stereoShift;
-    QPoint left = m_left->Centre(), right = m_right->Centre();
-    ApplyStereoScroll(step, shift, left, right);
-    m_frame->View().m_stereoShift = shift;
-    m_left->SetCentre(left);
-    m_right->SetCentre(right);
+    {
+        auto lock = m_frame->Disp().Hold();
+        int shift = m_frame->View().m_stereoShift;
+        QPoint left = m_left->Centre(), right = m_right->Centre();
+        ApplyStereoScroll(step, shift, left, right);
+        m_frame->View().m_stereoShift = shift;
+        m_left->SetCentre(left);
+        m_right->SetCentre(right);
+    }
     Redraw();
 }
 
-void ProcStereo::Redraw() {
+void ProcStereo::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_left || !m_right) return;
-    auto lock = m_frame->Disp().Hold();
-    m_right->Redraw();
-    m_left->Redraw();
+    m_right->RequestPicture(out);
+    m_left->RequestPicture(out);
 }
 
 void ProcStereo::OnSetFocus() {

@@ -18,10 +18,14 @@ class PaneStereo : public SurfacePictureBox {
   public:
     PaneStereo(ProcStereo* window, int angleSign, QWidget* parent);
 
-    // Display lock held: copies the centre to the window, draws, asks for the repaint.
+    // Display lock held: copies the centre to the window and appends the
+    // drawing of this pane.
+    void RequestPicture(std::vector<PictureRequest>& out);
+    // This pane alone, drawn now on the interface thread.
     void Redraw();
 
     int AngleSign() const { return m_angleSign; }
+    // Display lock held.
     QPoint Centre() const { return m_centre; }
     void SetCentre(QPoint c) { m_centre = c; }
 
@@ -44,14 +48,14 @@ class ProcStereo : public QuantityWindow {
     ProcStereo(CMainFrame* frame, int Jg) : QuantityWindow(frame, Jg, Stereogram) {}
 
     // Display lock held: the right pane, then the left one.
-    void Redraw() override;
+    void RequestPictures(std::vector<PictureRequest>& out) override;
 
     PaneStereo* LeftPane() const { return m_left; }
     PaneStereo* RightPane() const { return m_right; }
     QScrollBar* ScrollBar() const { return m_scroll; }
     QPoint RegionCentre() const { return {m_qx, m_qy}; }
-    QPoint Drag() const { return {m_dragX, m_dragY}; }
-    // The centre of the pane drawn last.
+    QPoint Drag() const { return {m_dragX, m_dragY}; }  // display lock held
+    // The centre of the pane asked for last (display lock held).
     QPoint CurrentPaneCentre() const { return m_paneCentre; }
 
   protected:
@@ -70,8 +74,8 @@ class ProcStereo : public QuantityWindow {
     Split* m_split = nullptr;
     QScrollBar* m_scroll = nullptr;
     int m_qx = 0, m_qy = 0;
-    QPoint m_paneCentre;
-    int m_dragX = 0, m_dragY = 0;
+    QPoint m_paneCentre;           // display lock
+    int m_dragX = 0, m_dragY = 0;  // display lock
     int m_prevCx = 0, m_prevCy = 0;
     bool m_firstSize = true;
     bool m_scrolling = false;

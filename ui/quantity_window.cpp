@@ -65,6 +65,10 @@ bool QuantityWindow::Create(const QString& title, const QRect& rect, bool maximi
     return true;
 }
 
+void QuantityWindow::Redraw() {
+    m_frame->Disp().RedrawNow([this](Display::Requests& out) { RequestPictures(out); });
+}
+
 bool QuantityWindow::UpdateChildShow() {
     if (isMinimized()) return false;
     m_frame->m_childShow = isMaximized() ? 3 : 1;

@@ -23,6 +23,10 @@ class QuantityWindow : public QMdiSubWindow, public PictureTarget {
     int Jg() const { return m_Jg; }
     ViewKind Kind() const { return m_kind; }
 
+    // Draws the window's picture(s) now on the calling thread (the interface
+    // thread) and asks for the repaint; call it without the display lock.
+    void Redraw();
+
     // Creates the client area with its picture box(es), gives the window its
     // title and rectangle (in the frame's client coordinates) and shows it,
     // maximised when `maximised`. False when the window could not be built.

@@ -3,6 +3,7 @@
 // Display data of the default grid (240 x 80, Lx = 3, Ly = 1, Mx = 48) with a
 // test's own field values, and small picture helpers.
 #include <QImage>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,21 @@ struct DisplayFixture {
     std::unique_ptr<DisplayData> data = std::make_unique<DisplayData>();
     ColorScale scale;
 };
+
+// A smooth flow that varies in every cell (the initial state is uniform), so
+// that every quantity has a true range and every picture detail.
+inline void VaryFlow(FlowState& s) {
+    const double G = s.params.G;
+    for (int x = 0; x <= s.XMax; ++x) {
+        for (int y = 0; y <= s.YMax; ++y) {
+            const double rho = 1.4 + 0.5 * std::sin(0.07 * x) * std::cos(0.11 * y);
+            const double u = 3.0 - 0.8 * std::cos(0.05 * x + 0.03 * y);
+            const double v = 0.6 * std::sin(0.13 * x) * std::sin(0.09 * y + 0.4);
+            const double p = 1.0 + 0.4 * std::sin(0.02 * x * y + 0.3);
+            s.field.Set(x, y, {rho, rho * u, rho * v, p / (G - 1.0) + 0.5 * rho * (u * u + v * v)});
+        }
+    }
+}
 
 inline QImage WhitePicture(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);

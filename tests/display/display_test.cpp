@@ -6,43 +6,86 @@
 #include <thread>
 #include <vector>
 
-namespace aerostep {
+#include "display/stereo.h"
+#include "display_fixture.h"
+
+namespace aerostep::testing {
 namespace {
 
-// Records its redraws in a shared log and checks that the display lock is
-// held while it draws.
-class LoggingTarget : public PictureTarget {
+// A window as the display sees it: one picture (two for a stereogram, right
+// pane first), each with its slot, at a fixed client size.
+class TestWindow : public PictureTarget {
   public:
-    LoggingTarget(Display& display, std::vector<std::string>& log, std::string name)
-        : m_display(display), m_log(log), m_name(std::move(name)) {}
-    void Redraw() override {
-        bool lockedElsewhere = false;
-        std::thread([&] {
-            std::unique_lock lock(m_display.Lock(), std::try_to_lock);
-            lockedElsewhere = !lock.owns_lock();
-        }).join();
-        m_log.push_back(m_name + (lockedElsewhere ? "" : " (unlocked)"));
-        // The window draws its picture from the display data, under the same lock.
-        QImage img(200, 100, QImage::Format_RGB32);
-        m_display.DrawIsolineMap(img, 200, 100, QR);
+    struct Pane {
+        int W, H, angleOffset;
+        QPoint centre;
+    };
+    TestWindow(ViewKind kind, int Jg, std::vector<Pane> panes, ViewSettings view = {})
+        : m_kind(kind), m_Jg(Jg), m_panes(std::move(panes)), m_view(view) {
+        for (std::size_t k = 0; k < m_panes.size(); ++k) {
+            auto slot = std::make_shared<PictureSlot>();
+            slot->repaint = [this] { ++repaints; };
+            pictureSlots.push_back(slot);
+        }
+    }
+    void RequestPictures(std::vector<PictureRequest>& out) override {
+        if (onRequest) onRequest();
+        for (std::size_t k = 0; k < m_panes.size(); ++k) {
+            PictureRequest r;
+            r.slot = pictureSlots[k];
+            r.kind = m_kind;
+            r.Jg = m_Jg;
+            r.W = m_panes[k].W;
+            r.H = m_panes[k].H;
+            r.angleOffset = m_panes[k].angleOffset;
+            r.view = m_view;
+            r.view.centre = m_panes[k].centre;
+            out.push_back(r);
+        }
+    }
+    // The pictures shown, each cut to the area its drawing covered.
+    std::vector<QImage> Shown() const {
+        std::vector<QImage> shown;
+        for (const auto& s : pictureSlots) shown.push_back(s->front.copy(0, 0, s->W, s->H));
+        return shown;
     }
 
+    std::vector<std::shared_ptr<PictureSlot>> pictureSlots;
+    std::function<void()> onRequest;
+    int repaints = 0;
+
   private:
-    Display& m_display;
-    std::vector<std::string>& m_log;
-    std::string m_name;
+    ViewKind m_kind;
+    int m_Jg;
+    std::vector<Pane> m_panes;
+    ViewSettings m_view;
 };
 
 // UpdateAllPictures: fields and ranges, the caption (outside the lock), then
-// per quantity the isoline map, the surface and the stereogram, skipping
-// pictures that are not open.
+// the windows asked for their pictures under the lock, per quantity the
+// isoline map, the surface and the stereogram, skipping pictures that are
+// not open; every picture is handed over and its repaint asked for.
 TEST(Display, UpdateAllPicturesOrder) {
     auto state = std::make_unique<FlowState>();
     state->Reinitialise();
     Display display;
     std::vector<std::string> log;
-    LoggingTarget s2(display, log, "stereo R"), m0(display, log, "isolines R"),
-        p3(display, log, "surface M"), m5(display, log, "isolines S"), extra(display, log, "x");
+    const auto logged = [&](TestWindow& w, const std::string& name) {
+        w.onRequest = [&display, &log, name] {
+            bool lockedElsewhere = false;
+            std::thread([&] {
+                std::unique_lock lock(display.Lock(), std::try_to_lock);
+                lockedElsewhere = !lock.owns_lock();
+            }).join();
+            log.push_back(name + (lockedElsewhere ? "" : " (unlocked)"));
+        };
+    };
+    const std::vector<TestWindow::Pane> one = {{200, 100, 0, {100, 50}}};
+    const std::vector<TestWindow::Pane> two = {{150, 100, -1, {60, 50}}, {140, 100, 1, {80, 50}}};
+    TestWindow s2(Stereogram, QR, two), m0(Isolines, QR, one), p3(Surface, QM, one),
+        m5(Isolines, QS, one), extra(Surface, QUy, one);
+    logged(s2, "stereo R"), logged(m0, "isolines R"), logged(p3, "surface M");
+    logged(m5, "isolines S"), logged(extra, "x");
     PictureRegistry& reg = display.Pictures();
     reg.Set(Stereogram, QR, &s2);
     reg.Set(Surface, QM, &p3);
@@ -63,7 +106,59 @@ TEST(Display, UpdateAllPicturesOrder) {
     const std::vector<std::string> expected = {"caption", "isolines R", "stereo R", "surface M",
                                                "isolines S"};
     EXPECT_EQ(log, expected);
+    for (TestWindow* w : {&s2, &m0, &p3, &m5}) {
+        EXPECT_EQ(w->repaints, int(w->pictureSlots.size()));
+        for (const auto& s : w->pictureSlots) EXPECT_GT(s->W, 0) << "a picture was handed over";
+    }
+    EXPECT_EQ(extra.repaints, 0);
+}
+
+// Pictures drawn by teams of 2, 3 and 8 members are the pixels of the serial
+// drawing, for several windows of every presentation, two of them of one
+// quantity in two presentations (their drawings once shared the node plane).
+TEST(Display, TeamsDrawTheSerialPixels) {
+    auto state = std::make_unique<FlowState>();
+    state->Reinitialise();
+    VaryFlow(*state);
+    Display display;
+    ViewSettings turned;
+    turned.rotation = 100;
+    turned.tilt = 60;
+    turned.drag = QPoint(-20, 15);
+    ViewSettings plain;
+    plain.colorOn = false;
+    const StereoLayout pair = LayoutStereo(611, 280, 80);
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    const auto open = [&](ViewKind kind, int Jg, std::vector<TestWindow::Pane> panes,
+                          ViewSettings view = {}) {
+        windows.push_back(std::make_unique<TestWindow>(kind, Jg, std::move(panes), view));
+        display.Pictures().Set(kind, Jg, windows.back().get());
+    };
+    open(Isolines, QH, {{400, 300, 0, {}}});
+    open(Isolines, QP, {{317, 211, 0, {}}});
+    open(Surface, QR, {{400, 300, 0, {150, 150}}});
+    open(Surface, QS, {{250, 333, 0, {125, 125}}}, turned);
+    open(Surface, QUy, {{300, 200, 0, {100, 100}}}, plain);
+    open(Stereogram, QR, {{300, 280, -1, pair.rightCentre}, {300, 280, +1, pair.leftCentre}});
+    open(Stereogram, QM, {{290, 250, -1, {70, 125}}, {300, 250, +1, {230, 125}}}, turned);
+
+    display.UpdateAllPictures(*state);
+    std::vector<std::vector<QImage>> serial;
+    for (const auto& w : windows) serial.push_back(w->Shown());
+    for (const auto& pictures : serial)
+        for (const QImage& p : pictures) ASSERT_FALSE(p.isNull());
+
+    for (int threads : {2, 3, 8}) {
+        WorkerTeam team(threads);
+        display.UpdateAllPictures(*state, {}, &team);
+        for (std::size_t w = 0; w < windows.size(); ++w) {
+            const std::vector<QImage> shown = windows[w]->Shown();
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                EXPECT_TRUE(shown[k] == serial[w][k])
+                    << "window " << w << " pane " << k << ", " << threads << " threads";
+        }
+    }
 }
 
 }  // namespace
-}  // namespace aerostep
+}  // namespace aerostep::testing

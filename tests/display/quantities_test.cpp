@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "display_fixture.h"
 
@@ -115,6 +118,74 @@ TEST(DisplayQuantities, ZeroDensityStoredAsItComes) {
     EXPECT_FALSE(std::isfinite(fx.data->Value(QE, 100, 40)));
     EXPECT_EQ(fx.data->range[QR].min, 0.0);
     EXPECT_DOUBLE_EQ(fx.data->range[QUx].min, 3.0) << "the nan velocity is left out of the range";
+}
+
+}  // namespace
+}  // namespace aerostep::testing
+
+namespace aerostep::testing {
+namespace {
+
+bool SameBits(const void* a, const void* b, std::size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+// The columns shared among 1, 2, 3 and 8 members give the serial bits: the
+// fields, the ranges (down to the sign of a zero minimum, which depends on
+// the order of the scan) and the levels, for a varied flow, for a field of
+// zeros of both signs, for a vacuum cell (infinities send quantities through
+// the exact scan) and for a grid with fewer columns than some teams have
+// members.
+TEST(DisplayQuantities, TeamsGiveTheSerialBits) {
+    struct Case {
+        const char* what;
+        int Nx, Ny;
+        std::function<void(FlowState&)> prepare;
+    };
+    const Case cases[] = {
+        {"varied flow", 240, 80, [](FlowState& s) { VaryFlow(s); }},
+        {"zeros of both signs", 240, 80,
+         [](FlowState& s) {
+             // Uy is zero everywhere; its sign follows rhoV: positive in
+             // column 0 except every third row, negative elsewhere.
+             for (int x = 0; x <= s.XMax; ++x)
+                 for (int y = 0; y <= s.YMax; ++y)
+                     s.field.rhoV[Idx(x, y)] = x == 0 && y % 3 != 0 ? 0.0 : -0.0;
+         }},
+        {"vacuum cell", 240, 80,
+         [](FlowState& s) {
+             VaryFlow(s);
+             s.field.Set(100, 40, {0.0, 0.0, 0.0, 1.0});
+             s.field.Set(7, 3, {0.0, 1.0, -1.0, 1.0});
+         }},
+        {"odd small grid", 3, 5, [](FlowState& s) { VaryFlow(s); }},
+    };
+    for (const Case& c : cases) {
+        auto state = std::make_unique<FlowState>();
+        state->params.Nx = c.Nx;
+        state->params.Ny = c.Ny;
+        state->Reinitialise();
+        c.prepare(*state);
+        auto serial = std::make_unique<DisplayData>();
+        CalcDisplayFields(*state, *serial);
+        CalcRangesAndLevels(*serial);
+        for (int threads : {1, 2, 3, 8}) {
+            WorkerTeam team(threads);
+            auto parallel = std::make_unique<DisplayData>();
+            CalcDisplayFields(*state, *parallel, &team);
+            CalcRangesAndLevels(*parallel, &team);
+            const std::string at =
+                std::string(c.what) + ", " + std::to_string(threads) + " threads";
+            EXPECT_TRUE(SameBits(&serial->fields, &parallel->fields, sizeof serial->fields)) << at;
+            for (int Jg = 0; Jg < kQuantityCount; ++Jg)
+                EXPECT_TRUE(
+                    SameBits(&serial->range[Jg], &parallel->range[Jg], sizeof(QuantityRange)))
+                    << at << ": range of " << QuantitySymbol(Jg) << " (" << serial->range[Jg].min
+                    << ", " << serial->range[Jg].max << ") against (" << parallel->range[Jg].min
+                    << ", " << parallel->range[Jg].max << ")";
+            EXPECT_TRUE(SameBits(&serial->levels, &parallel->levels, sizeof serial->levels)) << at;
+        }
+    }
 }
 
 }  // namespace

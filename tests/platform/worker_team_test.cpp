@@ -36,6 +36,15 @@ TEST(WorkerTeam, ResizeChangesTheMembersBetweenRuns) {
         ++calls;
     });
     EXPECT_EQ(calls.load(), 2);
+    // Members made after runs wait for the next job; they never take up an
+    // earlier one, whose body is gone.
+    team.Resize(3);
+    calls = 0;
+    team.Run([&](int, int n) {
+        EXPECT_EQ(n, 3);
+        ++calls;
+    });
+    EXPECT_EQ(calls.load(), 3);
     team.Resize(0);  // at least the owner
     EXPECT_EQ(team.Size(), 1);
 }

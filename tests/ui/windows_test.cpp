@@ -6,6 +6,7 @@
 #include "display/surface.h"
 #include "frame_fixture.h"
 #include "resources/icons.h"
+#include "ui/proc_2d.h"
 #include "ui/proc_3d.h"
 #include "ui/proc_stereo.h"
 #include "ui/view_math.h"
@@ -33,6 +34,54 @@ class WindowsTest : public FrameTest {
         PauseAndSettle();  // the pictures stand still
     }
 };
+
+// The picture boxes of every open window, stereogram panes included.
+std::vector<PictureBox*> AllBoxes(CMainFrame& f) {
+    std::vector<PictureBox*> boxes;
+    for (QMdiSubWindow* w : f.MdiArea()->subWindowList()) {
+        if (auto* p = dynamic_cast<Proc2D*>(w)) boxes.push_back(p->Box());
+        if (auto* p = dynamic_cast<Proc3D*>(w)) boxes.push_back(p->Box());
+        if (auto* p = dynamic_cast<ProcStereo*>(w)) {
+            boxes.push_back(p->RightPane());
+            boxes.push_back(p->LeftPane());
+        }
+    }
+    return boxes;
+}
+
+// What a box shows: the area its last drawing covered.
+QImage Shown(CMainFrame& f, PictureBox* box) {
+    int W = 0, H = 0;
+    {
+        auto lock = f.Disp().Hold();
+        W = box->DrawnWidth(), H = box->DrawnHeight();
+    }
+    return box->Picture().copy(0, 0, W, H);
+}
+
+// The solver thread's team draws the windows in parallel (Refresh while
+// paused); each picture equals the one the interface thread then draws on
+// its own, for windows of all three presentations.
+TEST_F(WindowsTest, TeamDrawingsEqualTheInterfaceThreadsOwn) {
+    Trigger(ID_STEREOGRAM);
+    Trigger(ID_QUANTITY_M);
+    Trigger(ID_QUANTITY_H);
+    ASSERT_TRUE(WaitSolverIdle());
+    const int draws = frame->DrawingCount();
+    Trigger(ID_REFRESH);
+    ASSERT_TRUE(WaitSolverIdle());
+    ASSERT_GT(frame->DrawingCount(), draws) << "Refresh drew nothing";
+    const std::vector<PictureBox*> boxes = AllBoxes(*frame);
+    ASSERT_EQ(boxes.size(), 9u) << "three isoline maps, two surfaces, two stereo pairs";
+    std::vector<QImage> team;
+    for (PictureBox* b : boxes) team.push_back(Shown(*frame, b));
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+        static_cast<QuantityWindow*>(w)->Redraw();
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        EXPECT_GT(team[k].width(), 0) << "box " << k;
+        EXPECT_TRUE(Shown(*frame, boxes[k]) == team[k]) << "box " << k;
+    }
+}
 
 TEST_F(WindowsTest, MouseRegionsOfA400x300SurfaceWindow) {
     Proc3D* r = SurfaceWindow(*frame, 0);
