@@ -14,6 +14,8 @@ struct GridValues {
     int Ny;
     int Mx;
     int My;
+
+    bool operator==(const GridValues&) const = default;
 };
 
 inline constexpr int kMaxGridNx = 240;  // columns of the flow arrays
