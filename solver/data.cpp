@@ -27,6 +27,11 @@ Data::~Data() {
     Shutdown();
 }
 
+void Data::SetThreads(int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    m_team.Resize(threads);
+}
+
 void Data::Resume() {
     if (!m_thread.joinable()) m_thread = std::thread([this] { SolverLoop(); });
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/worker_team.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
 #include "solver/riemann.h"
@@ -39,6 +40,12 @@ class Data {
     // Asks the loop to end at its next wait or pass and joins the thread.
     // The program itself never stops the solver; tests and tools do.
     void Shutdown();
+
+    // Threads that share the work of a time step: 1 computes on the solver
+    // thread alone; 0 or less means the machine's hardware threads. Set it
+    // before Resume, or from the solver thread between steps.
+    void SetThreads(int threads);
+    int Threads() const { return m_team.Size(); }
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();
@@ -126,6 +133,7 @@ class Data {
 
     std::string m_failText;
     std::thread m_thread;
+    WorkerTeam m_team;  // used inside a time step only, by the solver thread
 
     std::array<double, kRows> m_speed{};  // signal speeds of one column
 

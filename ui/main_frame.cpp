@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include "ui/proc_2d.h"
 #include "ui/proc_3d.h"
 #include "ui/proc_stereo.h"
+#include "ui/window_layout.h"
 
 namespace aerostep {
 
@@ -32,6 +34,7 @@ CMainFrame::CMainFrame()
     m_mdi = new QMdiArea(this);
     m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
     setCentralWidget(m_mdi);
+    m_mdi->viewport()->installEventFilter(this);
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -47,7 +50,7 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::StopSolver() {
-    if (m_thread) m_thread->Shutdown();
+    if (m_solver) m_solver->Shutdown();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -62,7 +65,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 void CMainFrame::StartUp() {
     m_display->BuildColorScale();
     m_state->Reinitialise();
-    if (!m_thread) m_thread = std::make_unique<Data>(*m_state, m_control, *this);
+    if (!m_solver) m_solver = std::make_unique<Data>(*m_state, m_control, *this);
     UpdateAllPictures();
 
     for (int Jg : {4, 1, 3}) OpenQuantity(Jg);  // isolines of H, P, M
@@ -71,11 +74,15 @@ void CMainFrame::StartUp() {
     m_newKind = Isolines;
 
     TileHorizontally();
+    m_startUpRects.clear();
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        m_startUpRects.push_back(w->geometry());
+    m_startUpTilePending = true;
     repaint();
 
     m_control.Running = 1;
     m_control.RunEvent.Set();
-    m_thread->Resume();
+    m_solver->Resume();
 }
 
 // ------------------------------------------------------------ window tables
@@ -155,9 +162,10 @@ void CMainFrame::OpenQuantity(int Jg) {
 
 namespace {
 
-// The windows that tiling arranges (visible, not minimised), in the order
-// they were opened, and the height the minimised ones need at the bottom.
-QList<QMdiSubWindow*> TiledWindows(QMdiArea* mdi, int& iconRowHeight) {
+// The windows that tiling and cascading arrange (visible, not minimised), in
+// the order they were opened, and the height the minimised ones need at the
+// bottom.
+QList<QMdiSubWindow*> ArrangedWindows(QMdiArea* mdi, int& iconRowHeight) {
     QList<QMdiSubWindow*> list;
     iconRowHeight = 0;
     for (QMdiSubWindow* w : mdi->subWindowList(QMdiArea::CreationOrder)) {
@@ -174,29 +182,63 @@ QList<QMdiSubWindow*> TiledWindows(QMdiArea* mdi, int& iconRowHeight) {
 
 }  // namespace
 
-void CMainFrame::TileHorizontally() { Tile(true); }
+void CMainFrame::TileHorizontally() {
+    Tile(TileOrientation::Horizontal);
+}
 
-void CMainFrame::TileVertically() { Tile(false); }
+void CMainFrame::TileVertically() {
+    Tile(TileOrientation::Vertical);
+}
 
-void CMainFrame::Tile(bool stacked) {
+void CMainFrame::Tile(TileOrientation orientation) {
     int iconRow = 0;
-    const QList<QMdiSubWindow*> list = TiledWindows(m_mdi, iconRow);
-    if (list.isEmpty()) return;
+    const QList<QMdiSubWindow*> list = ArrangedWindows(m_mdi, iconRow);
     const QRect area = m_mdi->viewport()->rect().adjusted(0, 0, 0, -iconRow);
-    const int n = int(list.size());
-    // Stacked: one above another, each the full width; otherwise side by
-    // side, each the full height.
-    for (int k = 0; k < n; ++k) {
-        if (stacked) {
-            const int top = area.top() + area.height() * k / n;
-            const int bottom = area.top() + area.height() * (k + 1) / n;
-            list[k]->setGeometry(area.left(), top, area.width(), bottom - top);
-        } else {
-            const int left = area.left() + area.width() * k / n;
-            const int right = area.left() + area.width() * (k + 1) / n;
-            list[k]->setGeometry(left, area.top(), right - left, area.height());
-        }
+    const std::vector<QRect> rects = TileLayout(int(list.size()), area, orientation);
+    for (int k = 0; k < int(list.size()); ++k) list[k]->setGeometry(rects[k]);
+}
+
+void CMainFrame::Cascade() {
+    int iconRow = 0;
+    QList<QMdiSubWindow*> list = ArrangedWindows(m_mdi, iconRow);
+    if (list.isEmpty()) return;
+    // The active window goes last, in front of the others.
+    if (QMdiSubWindow* active = m_mdi->activeSubWindow(); list.removeOne(active))
+        list.push_back(active);
+    const QRect area = m_mdi->viewport()->rect().adjusted(0, 0, 0, -iconRow);
+    // One title bar down and right: the client's top inside the window frame.
+    const QWidget* client = list.front()->widget();
+    const int step = client ? client->y() : fontMetrics().height();
+    const std::vector<QRect> rects =
+        CascadeLayout(int(list.size()), area, step, m_childRect.size());
+    for (int k = 0; k < int(list.size()); ++k) {
+        list[k]->setGeometry(rects[k]);
+        list[k]->raise();
     }
+}
+
+bool CMainFrame::StartUpLayoutUntouched() const {
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible()) list.push_back(w);
+    if (list.size() != qsizetype(m_startUpRects.size())) return false;
+    for (int k = 0; k < int(list.size()); ++k)
+        if (list[k]->isMinimized() || list[k]->isMaximized() ||
+            list[k]->geometry() != m_startUpRects[k])
+            return false;
+    return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+    // The first size the area gets after start-up is its final one (a window
+    // manager shrinks the maximised frame only once it has been shown): the
+    // start-up tiling follows it once, unless the user has changed the
+    // layout meanwhile. Later resizes leave the windows where they are.
+    if (watched == m_mdi->viewport() && e->type() == QEvent::Resize && m_startUpTilePending) {
+        m_startUpTilePending = false;
+        if (StartUpLayoutUntouched()) TileHorizontally();
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void CMainFrame::ArrangeIcons() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "display/display.h"
 #include "display/view_settings.h"
@@ -14,6 +15,7 @@
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
 #include "solver/solver_control.h"
+#include "ui/window_layout.h"
 
 class QAction;
 class QActionGroup;
@@ -74,9 +76,10 @@ class CMainFrame : public QMainWindow, public FrameLink {
     QuantityWindow* Window(ViewKind kind, int Jg) const;
     void DetachWindow(QuantityWindow* w);
 
-    // Window tiling as the Window menu does it.
+    // The arrangements of the Window menu.
     void TileHorizontally();
     void TileVertically();
+    void Cascade();
     void ArrangeIcons();
 
     QAction* Command(int id) const;
@@ -89,7 +92,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl& Control() { return m_control; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
-    Data* Thread() const { return m_thread.get(); }
+    Data* Solver() const { return m_solver.get(); }
     SheetDialog* Sheet() const { return m_sheet; }
 
     // Time the solver thread has spent in UpdateAllPictures, and how often.
@@ -119,7 +122,10 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void changeEvent(QEvent* e) override;
 
   private:
-    void Tile(bool stacked);  // the two tilings of the Window menu
+    void Tile(TileOrientation orientation);
+    // The windows still stand where the start-up tiling put them.
+    bool StartUpLayoutUntouched() const;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -153,7 +159,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl m_control;
     std::unique_ptr<Display> m_display;
     SharedViewSettings m_view;
-    std::unique_ptr<Data> m_thread;
+    std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
 
     std::array<Proc2D*, kQuantityCount> p2D{};
@@ -168,6 +174,9 @@ class CMainFrame : public QMainWindow, public FrameLink {
     QActionGroup* m_runGroup = nullptr;
     QActionGroup* m_kindGroup = nullptr;
     QBasicTimer m_repeatTimer;
+    // The start-up tiling waits for the area's final size (see eventFilter).
+    bool m_startUpTilePending = false;
+    std::vector<QRect> m_startUpRects;
 
     std::atomic<long long> m_drawNanos{0};
     std::atomic<int> m_drawCount{0};

@@ -164,8 +164,7 @@ void CMainFrame::RebuildWindowMenu() {
         a->setObjectName(QString::number(id));
         connect(a, &QAction::triggered, this, handler);
     };
-    item(ID_WINDOW_CASCADE, QStringLiteral("Окна &каскадом"),
-         [this] { m_mdi->cascadeSubWindows(); });
+    item(ID_WINDOW_CASCADE, QStringLiteral("Окна &каскадом"), [this] { Cascade(); });
     item(ID_WINDOW_TILE_HORZ, QStringLiteral("Окна &горизонтально"),
          [this] { TileHorizontally(); });
     item(ID_WINDOW_TILE_VERT, QStringLiteral("Окна &вертикально"), [this] { TileVertically(); });

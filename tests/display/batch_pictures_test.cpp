@@ -53,7 +53,7 @@ TEST(BatchPictures, Options) {
         {{"--png", "o", "--views", "isolines"}, "--views"},
         {{"--png", "o", "--views", "isolines:R,"}, "--views"},
         {{"--png", "o", "--views", ""}, "--views"},
-        {{"--png", "o", "--size", "800"}, "--size 800"},
+        {{"--png", "o", "--size", "800"}, "--size '800'"},
         {{"--png", "o", "--size", "0x400"}, "0x400"},
         {{"--png", "o", "--size", "800x"}, "800x"},
         {{"--png", "o", "--size", "-1x5"}, "-1x5"},

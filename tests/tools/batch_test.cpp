@@ -53,6 +53,25 @@ TEST(BatchOptions, RejectsBadArgumentsNamingThem) {
         {{"--steps", "-1"}, "--steps"},
         {{"--steps", "2.5"}, "--steps"},
         {{"--dump"}, "--dump"},
+        {{"--steps", "x"}, "not a number"},
+        {{"--steps", "1e999"}, "out of range"},
+        {{"--steps", "99999999999"}, "out of range"},
+        {{"--steps", "-1"}, "out of range"},
+        {{"--steps", "2.5"}, "whole number"},
+        {{"--set", "CFL=1e999"}, "out of range"},
+        {{"--set", "CFL=-1e999"}, "out of range"},
+        {{"--set", "CFL=inf"}, "out of range"},
+        {{"--set", "CFL=nan"}, "not a number"},
+        {{"--set", "Nx=1e12"}, "out of range"},
+        {{"--set", "Nx=-2147483649"}, "out of range"},
+        {{"--threads"}, "--threads"},
+        {{"--threads", "x"}, "not a number"},
+        {{"--threads", "0"}, "out of range"},
+        {{"--threads", "1025"}, "out of range"},
+        {{"--threads", "1e999"}, "out of range"},
+        {{"--threads", "2.5"}, "whole number"},
+        {{"--method", "a\nb"}, "'a\\nb'"},
+        {{"x\ty"}, "unknown argument 'x\\ty'"},
     };
     for (const Case& c : cases) {
         const std::string error = Check(c.args);
@@ -64,9 +83,11 @@ TEST(BatchOptions, RejectsBadArgumentsNamingThem) {
 
 TEST(BatchOptions, AcceptsEveryFieldAndStoresIt) {
     const ParseResult r = ParseBatchOptions(
-        {"--method", "harten", "--set", "Nx=120", "--set", "Ny=80", "--set", "Mx=120",
-         "--set", "My=0", "--set", "CFL=+0.5", "--set", "Lt=0", "--set", "G=1.67",
-         "--set", "ViscosityCoef=-2e-1", "--set", "Uo=-1", "--steps", "7", "--quiet"});
+        {"--method", "harten", "--set",   "Nx=120", "--set",   "Ny=80",
+         "--set",    "Mx=120", "--set",   "My=0",   "--set",   "CFL=+0.5",
+         "--set",    "Lt=0",   "--set",   "G=1.67", "--set",   "ViscosityCoef=-2e-1",
+         "--set",    "Uo=-1",  "--steps", "7",      "--quiet", "--threads",
+         "3"});
     ASSERT_TRUE(r.options) << r.error;
     FlowParams p;
     ASSERT_EQ(ApplySettings(*r.options, p), "");
@@ -81,6 +102,33 @@ TEST(BatchOptions, AcceptsEveryFieldAndStoresIt) {
     EXPECT_EQ(p.Uo, -1.0);
     EXPECT_EQ(r.options->steps, 7);
     EXPECT_TRUE(r.options->quiet);
+    EXPECT_EQ(r.options->threads, 3);
+    EXPECT_EQ(ParseBatchOptions({}).options->threads, 0) << "default: the hardware threads";
+}
+
+TEST(QuoteArgument, KeepsAMessageOnOneLineAndShort) {
+    std::string cyrillic60;
+    for (int k = 0; k < 60; ++k) cyrillic60 += "\xd0\x96";  // Zhe, two bytes
+    struct Case {
+        std::string text, quoted;
+    } cases[] = {
+        {"plain", "'plain'"},
+        {"", "''"},
+        {"a\nb\r\t", "'a\\nb\\r\\t'"},
+        {"\x1b[2J\x7f", "'\\x1b[2J\\x7f'"},
+        {"it's a\\b", "'it\\'s a\\\\b'"},
+        {"\xc2\x85", "'\\u0085'"},                                   // NEL, a C1 control
+        {"\xe2\x80\xa8|\xe2\x80\xae", "'\\u2028|\\u202e'"},          // line separator, bidi
+        {"\xff\xfe", "'\\xff\\xfe'"},                                // not UTF-8
+        {"\xc0\xaf", "'\\xc0\\xaf'"},                                // an overlong '/'
+        {"\xed\xa0\x80", "'\\xed\\xa0\\x80'"},                       // a surrogate
+        {"\xd0", "'\\xd0'"},                                         // a cut sequence
+        {"\xd0\x9f\xd1\x80\xd0\xb8", "'\xd0\x9f\xd1\x80\xd0\xb8'"},  // Cyrillic, kept
+        {std::string(60, 'a'), "'" + std::string(60, 'a') + "'"},
+        {std::string(61, 'a'), "'" + std::string(60, 'a') + "'..."},
+        {cyrillic60 + "\xd0\x96", "'" + cyrillic60 + "'..."},  // counted in characters
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuoteArgument(c.text), c.quoted) << c.quoted;
 }
 
 TEST(BatchRun, StopsAfterTheRequestedStepsAndDumpsEveryCell) {

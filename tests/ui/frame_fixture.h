@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStringList>
 #include <QThread>
 #include <functional>
@@ -70,6 +72,17 @@ class FrameTest : public ::testing::Test {
         QAction* a = frame->Command(id);
         ASSERT_NE(a, nullptr) << "no command " << id;
         a->trigger();
+    }
+    // Chooses an item of the Window menu, as a click on it would.
+    void TriggerWindowMenu(int id) {
+        QMenu* menu = nullptr;
+        for (QAction* m : frame->menuBar()->actions())
+            if (m->text() == "&Window") menu = m->menu();
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QString::number(id)) return a->trigger();
+        FAIL() << "no Window menu item " << id;
     }
     int Jt() const { return frame->State().Jt; }
     double Time() const { return frame->State().Time; }

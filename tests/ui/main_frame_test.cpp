@@ -25,7 +25,8 @@ TEST_F(FrameTest, StartsWithFiveTiledWindowsAndTheSolverRunning) {
         int Jg;
         const char* title;
     };
-    // Opened in this order and tiled one above another.
+    // Opened in this order and tiled horizontally: two columns of half the
+    // width, H and P in the left one, M, R and S in the right one.
     const Expected windows[] = {{Isolines, 4, "Энтальпия H"},
                                 {Isolines, 1, "Давление P"},
                                 {Isolines, 3, "Число Маха M"},
@@ -33,7 +34,7 @@ TEST_F(FrameTest, StartsWithFiveTiledWindowsAndTheSolverRunning) {
                                 {Surface, 5, "Энтропия S"}};
     const QList<QMdiSubWindow*> list = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(list.size(), 5);
-    int top = -1;
+    const QRect area = frame->MdiArea()->viewport()->rect();
     for (int k = 0; k < 5; ++k) {
         auto* w = dynamic_cast<QuantityWindow*>(list[k]);
         ASSERT_NE(w, nullptr);
@@ -41,9 +42,11 @@ TEST_F(FrameTest, StartsWithFiveTiledWindowsAndTheSolverRunning) {
         EXPECT_EQ(w->Jg(), windows[k].Jg) << "window " << k;
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(windows[k].title));
         EXPECT_EQ(frame->Window(windows[k].kind, windows[k].Jg), w);
-        EXPECT_GT(w->y(), top) << "window " << k << " is not below the one before";
-        EXPECT_EQ(w->width(), frame->MdiArea()->viewport()->width()) << "not full width";
-        top = w->y();
+        const int column = k < 2 ? 0 : 1, row = k < 2 ? k : k - 2, rows = k < 2 ? 2 : 3;
+        EXPECT_EQ(w->x(), area.width() * column / 2) << "window " << k;
+        EXPECT_EQ(w->width(), area.width() * (column + 1) / 2 - w->x()) << "window " << k;
+        EXPECT_EQ(w->y(), area.height() * row / rows) << "window " << k;
+        EXPECT_EQ(w->geometry().bottom() + 1, area.height() * (row + 1) / rows) << "window " << k;
     }
     EXPECT_TRUE(frame->Command(ID_START)->isChecked());
     EXPECT_FALSE(frame->Command(ID_PAUSE)->isChecked());

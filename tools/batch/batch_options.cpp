@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace aerostep::batch {
@@ -42,25 +43,91 @@ const Field* FindField(const std::string& name) {
 
 }  // namespace
 
-std::optional<double> ParseNumber(const std::string& text) {
+ParsedNumber ParseNumber(const std::string& text) {
     const char* first = text.data();
     const char* last = first + text.size();
     if (first != last && *first == '+') {  // from_chars takes no plus sign
         ++first;
-        if (first != last && (*first == '+' || *first == '-')) return std::nullopt;
+        if (first != last && (*first == '+' || *first == '-')) return {};
     }
-    if (first == last) return std::nullopt;
+    if (first == last) return {};
     double value = 0;
     const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) return {};
+    if (ec == std::errc::result_out_of_range || std::isinf(value))
+        return {ParsedNumber::OutOfRange, 0.0};
+    if (std::isnan(value)) return {};
+    return {ParsedNumber::Ok, value};
+}
+
+std::string QuoteArgument(const std::string& text) {
+    std::string out = "'";
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    int shown = 0;
+    for (size_t k = 0; k < n;) {
+        if (shown == kQuotedLength) {
+            out += "'...";
+            return out;
+        }
+        ++shown;
+        // One UTF-8 sequence: its length and code point, or a stray byte.
+        const unsigned char b = s[k];
+        size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t cp = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
+        for (size_t j = 1; j < len; ++j) {
+            if (k + j >= n || (s[k + j] >> 6) != 2) {
+                len = 0;
+                break;
+            }
+            cp = (cp << 6) | (s[k + j] & 0x3f);
+        }
+        const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                              (len == 4 && (cp < 0x10000 || cp > 0x10ffff));
+        if (len == 0 || overlong || (cp >= 0xd800 && cp <= 0xdfff)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+            ++k;
+            continue;
+        }
+        const bool control = cp < 0x20 || (cp >= 0x7f && cp < 0xa0);
+        const bool layout = cp == 0x2028 || cp == 0x2029 || cp == 0x200e || cp == 0x200f ||
+                            (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+        if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\\' || cp == '\'') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (control || layout) {
+            char hex[12];
+            std::snprintf(hex, sizeof hex, cp < 0x80 ? "\\x%02x" : "\\u%04x",
+                          static_cast<unsigned>(cp));
+            out += hex;
+        } else {
+            out.append(text, k, len);
+        }
+        k += len;
+    }
+    return out + "'";
 }
 
 const char* UsageText() {
-    return "usage: aerostep-batch [--method godunov|lax-wendroff|harten] [--set NAME=VALUE ...]\n"
-           "                      [--steps N] [--dump FILE] [--quiet]\n"
-           "  NAME is one of CFL Lt Nout Lx Ly Nx Ny Mx My Uo Po Ro G ViscosityCoef.\n"
-           "  Without --steps the run goes on until Time passes Lt.\n";
+    return "usage: aerostep-batch [OPTION ...]\n"
+           "  --method M      godunov, lax-wendroff (default) or harten\n"
+           "  --set NAME=VALUE\n"
+           "                  a problem parameter; NAME is one of CFL Lt Nout Lx Ly Nx Ny Mx My\n"
+           "                  Uo Po Ro G ViscosityCoef (may be repeated)\n"
+           "  --steps N       stop after N steps (without it the run goes on until Time\n"
+           "                  passes Lt)\n"
+           "  --threads N     threads of the solver, 1 ... 1024 (default: the hardware threads)\n"
+           "  --dump FILE     write the final state as text into FILE\n"
+           "  --quiet         nothing on stderr but errors (no progress, no warnings)\n"
+           "  --help, -h      show this help\n";
 }
 
 ParseResult ParseBatchOptions(const std::vector<std::string>& args,
@@ -71,6 +138,22 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
     auto fail = [&](std::string message) {
         result.error = std::move(message);
         return result;
+    };
+    // A whole number of `what` in lo ... hi, or an error text.
+    auto wholeNumber = [](const std::string& option, const std::string& v, double lo, double hi,
+                          const char* what, int& out) -> std::string {
+        const ParsedNumber number = ParseNumber(v);
+        const std::string range = " (" + std::to_string(static_cast<long long>(lo)) + " ... " +
+                                  std::to_string(static_cast<long long>(hi)) + ")";
+        if (number.status == ParsedNumber::NotANumber)
+            return option + " " + QuoteArgument(v) + ": not a number";
+        if (number.status == ParsedNumber::OutOfRange || number.value > hi ||
+            (number.value < lo && number.value == std::floor(number.value)))
+            return option + " " + QuoteArgument(v) + ": out of range" + range;
+        if (number.value != std::floor(number.value))
+            return option + " " + QuoteArgument(v) + ": expected a whole number of " + what;
+        out = static_cast<int>(number.value);
+        return {};
     };
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -94,26 +177,39 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
             else if (v == "harten")
                 o.method = Harten;
             else
-                return fail("--method: unknown method '" + v + "' (godunov, lax-wendroff, harten)");
+                return fail("--method " + QuoteArgument(v) +
+                            ": unknown method (godunov, lax-wendroff, harten)");
         } else if (a == "--set") {
             if (!value(v)) return fail("--set needs NAME=VALUE");
+            const std::string quoted = "--set " + QuoteArgument(v);
             const auto eq = v.find('=');
-            if (eq == std::string::npos) return fail("--set " + v + ": expected NAME=VALUE");
+            if (eq == std::string::npos) return fail(quoted + ": expected NAME=VALUE");
             const std::string name = v.substr(0, eq), text = v.substr(eq + 1);
             const Field* f = FindField(name);
-            if (!f) return fail("--set " + v + ": unknown field '" + name + "'");
-            const auto number = ParseNumber(text);
-            if (!number) return fail("--set " + v + ": '" + text + "' is not a number");
-            if (f->kind == Kind::Int &&
-                (*number != std::floor(*number) || std::abs(*number) > 2147483647.0))
-                return fail("--set " + v + ": " + name + " needs an integer");
-            o.sets.emplace_back(name, *number);
+            if (!f)
+                return fail(quoted +
+                            ": unknown field (CFL Lt Nout Lx Ly Nx Ny Mx My Uo Po Ro G "
+                            "ViscosityCoef)");
+            const ParsedNumber number = ParseNumber(text);
+            if (number.status == ParsedNumber::NotANumber) return fail(quoted + ": not a number");
+            if (number.status == ParsedNumber::OutOfRange) return fail(quoted + ": out of range");
+            if (f->kind == Kind::Int) {
+                if (std::abs(number.value) > 2147483647.0)
+                    return fail(quoted + ": out of range for an integer");
+                if (number.value != std::floor(number.value))
+                    return fail(quoted + ": " + name + " needs an integer");
+            }
+            o.sets.emplace_back(name, number.value);
         } else if (a == "--steps") {
             if (!value(v)) return fail("--steps needs a number of steps");
-            const auto number = ParseNumber(v);
-            if (!number || *number != std::floor(*number) || *number < 0 || *number > 2147483647.0)
-                return fail("--steps " + v + ": expected a whole number of steps, 0 or more");
-            o.steps = static_cast<int>(*number);
+            int steps = 0;
+            if (std::string e = wholeNumber(a, v, 0, 2147483647.0, "steps", steps); !e.empty())
+                return fail(e);
+            o.steps = steps;
+        } else if (a == "--threads") {
+            if (!value(v)) return fail("--threads needs a number of threads");
+            if (std::string e = wholeNumber(a, v, 1, kMaxThreads, "threads", o.threads); !e.empty())
+                return fail(e);
         } else if (a == "--dump") {
             if (!value(v) || v.empty()) return fail("--dump needs a file name");
             o.dumpFile = v;
@@ -130,7 +226,7 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
                     o.extra.emplace_back(a, std::string());
                     known = true;
                 }
-            if (!known) return fail("unknown argument '" + a + "'");
+            if (!known) return fail("unknown argument " + QuoteArgument(a));
         }
     }
     result.options = std::move(o);

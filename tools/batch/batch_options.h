@@ -13,6 +13,7 @@ struct BatchOptions {
     int method = LaxWendroff;
     std::vector<std::pair<std::string, double>> sets;  // FlowParams field, value
     std::optional<int> steps;                          // stop after this many steps
+    int threads = 0;  // threads of the solver's worker team; 0: the hardware threads
     std::string dumpFile;
     bool quiet = false;
     // Options of other parts of the tool (pictures), passed on unparsed.
@@ -38,7 +39,21 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
 std::string ApplySettings(const BatchOptions& options, FlowParams& params);
 
 // A whole text that is one finite number, in any locale.
-std::optional<double> ParseNumber(const std::string& text);
+struct ParsedNumber {
+    enum Status { Ok, NotANumber, OutOfRange } status = NotANumber;
+    double value = 0.0;
+};
+ParsedNumber ParseNumber(const std::string& text);
+
+// An argument quoted for a one-line message: in single quotes, control
+// characters, line and paragraph separators, direction marks, bytes that are
+// not UTF-8, quotes and backslashes escaped, and cut with "..." after
+// kQuotedLength characters.
+constexpr int kQuotedLength = 60;
+std::string QuoteArgument(const std::string& text);
+
+// The largest --threads value.
+constexpr int kMaxThreads = 1024;
 
 const char* UsageText();
 

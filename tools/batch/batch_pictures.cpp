@@ -1,13 +1,17 @@
 #include "tools/batch/batch_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 
 #include "display/stereo.h"
+#include "platform/atomic_file.h"
 #include "platform/cpu_state.h"
+#include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
 
@@ -30,9 +34,15 @@ const char* FileSymbol(int Jg) {
     return Jg == QU ? "U" : QuantitySymbol(Jg);
 }
 
-bool ParsePositive(const char* first, const char* last, int& out) {
-    const auto [end, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && end == last && out >= 1 && out <= 10000;
+// One side of a size: 0 not a whole number, 1 out of range, 2 good.
+int ParseSide(const char* first, const char* last, int& out) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (first == last || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return 0;
+    if (ec == std::errc::result_out_of_range || v < 1 || v > 10000) return 1;
+    out = static_cast<int>(v);
+    return 2;
 }
 
 }  // namespace
@@ -45,10 +55,11 @@ std::vector<std::string> PictureFlagOptions() {
 }
 
 const char* PictureUsageText() {
-    return "  --png DIR       write PNG pictures into DIR at the end of the run\n"
+    return "  --png DIR       write PNG pictures into DIR (created if missing) at the end\n"
+           "                  of the run\n"
            "  --views LIST    pictures to write, e.g. isolines:R,surface:P,stereo:M\n"
            "                  (default isolines:R; quantities R P E M H S U Ux Uy)\n"
-           "  --size WxH      picture size, default 800x400\n"
+           "  --size WxH      picture size, each side 1 ... 10000, default 800x400\n"
            "  --png-every     also write them at every output instant\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png.\n";
 }
@@ -84,13 +95,19 @@ bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
     return true;
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
+bool ParseSize(const std::string& text, int& width, int& height, std::string* error) {
     const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
     int w = 0, h = 0;
-    if (!ParsePositive(text.data(), text.data() + x, w) ||
-        !ParsePositive(text.data() + x + 1, text.data() + text.size(), h))
+    const int sides = x == std::string::npos
+                          ? 0
+                          : std::min(ParseSide(text.data(), text.data() + x, w),
+                                     ParseSide(text.data() + x + 1, text.data() + text.size(), h));
+    if (sides < 2) {
+        if (error)
+            *error = sides == 1 ? "out of range, each side 1 ... 10000"
+                                : "expected WIDTHxHEIGHT, each 1 ... 10000";
         return false;
+    }
     width = w, height = h;
     return true;
 }
@@ -106,13 +123,14 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
             o.dir = value, png = true;
         } else if (name == "--views") {
             if (!ParseViews(value, o.views))
-                return "--views " + value +
+                return "--views " + QuoteArgument(value) +
                        ": expected KIND:QUANTITY,... with KIND isolines, surface or stereo and "
                        "QUANTITY R, P, E, M, H, S, U, Ux or Uy";
             without = name;
         } else if (name == "--size") {
-            if (!ParseSize(value, o.width, o.height))
-                return "--size " + value + ": expected WIDTHxHEIGHT, each 1 ... 10000";
+            std::string error;
+            if (!ParseSize(value, o.width, o.height, &error))
+                return "--size " + QuoteArgument(value) + ": " + error;
             without = name;
         } else if (name == "--png-every") {
             o.every = true;
@@ -130,13 +148,45 @@ std::string PictureFileName(const PictureView& view, int Jt) {
     return std::string(FileSymbol(view.Jg)) + "-" + KindName(view.kind) + "-Jt" + jt + ".png";
 }
 
-std::unique_ptr<QGuiApplication> MakeOffscreenApplication(int& argc, char** argv) {
+std::string PreparePictureDirectory(const std::string& dir) {
+    const std::string quoted = "--png " + QuoteArgument(dir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return quoted + ": cannot create the directory: " + ec.message();
+    if (!std::filesystem::is_directory(dir, ec)) return quoted + ": not a directory";
+    const std::string error = CheckAtomicFilePlace(dir + "/" + PictureFileName({}, 0));
+    if (!error.empty()) return quoted + ": " + error;
+    return {};
+}
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;  // the handler before QuietMessages
+
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
+OffscreenApplication::OffscreenApplication(bool quiet) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    if (quiet) g_qtHandler = qInstallMessageHandler(QuietMessages);
+    m_quiet = quiet;
+    m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
     std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
     // Threads started from here on (the solver's) inherit a clean vector state.
     ClearUpperVectorState();
-    return app;
+}
+
+OffscreenApplication::~OffscreenApplication() {
+    m_app.reset();
+    if (m_quiet) qInstallMessageHandler(g_qtHandler);
+    g_qtHandler = nullptr;
 }
 
 QImage PictureWriter::Draw(const PictureView& view) {
@@ -173,18 +223,28 @@ QImage PictureWriter::Draw(const PictureView& view) {
 bool PictureWriter::Write(const FlowState& state) {
     const QString dir = QString::fromStdString(m_options.dir);
     if (!QDir().mkpath(dir)) {
-        m_error = "--png " + m_options.dir + ": cannot create the directory";
+        m_error = "--png " + QuoteArgument(m_options.dir) + ": cannot create the directory";
         return false;
     }
     m_display.UpdateAllPictures(state);
     for (const PictureView& view : m_options.views) {
-        const std::string name = PictureFileName(view, state.Jt);
-        const QString path = QDir(dir).filePath(QString::fromStdString(name));
-        if (!Draw(view).save(path, "PNG")) {
-            m_error = "--png: cannot write " + path.toStdString();
+        const std::string path =
+            QDir(dir)
+                .filePath(QString::fromStdString(PictureFileName(view, state.Jt)))
+                .toStdString();
+        // Encoded in memory, then written under a temporary name: a picture
+        // of an earlier run stays whole until the new one is complete.
+        QByteArray png;
+        QBuffer buffer(&png);
+        AtomicFile file;
+        if (!buffer.open(QIODevice::WriteOnly) || !Draw(view).save(&buffer, "PNG") ||
+            !file.Open(path) || !file.Write(png.constData(), static_cast<size_t>(png.size())) ||
+            !file.Commit()) {
+            m_error = "--png: cannot write " + QuoteArgument(path) +
+                      (file.Error().empty() ? "" : ": " + file.Error());
             return false;
         }
-        m_written.push_back(path.toStdString());
+        m_written.push_back(path);
     }
     return true;
 }

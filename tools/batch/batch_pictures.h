@@ -38,15 +38,36 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
 
 // "isolines:R,surface:P,stereo:M" (symbols R P E M H S U Ux Uy; |U| also as U).
 bool ParseViews(const std::string& text, std::vector<PictureView>& out);
-// "800x400", each side 1 ... 10000.
-bool ParseSize(const std::string& text, int& width, int& height);
+// "800x400", each side 1 ... 10000; on failure `error`, if given, says why.
+bool ParseSize(const std::string& text, int& width, int& height, std::string* error = nullptr);
 
 // "<symbol>-<presentation>-Jt<Jt, six digits>.png", symbol U for |U|.
 std::string PictureFileName(const PictureView& view, int Jt);
 
+// Creates the picture directory if it is missing and checks that it takes
+// new files. Returns an error text naming the directory, or "".
+std::string PreparePictureDirectory(const std::string& dir);
+
 // A QGuiApplication on the offscreen platform (the renderers' texts need
-// fonts), with the C numeric locale kept for the tool's own output.
-std::unique_ptr<QGuiApplication> MakeOffscreenApplication(int& argc, char** argv);
+// fonts), with the C numeric locale kept for the tool's own output. Qt gets an
+// argument list of its own, the program name alone, kept as long as the
+// application: the tool's arguments (and values that look like Qt's options,
+// "-platform", "-plugin") never reach it. `quiet` drops Qt's messages below
+// critical.
+class OffscreenApplication {
+  public:
+    explicit OffscreenApplication(bool quiet);
+    ~OffscreenApplication();
+    OffscreenApplication(const OffscreenApplication&) = delete;
+    OffscreenApplication& operator=(const OffscreenApplication&) = delete;
+
+  private:
+    char m_name[16] = "aerostep-batch";
+    char* m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+    bool m_quiet = false;
+    std::unique_ptr<QGuiApplication> m_app;
+};
 
 // Draws and writes the pictures of one instant.
 class PictureWriter {

@@ -76,14 +76,18 @@ class BatchHost : public FrameLink {
         }
         m_cv.notify_all();
     }
-    // A single updating line: share of Lt, Jt, Time; ten times a second.
+    // A single updating line: share of the requested steps (or of Lt without
+    // them), Jt, Time; ten times a second.
     void ShowProgress(bool last) {
         if (!m_progress) return;
         const auto now = Clock::now();
         if (!last && now - m_lastProgress < std::chrono::milliseconds(100)) return;
         m_lastProgress = now;
         const double Lt = m_state.params.Lt, time = m_state.Time;
-        const double share = Lt > 0 ? std::min(100.0, 100.0 * time / Lt) : 100.0;
+        const int steps = m_options.steps.value_or(-1);
+        const double share = steps > 0               ? std::min(100.0, 100.0 * m_state.Jt / steps)
+                             : steps == 0 || Lt <= 0 ? 100.0
+                                                     : std::min(100.0, 100.0 * time / Lt);
         std::fprintf(m_progress, "\r%5.1f%%  Jt=%d  Time=%.4f%s", share, m_state.Jt.load(), time,
                      last ? "\n" : "");
         std::fflush(m_progress);
@@ -118,6 +122,7 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
     const auto start = Clock::now();
     {
         Data data(state, control, host);
+        data.SetThreads(options.threads);
         // As the program starts: Running and RunEvent first, then the thread.
         state.Reinitialise();
         host.Run();

@@ -1,11 +1,13 @@
 // aerostep-batch: the flow solver without the window, for runs from the
 // command line and for checks of the solver.
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
@@ -14,6 +16,30 @@
 
 using namespace aerostep;
 using namespace aerostep::batch;
+
+namespace {
+
+int Error(const std::string& message, int status) {
+    std::fprintf(stderr, "aerostep-batch: %s\n", message.c_str());
+    return status;
+}
+
+// An interrupted run removes the output file it was writing, then ends as the
+// signal would have ended it; the files from before stay as they were.
+void OnSignal(int signal) {
+    RemovePendingAtomicFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveTemporariesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -29,38 +55,42 @@ int main(int argc, char** argv) {
 #endif
         return 0;
     }
-    if (!parsed.options) {
-        std::fprintf(stderr, "aerostep-batch: %s\n", parsed.error.c_str());
-        return 2;
-    }
+    if (!parsed.options) return Error(parsed.error, 2);
     const BatchOptions& options = *parsed.options;
 
+    // Every argument and every output place is checked before the run, so
+    // that a mistake costs no computing and no file.
     auto state = std::make_unique<FlowState>();
     const std::string error = ApplySettings(options, state->params);
-    if (!error.empty()) {
-        std::fprintf(stderr, "aerostep-batch: --set: %s\n", error.c_str());
-        return 2;
-    }
-    std::FILE* dump = nullptr;
-    if (!options.dumpFile.empty() && !(dump = std::fopen(options.dumpFile.c_str(), "w"))) {
-        std::fprintf(stderr, "aerostep-batch: --dump %s: cannot open the file for writing\n",
-                     options.dumpFile.c_str());
-        return 2;
-    }
-
-    std::function<void()> onPictures;
+    if (!error.empty()) return Error("--set: " + error, 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
-    if (!pictureError.empty()) {
-        std::fprintf(stderr, "aerostep-batch: %s\n", pictureError.c_str());
-        return 2;
+    if (!pictureError.empty()) return Error(pictureError, 2);
+#endif
+    auto dumpPlace = [&]() -> std::string {
+        if (options.dumpFile.empty()) return {};
+        const std::string place = CheckAtomicFilePlace(options.dumpFile);
+        return place.empty() ? place : "--dump " + QuoteArgument(options.dumpFile) + ": " + place;
+    };
+    if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
+#ifdef AEROSTEP_BATCH_PICTURES
+    if (!pictureOptions.dir.empty()) {
+        if (const std::string place = PreparePictureDirectory(pictureOptions.dir); !place.empty())
+            return Error(place, 2);
+        // Once more: the picture directory may just have taken the dump's name.
+        if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     }
-    std::unique_ptr<QGuiApplication> app;
+#endif
+    RemoveTemporariesOnSignals();
+
+    std::function<void()> onPictures;
+#ifdef AEROSTEP_BATCH_PICTURES
+    std::unique_ptr<OffscreenApplication> app;
     std::unique_ptr<PictureWriter> pictures;
     bool picturesFailed = false;
     if (!pictureOptions.dir.empty()) {
-        app = MakeOffscreenApplication(argc, argv);
+        app = std::make_unique<OffscreenApplication>(options.quiet);
         pictures = std::make_unique<PictureWriter>(pictureOptions);
         // At every output instant, on the solver thread between two steps.
         if (pictureOptions.every) onPictures = [&] { picturesFailed |= !pictures->Write(*state); };
@@ -70,19 +100,19 @@ int main(int argc, char** argv) {
     const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures);
     if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
+    // A failed run leaves the files of earlier runs as they are.
+    if (outcome.status != 0) return outcome.status;
 #ifdef AEROSTEP_BATCH_PICTURES
-    if (pictures && (picturesFailed || !pictures->Write(*state))) {
-        std::fprintf(stderr, "aerostep-batch: %s\n", pictures->Error().c_str());
-        return outcome.status != 0 ? outcome.status : 1;
-    }
+    if (pictures && (picturesFailed || !pictures->Write(*state)))
+        return Error(pictures->Error(), 1);
 #endif
-    if (dump) {
-        const bool written = WriteDump(*state, outcome.lastDt, dump);
-        if (std::fclose(dump) != 0 || !written) {
-            std::fprintf(stderr, "aerostep-batch: --dump %s: write failed\n",
-                         options.dumpFile.c_str());
-            return outcome.status != 0 ? outcome.status : 1;
-        }
+    if (!options.dumpFile.empty()) {
+        AtomicFile dump;
+        if (!dump.Open(options.dumpFile) || !WriteDump(*state, outcome.lastDt, dump.Stream()) ||
+            !dump.Commit())
+            return Error("--dump " + QuoteArgument(options.dumpFile) + ": " +
+                             (dump.Error().empty() ? "write failed" : dump.Error()),
+                         1);
     }
     return outcome.status;
 }

@@ -1,0 +1,188 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace aerostep {
+
+namespace {
+
+// The temporary files not yet committed, for RemovePendingAtomicFiles. A slot
+// goes free (0) -> being filled (1) -> pending (2) -> free; a signal handler
+// reads only pending slots, whose path is complete.
+constexpr int kSlots = 32;
+struct PendingSlot {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+PendingSlot g_pending[kSlots];
+
+int Register(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int k = 0; k < kSlots; ++k) {
+        int expected = 0;
+        if (g_pending[k].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_pending[k].path, path.c_str(), path.size() + 1);
+            g_pending[k].state.store(2);
+            return k;
+        }
+    }
+    return -1;  // the file works all the same, a signal just leaves it behind
+}
+
+void Unregister(int& slot) {
+    if (slot >= 0) g_pending[slot].state.store(0);
+    slot = -1;
+}
+
+std::string Reason(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Where a write of `path` goes: the target with symbolic links followed (so
+// that a link stays a link), and what is there now.
+struct Target {
+    std::string path, dir, name;
+    bool exists = false;
+    struct stat st {};
+    bool direct = false;  // written in place, not replaced
+};
+
+// Names of devices and of a process's own descriptors (/dev/stdout is
+// /proc/self/fd/1, which may lead to the very file the shell redirected
+// stdout to): written in place, never replaced.
+bool IsDeviceName(const std::string& path) {
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
+std::string Resolve(const std::string& path, Target& t) {
+    if (path.empty()) return "no file name";
+    t.path = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            t.path = real;
+            std::free(real);
+        }
+    }
+    const auto slash = t.path.rfind('/');
+    t.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.path.substr(0, slash);
+    t.name = slash == std::string::npos ? t.path : t.path.substr(slash + 1);
+    if (t.name.empty() || t.name == "." || t.name == "..") return "names a directory";
+    t.exists = ::stat(t.path.c_str(), &t.st) == 0;
+    if (t.exists && S_ISDIR(t.st.st_mode)) return "is a directory";
+    t.direct = IsDeviceName(path) || (t.exists && !S_ISREG(t.st.st_mode));
+    if (t.direct) t.path = path;
+    return {};
+}
+
+// Creates a new file beside the target; the mode is the target's, or what the
+// umask gives a new file.
+int CreateTemporary(const Target& t, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = t.dir + "/." + t.name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter.fetch_add(1));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+    Discard();
+}
+
+bool AtomicFile::Fail(const char* what) {
+    m_error = Reason(what, errno);
+    Discard();
+    return false;
+}
+
+bool AtomicFile::Open(const std::string& path) {
+    Discard();
+    m_error.clear();
+    Target t;
+    if (std::string error = Resolve(path, t); !error.empty()) {
+        m_error = error;
+        return false;
+    }
+    m_path = t.path;
+    if (t.direct) {
+        m_stream = std::fopen(m_path.c_str(), "w");
+        if (!m_stream) return Fail("cannot open it for writing");
+        return true;
+    }
+    const int fd = CreateTemporary(t, m_temporary);
+    if (fd < 0) {
+        m_temporary.clear();
+        return Fail("cannot create a file in its directory");
+    }
+    m_slot = Register(m_temporary);
+    if (t.exists) ::fchmod(fd, t.st.st_mode & 07777);  // best effort, as a copy would
+    m_stream = ::fdopen(fd, "w");
+    if (!m_stream) {
+        ::close(fd);
+        return Fail("cannot write");
+    }
+    return true;
+}
+
+bool AtomicFile::Write(const void* data, std::size_t size) {
+    return m_stream && std::fwrite(data, 1, size, m_stream) == size;
+}
+
+bool AtomicFile::Commit() {
+    if (!m_stream) {
+        if (m_error.empty()) m_error = "not open";
+        return false;
+    }
+    if (std::fflush(m_stream) != 0 || std::ferror(m_stream)) return Fail("write failed");
+    if (!m_temporary.empty() && ::fsync(::fileno(m_stream)) != 0) return Fail("write failed");
+    const int closed = std::fclose(m_stream);
+    m_stream = nullptr;
+    if (closed != 0) return Fail("write failed");
+    if (m_temporary.empty()) return true;
+    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) return Fail("cannot replace it");
+    Unregister(m_slot);
+    m_temporary.clear();
+    return true;
+}
+
+void AtomicFile::Discard() {
+    if (m_stream) std::fclose(m_stream);
+    m_stream = nullptr;
+    if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+    Unregister(m_slot);
+}
+
+std::string CheckAtomicFilePlace(const std::string& path) {
+    Target t;
+    if (std::string error = Resolve(path, t); !error.empty()) return error;
+    if (t.direct)
+        return ::access(t.path.c_str(), W_OK) == 0 ? "" : Reason("cannot write it", errno);
+    std::string probe;
+    const int fd = CreateTemporary(t, probe);
+    if (fd < 0) return Reason("cannot create a file in its directory", errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+void RemovePendingAtomicFiles() noexcept {
+    for (PendingSlot& slot : g_pending)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+}
+
+}  // namespace aerostep

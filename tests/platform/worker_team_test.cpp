@@ -1,0 +1,62 @@
+#include "platform/worker_team.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace aerostep {
+namespace {
+
+TEST(WorkerTeam, EveryMemberRunsEachBodyOnceWithTheTeamSize) {
+    for (int size : {1, 2, 3, 8}) {
+        WorkerTeam team(size);
+        ASSERT_EQ(team.Size(), size);
+        for (int run = 0; run < 200; ++run) {
+            std::vector<std::atomic<int>> calls(size);
+            std::atomic<int> wrongSize{0};
+            team.Run([&](int member, int n) {
+                if (n != size) ++wrongSize;
+                ++calls[member];
+            });
+            // Run returns only after every member has finished.
+            for (int m = 0; m < size; ++m)
+                ASSERT_EQ(calls[m].load(), 1) << "size " << size << " member " << m;
+            ASSERT_EQ(wrongSize.load(), 0);
+        }
+    }
+}
+
+TEST(WorkerTeam, ResizeChangesTheMembersBetweenRuns) {
+    WorkerTeam team(4);
+    team.Resize(2);
+    std::atomic<int> calls{0};
+    team.Run([&](int, int n) {
+        EXPECT_EQ(n, 2);
+        ++calls;
+    });
+    EXPECT_EQ(calls.load(), 2);
+    team.Resize(0);  // at least the owner
+    EXPECT_EQ(team.Size(), 1);
+}
+
+TEST(WorkerTeam, PartsCoverTheLinesOnceInOrder) {
+    struct Case {
+        int lo, hi, size;
+    };
+    for (const Case c :
+         {Case{2, 81, 1}, Case{2, 81, 3}, Case{2, 81, 8}, Case{5, 6, 4}, Case{3, 2, 2}}) {
+        int next = c.lo;
+        for (int m = 0; m < c.size; ++m) {
+            const WorkerTeam::Range r = WorkerTeam::Part(c.lo, c.hi, m, c.size);
+            if (r.first > r.last) continue;
+            EXPECT_EQ(r.first, next)
+                << c.lo << ".." << c.hi << " in " << c.size << ", member " << m;
+            next = r.last + 1;
+        }
+        EXPECT_EQ(next, c.hi >= c.lo ? c.hi + 1 : c.lo) << c.lo << ".." << c.hi << " in " << c.size;
+    }
+}
+
+}  // namespace
+}  // namespace aerostep

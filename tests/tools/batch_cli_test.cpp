@@ -1,0 +1,255 @@
+// aerostep-batch as a user meets it: a process with its exit status, its
+// messages and the files it leaves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/run_process.h"
+
+namespace aerostep::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small grid, so that runs take milliseconds.
+const std::vector<std::string> kSmall = {"--set", "Nx=20", "--set", "Ny=10",
+                                         "--set", "Mx=4",  "--set", "My=2"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// The small grid first, so that the arguments under test have the last word
+// and a missing value stays missing.
+std::vector<std::string> Small(const std::vector<std::string>& a) {
+    return kSmall + a;
+}
+
+std::string Read(const fs::path& path) {
+    std::ostringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+}
+
+// Lists what a run may leave behind by mistake: temporary files anywhere below.
+std::string Temporaries(const fs::path& dir) {
+    std::string found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+            found += e.path().string() + " ";
+    return found;
+}
+
+// What an argument error must look like: status 2, nothing on stdout, and one
+// line on stderr that names the problem.
+::testing::AssertionResult IsOneLineError(const ProcessResult& r, const std::string& mention) {
+    if (r.status != 2)
+        return ::testing::AssertionFailure()
+               << "status " << r.status << " signal " << r.signal << ", stderr: " << r.err;
+    if (!r.out.empty()) return ::testing::AssertionFailure() << "stdout: " << r.out;
+    if (r.err.rfind("aerostep-batch: ", 0) != 0 || r.err.find('\n') != r.err.size() - 1)
+        return ::testing::AssertionFailure() << "not one line: '" << r.err << "'";
+    for (unsigned char c : r.err.substr(0, r.err.size() - 1))
+        if (c < 0x20 || c == 0x7f)
+            return ::testing::AssertionFailure() << "control character in '" << r.err << "'";
+    if (r.err.find(mention) == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "'" << r.err << "' does not name '" << mention << "'";
+    return ::testing::AssertionSuccess();
+}
+
+class BatchCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "batch_cli_test-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        m_dir = pattern;
+        std::ofstream(m_dir / "old.txt") << "previous results\n";
+        std::ofstream(m_dir / "afile") << "a file\n";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    ProcessResult Run(const std::vector<std::string>& args, double timeout = 60) {
+        return RunProcess(BatchProgram(), args, m_dir.string(), timeout);
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
+    const std::string longValue(5000, '7');
+    struct Case {
+        std::vector<std::string> args;
+        std::string mention;
+    } cases[] = {
+        {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"-platform", "offscreen"}, "unknown argument '-platform'"},
+        {{"--steps"}, "--steps needs"},
+        {{"--steps", "x"}, "not a number"},
+        {{"--steps", "1e999"}, "out of range"},
+        {{"--steps", "99999999999"}, "out of range"},
+        {{"--steps", "-1"}, "out of range"},
+        {{"--steps", "2.5"}, "whole number"},
+        {{"--set", "CFL=1e999"}, "out of range"},
+        {{"--set", "Nx=1e12"}, "out of range"},
+        {{"--set", "CFL=nan"}, "not a number"},
+        {{"--threads", "0"}, "out of range"},
+        {{"--threads", "100000"}, "out of range"},
+        {{"--threads", "1.5"}, "whole number"},
+        {{"--threads"}, "--threads needs"},
+        {{"--method", "eu\nler\x1b[2J"}, "'eu\\nler\\x1b[2J'"},
+        {{"--set", "CFL=" + longValue}, "'..."},
+        {{"--method", "\xff\xfe"}, "'\\xff\\xfe'"},
+        {{"--set", "Nx=300"}, "Nx must lie"},
+        {{"--dump", "missing/dump.txt"}, "--dump 'missing/dump.txt': cannot create"},
+        {{"--dump", "."}, "directory"},
+        {{"--dump", "afile/dump.txt"}, "--dump 'afile/dump.txt'"},
+#ifdef AEROSTEP_BATCH_PICTURES
+        {{"--png", "p", "--size", "0x0"}, "--size '0x0': out of range"},
+        {{"--png", "p", "--size", "99999999999x10"}, "out of range"},
+        {{"--png", "p", "--size", "10"}, "--size '10'"},
+        {{"--png", "p", "--views", "bogus"}, "--views 'bogus'"},
+        {{"--views", "isolines:R"}, "needs --png"},
+        {{"--png", "/proc/aerostep-batch-test"}, "--png '/proc/aerostep-batch-test'"},
+        {{"--png", "afile"}, "--png 'afile'"},
+        {{"--png", "afile/sub"}, "--png 'afile/sub'"},
+        {{"--dump", "same", "--png", "same"}, "--dump 'same': is a directory"},
+#endif
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = Run(Small(c.args));
+        EXPECT_TRUE(IsOneLineError(r, c.mention)) << "args starting " << c.args[0];
+    }
+    // An error costs no file: nothing was created or replaced.
+    EXPECT_FALSE(fs::exists(m_dir / "p"));
+    fs::remove(m_dir / "same");
+    EXPECT_EQ(Read(m_dir / "afile"), "a file\n");
+    EXPECT_EQ(Temporaries(m_dir), "");
+}
+
+TEST_F(BatchCli, ValuesThatLookLikeQtOptionsAreTheToolsOwn) {
+    ProcessResult r = Run(Small({"--steps", "1", "--dump", "-plugin", "--quiet"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(m_dir / "-plugin").rfind("# Jt Time dt\n# 1 ", 0), 0u);
+    EXPECT_TRUE(IsOneLineError(Run({"--method", "-platform"}), "'-platform'"));
+#ifdef AEROSTEP_BATCH_PICTURES
+    r = Run(Small({"--steps", "1", "--png", "-platform", "--size", "10x10", "--quiet"}));
+    EXPECT_EQ(r.status, 0) << "signal " << r.signal << ": " << r.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "-platform" / "R-isolines-Jt000001.png"));
+    r = Run(Small({"--dump", "-qwindowgeometry", "--png", "-reverse", "--views", "stereo:M",
+                   "--size", "16x8", "--steps", "1", "--quiet"}));
+    EXPECT_EQ(r.status, 0) << "signal " << r.signal << ": " << r.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "-reverse" / "M-stereo-Jt000001.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "-qwindowgeometry"));
+#endif
+}
+
+TEST_F(BatchCli, TheDumpOfAnEarlierRunSurvivesARunThatFails) {
+    const std::vector<std::vector<std::string>> failing = {
+        {"--dump", "old.txt", "--steps", "1", "--steps", "x"},
+        {"--dump", "old.txt", "--set", "Nx=0"},
+        {"--dump", "old.txt", "--set", "Uo=-1"},  // the solver fails: status 3
+#ifdef AEROSTEP_BATCH_PICTURES
+        {"--dump", "old.txt", "--steps", "1", "--png", "p", "--size", "0x0"},
+        {"--dump", "old.txt", "--steps", "1", "--png", "p", "--views", "bogus"},
+        {"--dump", "old.txt", "--steps", "1", "--png", "/proc/aerostep-batch-test"},
+        {"--dump", "old.txt", "--steps", "1", "--png", "afile/sub"},
+#endif
+    };
+    for (const auto& args : failing) {
+        const ProcessResult r = Run(Small(args));
+        EXPECT_NE(r.status, 0) << args[2];
+        EXPECT_EQ(r.signal, 0) << args[2];
+        EXPECT_EQ(Read(m_dir / "old.txt"), "previous results\n") << args[2] << " " << args[3];
+    }
+    EXPECT_EQ(Temporaries(m_dir), "");
+    // A run that succeeds replaces it whole.
+    const ProcessResult r = Run(Small({"--dump", "old.txt", "--steps", "2", "--quiet"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string dump = Read(m_dir / "old.txt");
+    EXPECT_EQ(dump.rfind("# Jt Time dt\n# 2 ", 0), 0u);
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 2 + 24 * 14);
+}
+
+#ifdef AEROSTEP_BATCH_PICTURES
+TEST_F(BatchCli, AMissingPictureDirectoryIsCreated) {
+    const ProcessResult r =
+        Run(Small({"--png", "new/pictures", "--size", "8x8", "--steps", "0", "--quiet"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "new" / "pictures" / "R-isolines-Jt000000.png"));
+}
+#endif
+
+TEST_F(BatchCli, AnInterruptedRunLeavesTheEarlierFilesWholeAndNoTemporary) {
+    // Far longer than the test waits: a large Lt, pictures at every output
+    // instant, so that the signal may land while one is being written.
+    std::vector<std::string> args = {"--dump", "old.txt", "--set", "Lt=1e6", "--set", "Nout=2"};
+#ifdef AEROSTEP_BATCH_PICTURES
+    args = args + std::vector<std::string>{"--png", "p", "--png-every", "--size", "64x32"};
+#endif
+    int progressLines = 0;
+    const ProcessResult r =
+        RunProcess(BatchProgram(), Small(args), m_dir.string(), 60, [&](const ProcessResult& now) {
+            // Interrupt once the run has shown progress a few times.
+            progressLines = static_cast<int>(std::count(now.err.begin(), now.err.end(), '\r'));
+            return progressLines >= 3;
+        });
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, SIGINT) << "status " << r.status << ", stderr: " << r.err;
+    EXPECT_GE(progressLines, 3);
+    EXPECT_EQ(Read(m_dir / "old.txt"), "previous results\n");
+    EXPECT_EQ(Temporaries(m_dir), "");
+}
+
+TEST_F(BatchCli, WithStepsTheProgressCountsSteps) {
+    // Lt is far away: the share of Lt would stay near 0 %.
+    const ProcessResult r = Run(Small({"--steps", "40", "--set", "Lt=1e6"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("100.0%  Jt=40  "), std::string::npos) << r.err;
+    // Without --steps the run ends at Lt and shows that share.
+    const ProcessResult byTime = Run(Small({"--set", "Lt=0.05"}));
+    EXPECT_EQ(byTime.status, 0) << byTime.err;
+    EXPECT_NE(byTime.err.find("100.0%  Jt="), std::string::npos) << byTime.err;
+}
+
+TEST_F(BatchCli, QuietLeavesStderrEmptyQtIncluded) {
+    ::unsetenv("XDG_RUNTIME_DIR");  // Qt warns when it is missing
+    std::vector<std::string> args = {"--quiet", "--steps", "2"};
+#ifdef AEROSTEP_BATCH_PICTURES
+    args = args + std::vector<std::string>{"--png", "p", "--size", "16x16"};
+#endif
+    const ProcessResult r = Run(Small(args));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("method ", 0), 0u) << "the summary is the result, it stays";
+}
+
+TEST_F(BatchCli, HelpAndTheReadmeShowEveryOption) {
+    const ProcessResult r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    std::string readme = Read(AEROSTEP_README);
+    const auto section = readme.find("## aerostep-batch");
+    ASSERT_NE(section, std::string::npos);
+    readme = readme.substr(section, readme.find("\n## ", section + 1) - section);
+    std::vector<std::string> options = {"--method", "--set",   "--steps", "--threads",
+                                        "--dump",   "--quiet", "--help"};
+#ifdef AEROSTEP_BATCH_PICTURES
+    options = options + std::vector<std::string>{"--png ", "--views", "--size", "--png-every"};
+#endif
+    for (const std::string& o : options) {
+        EXPECT_NE(r.out.find(o), std::string::npos) << o << " missing from --help";
+        EXPECT_NE(readme.find(o), std::string::npos) << o << " missing from the README";
+    }
+    for (const char* name : {"CFL", "Lt", "Nout", "Lx", "Ly", "Nx", "Ny", "Mx", "My", "Uo", "Po",
+                             "Ro", "G", "ViscosityCoef"})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name << " missing from --help";
+}
+
+}  // namespace
+}  // namespace aerostep::test
