@@ -67,9 +67,7 @@ class Display {
     // Read (and, for tests and tools, written) with the lock held.
     DisplayData& Data() { return *m_data; }
     const DisplayData& Data() const { return *m_data; }
-    const ColorScale& Scale() const { return m_scale; }
     PictureRegistry& Pictures() { return m_pictures; }
-    const NodePlane& Nodes(int Jg) const { return (*m_nodes)[Jg]; }
 
     // Rebuilds the colour scale (the constructor has already built it).
     void BuildColorScale();
