@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
+#include <QSize>
 
 namespace aerostep {
 
@@ -21,6 +22,7 @@ class DialogUnits {
 
     int X(int units) const { return (units * m_baseX + 2) / 4; }
     int Y(int units) const { return (units * m_baseY + 4) / 8; }
+    QSize Size(int w, int h) const { return QSize(X(w), Y(h)); }
     // The rectangle at (x, y) of size w x h, all in dialog units.
     QRect Rect(int x, int y, int w, int h) const {
         return QRect(X(x), Y(y), X(x + w) - X(x), Y(y + h) - Y(y));

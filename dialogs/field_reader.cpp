@@ -125,6 +125,18 @@ std::optional<int> ReadInt(std::string_view text) {
     return value;
 }
 
+bool CanBeginDouble(std::string_view text) {
+    std::string s(text);
+    s += '1';
+    return ReadDouble(s).has_value();
+}
+
+bool CanBeginInt(std::string_view text) {
+    std::string s(text);
+    s += '1';
+    return ReadInt(s).has_value();
+}
+
 std::string FormatDouble(double value) {
     char buf[64];
     const auto [end, ec] =

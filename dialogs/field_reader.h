@@ -24,6 +24,13 @@ std::optional<double> ReadDouble(std::string_view text);
 // number does not fit in an int.
 std::optional<int> ReadInt(std::string_view text);
 
+// True when a digit typed after `text` makes it read as a number: the text is
+// the beginning of a number the user is still typing ("", "-", "0.", "1e",
+// "1e-", "-0") or a number that goes on. A text that no digit can mend
+// ("1e999", "0x", "1,", "- ") is not.
+bool CanBeginDouble(std::string_view text);
+bool CanBeginInt(std::string_view text);
+
 // Display form of a double: the shortest of at most 15 significant digits, as
 // "%.15g" writes it in the C locale ("0.8", "4", "1e-05"). The few values so
 // close to the largest double that 15 digits would round past it are written

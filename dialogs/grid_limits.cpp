@@ -8,9 +8,9 @@ void ApplyGridLimits(GridValues& v) {
     if (v.Lx <= 0) v.Lx = 0.1;
     if (v.Ly <= 0) v.Ly = 0.1;
     if (v.Nx < 1) v.Nx = 1;
-    if (v.Nx > kMaxGridNx) v.Nx = kMaxGridNx;
+    if (v.Nx > kMaxNx) v.Nx = kMaxNx;
     if (v.Ny < 1) v.Ny = 1;
-    if (v.Ny > kMaxGridNy) v.Ny = kMaxGridNy;
+    if (v.Ny > kMaxNy) v.Ny = kMaxNy;
     if (v.Mx < 0) v.Mx = 0;
     if (v.Mx > v.Nx) v.Mx = v.Nx;
     if (v.My < 0) v.My = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "solver/flow_state.h"
+
 namespace aerostep {
 
 // The fields of the grid page (Tool1) in its reading order, as read from the
@@ -14,13 +16,13 @@ struct GridValues {
     int Ny;
     int Mx;
     int My;
+
+    bool operator==(const GridValues&) const = default;
 };
 
-inline constexpr int kMaxGridNx = 240;  // columns of the flow arrays
-inline constexpr int kMaxGridNy = 80;   // rows of the flow arrays
-
 // Brings the values into the ranges the solver can work with, rule by rule in
-// this order: Lx, Ly > 0 (else 0.1); 1 <= Nx <= 240; 1 <= Ny <= 80;
+// this order: Lx, Ly > 0 (else 0.1); 1 <= Nx <= kMaxNx (240) and
+// 1 <= Ny <= kMaxNy (80), the interior of the flow arrays;
 // 0 <= Mx <= Nx; 0 <= My <= Ny; Lt >= 0 (else 0.1); Nout >= 2;
 // CFL >= 0 (else 0.001). Zero stays for Lt and CFL.
 void ApplyGridLimits(GridValues& v);

@@ -37,12 +37,22 @@ void ParamPage::AddField(int x, int y, int editId, int spinId, double* d, int* i
     arrows->setGeometry(m_units.Rect(x + 43, y, 11, 14));
 
     const std::size_t index = m_fields.size();
-    m_fields.push_back({edit, arrows, d, i, step});
+    m_fields.push_back({edit, arrows, d, i, step, QString()});
     connect(arrows, &StepArrows::Stepped, this, [this, index](int direction) {
         if (!m_busy) Spin(index, direction);
     });
-    connect(edit, &QLineEdit::textChanged, this, [this] {
-        if (!m_busy) EditChanged();
+    // A change by the user signals textEdited right before textChanged.
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] { m_edited = edit; });
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+        const bool typed = m_edited == edit;
+        m_edited = nullptr;
+        if (m_busy) return;
+        if (typed) {
+            m_typing = edit;
+        } else if (m_typing == edit) {
+            m_typing = nullptr;
+        }
+        EditChanged();
     });
 }
 
@@ -64,22 +74,25 @@ QGroupBox* ParamPage::AddGroup(const QString& title, QRect units) {
     return group;
 }
 
-bool ParamPage::ReadFields() {
+bool ParamPage::ReadFields(const QLineEdit* typing) {
     m_busy = true;
     m_failed = nullptr;
     for (Field& f : m_fields) {
         const std::string text = f.edit->text().toStdString();
+        const bool mayBegin = f.edit == typing;
         if (f.d) {
             if (const auto v = ReadDouble(text)) {
                 *f.d = *v;
                 continue;
             }
+            if (mayBegin && CanBeginDouble(text)) continue;
             ShowMessage(QStringLiteral("Enter a number."));
         } else {
             if (const auto v = ReadInt(text)) {
                 *f.i = *v;
                 continue;
             }
+            if (mayBegin && CanBeginInt(text)) continue;
             ShowMessage(QStringLiteral("Enter an integer."));
         }
         m_failed = f.edit;
@@ -90,14 +103,21 @@ bool ParamPage::ReadFields() {
     return m_failed == nullptr;
 }
 
-void ParamPage::RewriteFields() {
+void ParamPage::RewriteFields(const QLineEdit* keep) {
     m_busy = true;
     LoadValues();
     for (Field& f : m_fields) {
-        const QString text = QString::fromStdString(f.d ? FormatDouble(*f.d) : FormatInt(*f.i));
-        if (f.edit->text() != text) f.edit->setText(text);
+        if (f.edit == keep) continue;
+        f.shown = QString::fromStdString(f.d ? FormatDouble(*f.d) : FormatInt(*f.i));
+        if (f.edit->text() != f.shown) f.edit->setText(f.shown);
     }
+    if (!keep) m_typing = nullptr;
     m_busy = false;
+}
+
+bool ParamPage::HoldsUserText(std::size_t index) const {
+    const Field& f = m_fields[index];
+    return f.edit == m_typing || f.edit->text() != f.shown;
 }
 
 void ParamPage::SelectFailedField() {
@@ -124,10 +144,27 @@ void ParamPage::ShowMessage(const QString& text) {
     box.exec();
 }
 
-// Up and Down in a field step it like its arrows.
+// Up and Down in a field step it like its arrows. The typing ends when its
+// field loses the focus within the dialog or takes Enter (which then goes on
+// to the dialog's default button); a message box or another window takes the
+// focus only for a while.
 bool ParamPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == m_typing) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            m_typing = nullptr;
+            TypingFinished();
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress && watched == m_typing &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        m_typing = nullptr;
+        TypingFinished();
+        return false;
+    }
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
     for (Field& f : m_fields) {
         if (f.edit != watched) continue;

@@ -18,6 +18,10 @@ class StepArrows;
 // its step arrows, bound to one parameter through the page's working copy.
 // A page reads its fields into the working copy and stores the copy whole, so
 // that the solver never sees a value the page has not finished with.
+//
+// The field the user types into is the page's typing field until it loses the
+// keyboard focus to another control of the dialog or takes Enter; then the
+// page is told that the typing is finished.
 class ParamPage : public QWidget {
     Q_OBJECT
   public:
@@ -33,9 +37,10 @@ class ParamPage : public QWidget {
     struct Field {
         QLineEdit* edit;
         StepArrows* arrows;
-        double* d;    // the working value of a double field, else null
-        int* i;       // the working value of an int field, else null
-        double step;  // added per press of the upper arrow
+        double* d;      // the working value of a double field, else null
+        int* i;         // the working value of an int field, else null
+        double step;    // added per press of the upper arrow
+        QString shown;  // the text the page last wrote into the field
     };
 
     // An edit field 40 x 14 units at (x, y) in units, right-aligned, with its
@@ -52,14 +57,23 @@ class ParamPage : public QWidget {
     virtual void Spin(std::size_t index, int direction) = 0;
     // The text of a field changed, not by the page itself.
     virtual void EditChanged() {}
+    // The typing field lost the focus or took Enter.
+    virtual void TypingFinished() {}
 
     // Reads the fields in order into the working copy. At the first that
     // cannot be read: the message, the focus and selection on that field, and
-    // false; the later fields keep their working values.
-    bool ReadFields();
-    // Sets every field from the parameters in display form; a field already
-    // showing that text is left alone.
-    void RewriteFields();
+    // false; the later fields keep their working values. The field `typing`
+    // may also hold the beginning of a number; it then keeps its working
+    // value.
+    bool ReadFields(const QLineEdit* typing = nullptr);
+    // Sets every field but `keep` from the parameters in display form; a field
+    // already showing that text is left alone. Without `keep` the typing ends.
+    void RewriteFields(const QLineEdit* keep = nullptr);
+    // The field being typed into, or null.
+    QLineEdit* Typing() const { return m_typing; }
+    // True when fields()[index] holds the user's text: it is the typing field,
+    // or its text is not the one the page last wrote.
+    bool HoldsUserText(std::size_t index) const;
     // Puts the focus on the field that failed the last reading, text selected.
     void SelectFailedField();
     void StepField(std::size_t index, int direction);
@@ -74,7 +88,9 @@ class ParamPage : public QWidget {
     std::vector<Field> m_fields;
     QString m_caption;
     QLineEdit* m_failed = nullptr;
-    bool m_busy = false;  // the page is reading or writing its fields
+    QLineEdit* m_typing = nullptr;
+    QLineEdit* m_edited = nullptr;  // the user changed its text; textChanged follows
+    bool m_busy = false;            // the page is reading or writing its fields
 };
 
 }  // namespace aerostep

@@ -105,7 +105,6 @@ class Display {
     // The current display data, kept alive for as long as the caller holds
     // them (takes the lock).
     std::shared_ptr<const DisplayData> Snapshot() const;
-    const ColorScale& Scale() const { return m_scale; }
     // Use with the display lock held (see PictureRegistry).
     PictureRegistry& Pictures() { return m_pictures; }
     // The number of open windows (takes the lock).

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "resources/resource_ids.h"
+#include "solver/flow_params.h"
 
 namespace aerostep::res {
 namespace {
@@ -26,9 +27,6 @@ constexpr Entry kStrings[] = {
     {IDS_QUANTITY_TITLE0 + 7, "Компонента скорости по оси X: Ux"},
     {IDS_QUANTITY_TITLE0 + 8, "Компонента скорости по оси Y: Uy"},
     {IDS_CAPTION_FORMAT, "Jt=%i  Time=%.4f  (max Time=%.4f)"},
-    {IDS_METHOD_GODUNOV, "Метод Годунова"},
-    {IDS_METHOD_LAX_WENDROFF, "Метод Лакса-Вендрова"},
-    {IDS_METHOD_HARTEN, "Метод Хартена"},
 
     // Toolbar commands: status-bar prompt, then tooltip.
     {ID_START, "Старт расчета\nСтарт расчета"},
@@ -70,6 +68,11 @@ constexpr Entry kStrings[] = {
 }  // namespace
 
 QString LoadString(int id) {
+    // The method names are the solver's own, which also names them without Qt.
+    static_assert(IDS_METHOD_LAX_WENDROFF - IDS_METHOD_GODUNOV == LaxWendroff &&
+                  IDS_METHOD_HARTEN - IDS_METHOD_GODUNOV == Harten);
+    if (id >= IDS_METHOD_GODUNOV && id <= IDS_METHOD_HARTEN)
+        return QString::fromUtf8(MethodName(id - IDS_METHOD_GODUNOV));
     for (const Entry& e : kStrings)
         if (e.id == id) return QString::fromUtf8(e.text);
     return {};

@@ -1,10 +1,10 @@
 #include "ui/about_dialog.h"
 
 #include <QDesktopServices>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
+#include "dialogs/dialog_units.h"
 #include "resources/icons.h"
 #include "resources/resource_ids.h"
 
@@ -16,27 +16,6 @@
 #endif
 
 namespace aerostep {
-namespace {
-
-// Converts the dialog layout, given in dialog units (a quarter of the average
-// character width, an eighth of the character height), to pixels.
-class DialogUnits {
-  public:
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        m_x = fm.averageCharWidth() / 4.0;
-        m_y = fm.height() / 8.0;
-    }
-    QRect Rect(int x, int y, int w, int h) const {
-        return QRect(qRound(x * m_x), qRound(y * m_y), qRound(w * m_x), qRound(h * m_y));
-    }
-    QSize Size(int w, int h) const { return QSize(qRound(w * m_x), qRound(h * m_y)); }
-
-  private:
-    double m_x, m_y;
-};
-
-}  // namespace
 
 QUrl CAboutDlg::HomePageUrl() {
     return QUrl(QStringLiteral(AEROSTEP_HOME_PAGE));

@@ -19,7 +19,6 @@ class CAerostepApp : public QApplication {
 
     // Builds and shows the main frame and runs its start-up. False ends the program.
     bool InitInstance();
-    CMainFrame* Frame() const { return m_frame.get(); }
 
     // Shows the About box modally over `parent` and returns when it is closed.
     static void OnAppAbout(QWidget* parent);

@@ -29,9 +29,6 @@ class KeyLockIndicators : public QObject {
 
     // Shows the given states.
     void Show(const KeyLocks& locks);
-    QLabel* Caps() const { return m_caps; }
-    QLabel* Num() const { return m_num; }
-    QLabel* Scroll() const { return m_scroll; }
 
   protected:
     void timerEvent(QTimerEvent* e) override;

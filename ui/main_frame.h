@@ -86,13 +86,11 @@ class CMainFrame : public QMainWindow, public FrameLink {
     QMdiArea* MdiArea() const { return m_mdi; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QLabel* ReadyPane() const { return m_readyPane; }
-    KeyLockIndicators* Indicators() const { return m_indicators; }
 
     FlowState& State() { return *m_state; }
     SolverControl& Control() { return m_control; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
-    Data* Solver() const { return m_solver.get(); }
     SheetDialog* Sheet() const { return m_sheet; }
 
     // Time the solver thread has spent in UpdateAllPictures, and how often.

@@ -178,6 +178,30 @@ TEST(FieldReader, ReadsIntsAsTheFieldRulesSay) {
     }
 }
 
+// The beginnings of a number that a field keeps while the user types; texts
+// that no further digit can make a number are not beginnings.
+TEST(FieldReader, TellsTheBeginningsOfANumber) {
+    const struct {
+        const char* text;
+        bool isDouble, isInt;
+    } cases[] = {
+        {"", true, true},         {" ", true, true},           {"-", true, true},
+        {"+", true, true},        {"0", true, true},           {"-0", true, true},
+        {"24", true, true},       {".", true, false},          {"-.", true, false},
+        {"0.", true, false},      {".0", true, false},         {"-0.0", true, false},
+        {"1e", true, false},      {"1e-", true, false},        {"1E+", true, false},
+        {"0e", true, false},      {"1e-3", true, false},       {"1 ", false, false},
+        {"- ", false, false},     {"-0e", false, false},       {"1e999", false, false},
+        {"1e-999", false, false}, {"e", false, false},         {"1,", false, false},
+        {"0x", false, false},     {"n", false, false},         {"1.5", true, false},
+        {"+-", false, false},     {"2147483648", true, false}, {"\xd0\x9f", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanBeginDouble(c.text), c.isDouble) << "double text \"" << c.text << '"';
+        EXPECT_EQ(CanBeginInt(c.text), c.isInt) << "int text \"" << c.text << '"';
+    }
+}
+
 TEST(FieldReader, FormatsLikePercentG15) {
     const struct {
         double value;

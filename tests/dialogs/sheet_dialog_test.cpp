@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "resources/resource_ids.h"
 #include "dialogs/field_reader.h"
 #include "dialogs/step_arrows.h"
 #include "dialogs/tool0.h"
 #include "dialogs/tool1.h"
+#include "resources/resource_ids.h"
 #include "solver/data.h"
 #include "tests/solver/test_host.h"
 
@@ -109,6 +109,13 @@ class SheetDialogTest : public ::testing::Test {
     void Click(int page, int id, int direction) const {
         StepArrows* a = Page(page)->Arrows(id);
         QTest::mouseClick(direction > 0 ? a->UpButton() : a->DownButton(), Qt::LeftButton);
+    }
+    // Gives `edit` the focus, erases its text with Backspace and types `text`.
+    static void Retype(QLineEdit* edit, const char* text) {
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
     }
     // Selects page `index` with the mouse, as the user does.
     void ClickTab(int index) const {
@@ -320,14 +327,162 @@ TEST_F(SheetDialogTest, GridLimitsApplyAtEveryChangeInTheirOrder) {
     EXPECT_EQ(Text(1, IDC_MX), "30");
     EXPECT_EQ(state->params.Mx, 30);
 
-    // A text that reads as a number but is not in display form gives way at once.
+    // The field typed into keeps its text; its number is stored at once.
     QLineEdit* lx = Edit(1, IDC_LX);
     lx->selectAll();
     QTest::keyClicks(lx, "2.");
-    EXPECT_EQ(lx->text(), "2");
+    EXPECT_EQ(lx->text(), "2.");
+    EXPECT_EQ(state->params.Lx, 2.0);
     QTest::keyClicks(lx, "5");
-    EXPECT_EQ(lx->text(), "25");
-    EXPECT_EQ(state->params.Lx, 25.0);
+    EXPECT_EQ(lx->text(), "2.5");
+    EXPECT_EQ(state->params.Lx, 2.5);
+}
+
+// Typing into a grid field as the user does, key by key: the field keeps the
+// text while it is the beginning of a number, the number is stored with the
+// limits applied at each keystroke, and the field shows the display form when
+// the focus leaves it (Tab) or on Enter.
+TEST_F(SheetDialogTest, TypedGridFieldKeepsTheUsersText) {
+    using namespace tool1;
+    using P = FlowParams;
+    const struct {
+        int id;
+        std::atomic<double> P::*d;
+        std::atomic<int> P::*i;
+        const char* typed;
+        double stored;      // after the last key
+        const char* shown;  // once the typing is finished
+        Qt::Key finish;
+    } cases[] = {
+        {IDC_CFL, &P::CFL, nullptr, "0.8", 0.8, "0.8", Qt::Key_Tab},
+        {IDC_CFL, &P::CFL, nullptr, "0.", 0.0, "0", Qt::Key_Enter},
+        {IDC_LT, &P::Lt, nullptr, "2.5", 2.5, "2.5", Qt::Key_Tab},
+        {IDC_LX, &P::Lx, nullptr, "-", 3.0, "3", Qt::Key_Tab},  // nothing read: the value stays
+        {IDC_CFL, &P::CFL, nullptr, "1e", 1.0, "1", Qt::Key_Return},
+        {IDC_CFL, &P::CFL, nullptr, "1e-", 1.0, "1", Qt::Key_Tab},
+        {IDC_CFL, &P::CFL, nullptr, "1e-3", 0.001, "0.001", Qt::Key_Tab},
+        {IDC_LY, &P::Ly, nullptr, "", 1.0, "1", Qt::Key_Tab},
+        {IDC_CFL, &P::CFL, nullptr, "-1", 0.001, "0.001", Qt::Key_Return},  // limited at once
+        {IDC_NX, nullptr, &P::Nx, "300", 240, "240", Qt::Key_Tab},
+        {IDC_NOUT, nullptr, &P::Nout, "-", 80, "80", Qt::Key_Tab},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        state = std::make_unique<FlowState>();
+        Open();
+        ClickTab(1);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        MessageWatcher watcher;
+        QLineEdit* edit = Edit(1, c.id);
+        Retype(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.typed) << "the typed text is kept";
+        EXPECT_EQ(edit->cursorPosition(), edit->text().size()) << "the caret stays at its end";
+        const double stored = c.d ? state->params.*c.d : state->params.*c.i;
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(Text(1, IDC_MX), "48");
+        QTest::keyClick(edit, c.finish);
+        EXPECT_EQ(edit->text(), c.shown) << "the display form once the typing is finished";
+        EXPECT_TRUE(watcher.texts.empty()) << "no message about a beginning of a number";
+    }
+}
+
+// A keystroke on the way to a value never cuts a field for good: the other
+// fields show the limited values, and a dependent limit applies to the value
+// the user gave that field.
+TEST_F(SheetDialogTest, KeystrokesNeverDestroyAnotherField) {
+    using namespace tool1;
+    Open();
+    ClickTab(1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QLineEdit* nx = Edit(1, IDC_NX);
+    const struct {
+        const char* key;
+        int Nx, Mx;
+    } steps[] = {{"3", 3, 3}, {"0", 30, 30}, {"0", 240, 48}};
+    Retype(nx, "");
+    for (const auto& k : steps) {
+        QTest::keyClicks(nx, k.key);
+        SCOPED_TRACE(nx->text().toStdString());
+        EXPECT_EQ(state->params.Nx, k.Nx);
+        EXPECT_EQ(state->params.Mx, k.Mx);
+        EXPECT_EQ(Text(1, IDC_MX), QString::number(k.Mx)) << "the other field shows the limit";
+    }
+    Retype(nx, "24");
+    EXPECT_EQ(state->params.Mx, 24);
+    QTest::keyClicks(nx, "0");
+    EXPECT_EQ(state->params.Mx, 48) << "Mx is 48 again once Nx reads 240";
+
+    // Also once the typing of Nx has ended, and for My below Ny.
+    Retype(nx, "5");
+    QTest::keyClick(nx, Qt::Key_Tab);
+    EXPECT_EQ(Text(1, IDC_MX), "5");
+    Retype(Edit(1, IDC_NY), "4");
+    EXPECT_EQ(Text(1, IDC_MY), "4");
+    QTest::keyClicks(Edit(1, IDC_NY), "0");
+    EXPECT_EQ(state->params.My, 16);
+    Retype(nx, "100");
+    EXPECT_EQ(state->params.Mx, 48);
+    EXPECT_EQ(state->params.Ny, 40);
+    EXPECT_EQ(state->params.Nx, 100);
+
+    // An arrow steps Mx from what it shows.
+    Retype(nx, "5");
+    Click(1, IDC_MX_SPIN, -1);
+    EXPECT_EQ(Text(1, IDC_NX), "5") << "the arrow rewrites every field";
+    EXPECT_EQ(state->params.Mx, 4);
+    Retype(nx, "240");
+    EXPECT_EQ(state->params.Mx, 4) << "the stepped value is the user's now";
+}
+
+// A keystroke that no digit can make a number still brings the message at
+// once; a beginning of a number is unreadable when the page is left.
+TEST_F(SheetDialogTest, TypedTextThatCannotBeANumberIsRestored) {
+    using namespace tool1;
+    Open();
+    ClickTab(1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QLineEdit* lt = Edit(1, IDC_LT);
+    {
+        MessageWatcher watcher;
+        Retype(lt, "2,");
+        ASSERT_EQ(watcher.texts.size(), 1u);
+        EXPECT_EQ(watcher.texts[0], "Enter a number.");
+    }
+    EXPECT_EQ(lt->text(), "2") << "the stored value comes back";
+    EXPECT_EQ(lt->selectedText(), "2");
+    EXPECT_EQ(state->params.Lt, 2.0);
+    {
+        MessageWatcher watcher;
+        Retype(lt, "1e");
+        ClickTab(0);
+        ASSERT_EQ(watcher.texts.size(), 1u);
+        EXPECT_EQ(watcher.texts[0], "Enter a number.");
+    }
+    EXPECT_EQ(dialog->Sheet()->currentIndex(), 1) << "the page change is refused";
+    EXPECT_EQ(state->params.Lt, 1.0);
+}
+
+// The flow page stores its fields only by arrow or page change, and its
+// fields take decimals as typed.
+TEST_F(SheetDialogTest, DecimalsCanBeTypedOnTheFlowPage) {
+    using namespace tool0;
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QLineEdit* uo = Edit(0, IDC_UO);
+    Retype(uo, "0.8");
+    EXPECT_EQ(uo->text(), "0.8");
+    QTest::keyClick(uo, Qt::Key_Tab);
+    EXPECT_EQ(uo->text(), "0.8");
+    EXPECT_EQ(state->params.Uo, 3.0) << "not stored while typing";
+    Retype(Edit(0, IDC_G), "1.");
+    EXPECT_EQ(Text(0, IDC_G), "1.");
+    QTest::keyClicks(Edit(0, IDC_G), "25");
+    QTest::keyClick(Edit(0, IDC_G), Qt::Key_Up);
+    EXPECT_EQ(Text(0, IDC_G), "1.35");
+    EXPECT_EQ(state->params.Uo, 0.8);
+    ClickTab(1);
+    EXPECT_EQ(state->params.Uo, 0.8);
+    EXPECT_EQ(state->params.G, 1.35);
 }
 
 // A field that cannot be read: its message, captioned with the application
@@ -479,7 +634,10 @@ TEST_F(SheetDialogTest, MethodSwitchReachesTheRunningSolver) {
     control.Running = 1;
     control.RunEvent.Set();
     data.Resume();
-    ASSERT_TRUE(host.WaitFor([&] { return host.notifications >= 3; }));
+    // One notification per step at most: the click comes after step 10. Between
+    // steps 3 and 5 of the default run, Lax-Wendroff's state at the step's
+    // corner makes the first Harten sweep halt on a negative square root.
+    ASSERT_TRUE(host.WaitFor([&] { return host.notifications >= 10; }));
 
     Open();
     auto* harten = dialog->Page0()->findChild<QRadioButton*>(QString::number(tool0::IDC_HARTEN));
