@@ -2,12 +2,15 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
+#include "solver/harten_workspace.h"
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 
@@ -27,6 +30,14 @@ namespace aerostep {
 // least current + 1 (just current + 1 when Lt or Nout gives no schedule).
 int NextOutIndex(double Lt, int Nout, double time, int current);
 
+// Most threads a solver object takes.
+inline constexpr int kMaxThreads = 256;
+// A thread count as text: a whole number 1..kMaxThreads, blanks around it
+// allowed; anything else, or no text, gives 0 (the default).
+int ParseThreads(const char* text);
+// The thread count that AEROSTEP_THREADS asks for, 0 when it is absent or invalid.
+int ThreadsFromEnvironment();
+
 class Data {
   public:
     Data(FlowState& state, SolverControl& control, FrameLink& frame);
@@ -44,6 +55,7 @@ class Data {
     // Threads that share the work of a time step: 1 computes on the solver
     // thread alone; 0 or less means the machine's hardware threads. Set it
     // before Resume, or from the solver thread between steps.
+    // The threads also never exceed the lines of the longest sweep.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
 
@@ -88,7 +100,8 @@ class Data {
     // between cells i and i + 1 of the primitive arrays, each solved as
     // Riemann solves it, into out[i]. A face that gives up gets count 101 but
     // no report. The faces iterate side by side, which hides the latency of
-    // their chains of pow calls.
+    // their chains of pow calls. This overload works in the first member's
+    // arrays: call it outside a time step, on the thread that owns the object.
     void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
                       const double* u, RiemannResult* out);
     // Wave function of side K for the trial star pressure P.
@@ -106,6 +119,9 @@ class Data {
     // Harten sweeps (harten.cpp); their workspace is harten_workspace.h.
     bool HarX(int xLo, int xHi, int yLo, int yHi);
     bool HarY(int xLo, int xHi, int yLo, int yHi);
+    // The Harten workspace of one member of the team, as the last line that
+    // member advanced left it.
+    const HartenWorkspace& HartenWork(int member = 0) const { return m_work[member]->harten; }
 
     // The text of the last failure, as shown to the user.
     const std::string& FailureText() const { return m_failText; }
@@ -160,17 +176,63 @@ class Data {
     void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
                       char t2);
 
-    // Godunov work arrays for one line (a row, or a column in its first 84
-    // entries): primitive variables rho, u, v, p of the cells and the four
-    // face fluxes.
-    std::array<std::array<double, kColumns>, 4> m_godW{};
-    std::array<std::array<double, kColumns>, 4> m_godF{};
-    std::array<RiemannResult, kColumns> m_godFace{};
-    // Riemann's working state of the faces of a line, the sound speeds of its
-    // cells and the faces still iterating.
-    std::array<RiemannFace, kColumns> m_riemannFace{};
-    std::array<double, kColumns> m_riemannC{};
-    std::array<int, kColumns> m_riemannActive{};
+    // Work arrays of one member of the team for one line of any sweep.
+    // Godunov's: primitive variables rho, u, v, p of the cells (a row, or a
+    // column in its first 84 entries), the four face fluxes, the face
+    // solutions, Riemann's working state of the faces, the sound speeds of
+    // the cells and the faces still iterating. Each member's block is
+    // allocated on its own, on whole cache lines, when the team is sized.
+    struct alignas(64) WorkerScratch {
+        HartenWorkspace harten;
+        std::array<std::array<double, kColumns>, 4> godW{};
+        std::array<std::array<double, kColumns>, 4> godF{};
+        std::array<RiemannResult, kColumns> godFace{};
+        std::array<RiemannFace, kColumns> riemannFace{};
+        std::array<double, kColumns> riemannC{};
+        std::array<int, kColumns> riemannActive{};
+        // The first failure in the member's part of the sweep at hand: the
+        // line (after the part when none), the face and its value (Newton
+        // steps of a Godunov face, O of a Harten face).
+        int failLine = 0;
+        int failFace = 0;
+        int failCount = 0;
+        double failO = 0.0;
+    };
+    std::vector<std::unique_ptr<WorkerScratch>> m_work;
+    // The values of the lines that members other than the first advanced in
+    // the sweep at hand, components one after another: rows at y * kColumns + x,
+    // columns at Idx(x, y). Empty with one thread.
+    std::vector<double> m_undo;
+
+    // Advances the lines lo..hi of a sweep on the team, each member a
+    // contiguous part of them in order: advance(work, first, last, save)
+    // advances lines first..last in order, stops at the first that fails and
+    // returns it (last + 1 when none fails), the failure described in the
+    // work; with `save` it keeps the values it overwrites in m_undo first, and
+    // restore(line) puts them back. Returns the work that describes the first
+    // failing line of lo..hi, nullptr when none fails; the lines after it are
+    // then as before the sweep, those before it advanced, as one thread would
+    // leave them.
+    template <class Advance, class Restore>
+    const WorkerScratch* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore);
+    // Copies cells lo..hi of row y (alongX) or column x of the field into
+    // m_undo, or back.
+    void SaveLine(bool alongX, int line, int lo, int hi);
+    void RestoreLine(bool alongX, int line, int lo, int hi);
+    double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
+
+    // Godunov's sweep along x or y, and its step for one line: cells lo..hi
+    // along the sweep of the line whose components start at q[c] (element
+    // (0, y) of a row, element (x, 0) of a column). Returns false, with the
+    // face and its Newton steps in the work's failure, when a face took 100
+    // steps or more; the line is then unchanged.
+    bool GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi);
+    template <bool kAlongX>
+    bool GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4], int lo,
+                     int hi) const;
+    // RiemannFaces on the given work arrays.
+    void RiemannFaces(WorkerScratch& w, const RiemannGas& gas, int lo, int hi, const double* p,
+                      const double* rho, const double* u, RiemannResult* out) const;
 };
 
 }  // namespace aerostep

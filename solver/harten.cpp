@@ -13,14 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "solver/advance_lines.h"
 #include "solver/data.h"
 #include "solver/harten_workspace.h"
 
 namespace aerostep {
 
 namespace {
-
-HartenWorkspace g_harten;
 
 // Components of the conserved state: rho, mx, my, E.
 constexpr int kRho = 0, kMx = 1, kMy = 2, kE = 3;
@@ -31,30 +30,21 @@ struct BadFace {
     double O;
 };
 
-// Two doubles moved as one; the 2 x 2 transposes of the row copies below.
-typedef double Pair __attribute__((vector_size(16)));
-typedef long long PairMask __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StorePair(double* p, Pair v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 // Rows y (row0) and, with count 2, y + 1 (row1) of one field component, cells
-// lo..hi; col points at element (0, y).
+// lo..hi; col points at element (0, y). Columns x and x + 1 of the two rows
+// form a 2 x 2 block, moved as two pairs and written as the other two (the
+// compiler turns this into pair moves and unpacks).
 void CopyOut(const double* col, int count, int lo, int hi, double* row0, double* row1) {
     int x = lo;
     if (count == 2) {
-        // Columns x and x + 1 of the two rows form a 2 x 2 block.
         for (; x + 1 <= hi; x += 2) {
-            const Pair a = LoadPair(col + Idx(x, 0)), b = LoadPair(col + Idx(x + 1, 0));
-            StorePair(row0 + x, __builtin_shuffle(a, b, PairMask{0, 2}));
-            StorePair(row1 + x, __builtin_shuffle(a, b, PairMask{1, 3}));
+            const double* const a = col + Idx(x, 0);
+            const double* const b = col + Idx(x + 1, 0);
+            const double a0 = a[0], a1 = a[1], b0 = b[0], b1 = b[1];
+            row0[x] = a0;
+            row0[x + 1] = b0;
+            row1[x] = a1;
+            row1[x + 1] = b1;
         }
     }
     for (; x <= hi; ++x) {
@@ -69,9 +59,13 @@ void CopyIn(const double* row0, const double* row1, int count, int lo, int hi, d
     int x = lo;
     if (count == 2) {
         for (; x + 1 <= hi; x += 2) {
-            const Pair a = LoadPair(row0 + x), b = LoadPair(row1 + x);
-            StorePair(col + Idx(x, 0), __builtin_shuffle(a, b, PairMask{0, 2}));
-            StorePair(col + Idx(x + 1, 0), __builtin_shuffle(a, b, PairMask{1, 3}));
+            const double a0 = row0[x], a1 = row0[x + 1], b0 = row1[x], b1 = row1[x + 1];
+            double* const a = col + Idx(x, 0);
+            double* const b = col + Idx(x + 1, 0);
+            a[0] = a0;
+            a[1] = b0;
+            b[0] = a1;
+            b[1] = b1;
         }
     }
     for (; x <= hi; ++x) {
@@ -239,68 +233,88 @@ HartenWorkspace::HartenWorkspace() {
     }
 }
 
-HartenWorkspace& HartenWork() {
-    return g_harten;
-}
-
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    auto& rows = g_harten.rows;
     // The rows are independent, so they are copied out of the column-major
     // field two at a time, which moves whole pairs (x, y), (x, y + 1); each
     // row is then advanced on its copy and the pair is written back. A row
     // that fails leaves itself unwritten, the rows before it updated.
-    for (int y = yLo; y <= yHi; y += 2) {
-        const int count = std::min(2, yHi - y + 1);
-        for (int c = 0; c < 4; ++c)
-            CopyOut(q[c] + y, count, xLo - 2, xHi + 2, rows[0][c].data(), rows[1][c].data());
-        for (int k = 0; k < count; ++k) {
-            double* const Q[4] = {rows[k][0].data(), rows[k][1].data(), rows[k][2].data(),
-                                  rows[k][3].data()};
-            BadFace bad{};
-            if (HartenLine<kMx, kMy>(g_harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) continue;
+    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+        auto& rows = w.harten.rows;
+        for (int y = first; y <= last; y += 2) {
+            const int count = std::min(2, last - y + 1);
             for (int c = 0; c < 4; ++c)
-                CopyIn(rows[0][c].data(), rows[1][c].data(), k, xLo, xHi, q[c] + y);
-            char text[512];
-            std::snprintf(text, sizeof text,
-                          "Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
-                          "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
-                          "параметр Куранта, Фридрихса и Леви (CFL)",
-                          m_state.Jt.load(), bad.i, y + k, bad.O);
-            m_fmt = text;
-            SetFailure(m_fmt);
-            return false;
+                CopyOut(q[c] + y, count, xLo - 2, xHi + 2, rows[0][c].data(), rows[1][c].data());
+            if (save && xLo <= xHi) {
+                for (int k = 0; k < count; ++k)
+                    for (int c = 0; c < 4; ++c)
+                        std::memcpy(UndoRow(c, y + k) + xLo, rows[k][c].data() + xLo,
+                                    sizeof(double) * (xHi - xLo + 1));
+            }
+            for (int k = 0; k < count; ++k) {
+                double* const Q[4] = {rows[k][0].data(), rows[k][1].data(), rows[k][2].data(),
+                                      rows[k][3].data()};
+                BadFace bad{};
+                if (HartenLine<kMx, kMy>(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad))
+                    continue;
+                for (int c = 0; c < 4; ++c)
+                    CopyIn(rows[0][c].data(), rows[1][c].data(), k, xLo, xHi, q[c] + y);
+                w.failFace = bad.i;
+                w.failO = bad.O;
+                return y + k;
+            }
+            for (int c = 0; c < 4; ++c)
+                CopyIn(rows[0][c].data(), rows[1][c].data(), count, xLo, xHi, q[c] + y);
         }
-        for (int c = 0; c < 4; ++c)
-            CopyIn(rows[0][c].data(), rows[1][c].data(), count, xLo, xHi, q[c] + y);
-    }
-    return true;
+        return last + 1;
+    };
+    const WorkerScratch* const bad =
+        AdvanceLines(yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); });
+    if (bad == nullptr) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
+                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
+                  "параметр Куранта, Фридрихса и Леви (CFL)",
+                  m_state.Jt.load(), bad->failFace, bad->failLine, bad->failO);
+    m_fmt = text;
+    SetFailure(m_fmt);
+    return false;
 }
 
 bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
-    for (int x = xLo; x <= xHi; ++x) {
-        // A column is contiguous: it is advanced in place.
-        const int base = Idx(x, 0);
-        double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
-                              f.energy.data() + base};
-        BadFace bad{};
-        if (!HartenLine<kMy, kMx>(g_harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
-            char text[512];
-            std::snprintf(text, sizeof text,
-                          "Ошибка в HarY: попытка вычислить квадратный корень из отрицательного "
-                          "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
-                          "параметр Куранта, Фридрихса и Леви (CFL)",
-                          m_state.Jt.load(), x, bad.i, bad.O);
-            m_fmt = text;
-            SetFailure(m_fmt);
-            return false;
+    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+        for (int x = first; x <= last; ++x) {
+            // A column is contiguous: it is advanced in place.
+            const int base = Idx(x, 0);
+            double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
+                                  f.energy.data() + base};
+            if (save) SaveLine(false, x, yLo, yHi);
+            BadFace bad{};
+            if (!HartenLine<kMy, kMx>(w.harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
+                w.failFace = bad.i;
+                w.failO = bad.O;
+                return x;
+            }
         }
-    }
-    return true;
+        return last + 1;
+    };
+    const WorkerScratch* const bad =
+        AdvanceLines(xLo, xHi, advance, [&](int x) { RestoreLine(false, x, yLo, yHi); });
+    if (bad == nullptr) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в HarY: попытка вычислить квадратный корень из отрицательного "
+                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
+                  "параметр Куранта, Фридрихса и Леви (CFL)",
+                  m_state.Jt.load(), bad->failLine, bad->failFace, bad->failO);
+    m_fmt = text;
+    SetFailure(m_fmt);
+    return false;
 }
 
 }  // namespace aerostep

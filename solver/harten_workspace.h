@@ -8,8 +8,8 @@ namespace aerostep {
 
 // The work arrays of the Harten sweeps, sized for the longest line (a row of
 // kColumns cells also covers a column). Cell quantities sit at the cell index
-// n, face quantities of face n + 1/2 at n. One instance serves both sweeps,
-// which never run at the same time.
+// n, face quantities of face n + 1/2 at n. Every member of a solver's team
+// has its own; it serves both sweeps, which never run at the same time.
 struct HartenWorkspace {
     using Line = std::array<double, kColumns>;
 
@@ -41,8 +41,5 @@ struct HartenWorkspace {
 
     HartenWorkspace();
 };
-
-// The one workspace of the process.
-HartenWorkspace& HartenWork();
 
 }  // namespace aerostep

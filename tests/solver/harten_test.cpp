@@ -59,7 +59,8 @@ TEST_F(HartenTest, UniformFlowStaysUnchanged) {
             state->FillState(0, state->XMax, 0, state->YMax, s);
             before->field = state->field;
             ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
-            EXPECT_TRUE(testing::SameField(state->field, before->field)) << "a uniform state changed";
+            EXPECT_TRUE(testing::SameField(state->field, before->field))
+                << "a uniform state changed";
         }
     }
 }
@@ -68,7 +69,7 @@ TEST_F(HartenTest, LoneJumpTakesTheFirstOrderStep) {
     // Sod's states meet at face 60 + 1/2 of line 30. Every other face has
     // zero strengths, so the limited strengths beside the jump vanish and
     // Phi = -alpha (nu^2 + 1/4) there, 0 elsewhere; only cells 60 and 61 move.
-    const HartenWorkspace& w = HartenWork();
+    const HartenWorkspace& w = data.HartenWork();
     for (const bool alongX : {true, false}) {
         SCOPED_TRACE(alongX ? "HarX" : "HarY");
         const CellState left = Conserved(1, 1, 0.2, 0.1), right = Conserved(0.1, 0.125, -0.1, -0.2);
@@ -123,7 +124,7 @@ TEST_F(HartenTest, LimiterOnContactStaircases) {
         // Phi = 1/8 - (1/64 + 1/4) on both faces.
         {"staircase", 2, 3, 3, {-0.140625, -0.140625, 0, 0}},
     };
-    const HartenWorkspace& w = HartenWork();
+    const HartenWorkspace& w = data.HartenWork();
     for (const Staircase& c : cases) {
         SCOPED_TRACE(c.name);
         state->FillState(0, state->XMax, 0, state->YMax, Conserved(1, 1, 0, 0));
@@ -145,7 +146,7 @@ TEST_F(HartenTest, SweepsNeverWriteTheDensityRow) {
     state->params.method = Harten;
     state->Reinitialise();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(data.TimeStep());
-    const HartenWorkspace& w = HartenWork();
+    const HartenWorkspace& w = data.HartenWork();
     for (int n = 0; n < kColumns; ++n) {
         ASSERT_EQ(w.R[0][0][n], 1.0) << n;
         ASSERT_EQ(w.R[0][1][n], 1.0) << n;
