@@ -1,10 +1,38 @@
 #include "platform/worker_team.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/cpu_state.h"
 
 namespace aerostep {
+
+namespace {
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until ready() holds or the spin time is over; true when it holds.
+template <class Ready>
+bool SpinUntil(Ready ready) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end =
+        Clock::now() + std::chrono::microseconds(WorkerTeam::kSpinMicroseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            CpuRelax();
+        }
+        if (Clock::now() >= end) return ready();
+    }
+}
+
+}  // namespace
 
 WorkerTeam::WorkerTeam(int size) {
     Resize(size);
@@ -19,16 +47,17 @@ void WorkerTeam::Resize(int size) {
     if (size == m_size && static_cast<int>(m_threads.size()) == size - 1) return;
     Stop();
     m_size = size;
-    m_quit = false;
+    m_quit.store(false);
+    const std::uint64_t now = m_generation.load();
     m_threads.reserve(size - 1);
     for (int member = 1; member < size; ++member)
-        m_threads.emplace_back([this, member] { Member(member); });
+        m_threads.emplace_back([this, member, now] { Member(member, now); });
 }
 
 void WorkerTeam::Stop() {
     {
         std::lock_guard lock(m_mutex);
-        m_quit = true;
+        m_quit.store(true);
     }
     m_start.notify_all();
     for (std::thread& t : m_threads) t.join();
@@ -37,44 +66,49 @@ void WorkerTeam::Stop() {
 }
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
+    m_body = body;
+    m_context = context;
+    m_pending.store(m_size - 1, std::memory_order_relaxed);
+    bool wake;
     {
         std::lock_guard lock(m_mutex);
-        m_body = body;
-        m_context = context;
-        m_pending = m_size - 1;
-        ++m_generation;
+        m_generation.fetch_add(1, std::memory_order_release);
+        wake = m_sleepers > 0;
     }
-    m_start.notify_all();
+    if (wake) m_start.notify_all();
     body(context, 0, m_size);
+    const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
+    if (SpinUntil(done)) return;
     std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending == 0; });
+    m_done.wait(lock, done);
 }
 
-void WorkerTeam::Member(int member) {
+void WorkerTeam::Member(int member, std::uint64_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    std::uint64_t seen = 0;
+    const auto fresh = [&] {
+        return m_quit.load(std::memory_order_acquire) ||
+               m_generation.load(std::memory_order_acquire) != seen;
+    };
     for (;;) {
-        Body body;
-        void* context;
-        int size;
-        {
+        if (!SpinUntil(fresh)) {
             std::unique_lock lock(m_mutex);
-            m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
-            if (m_quit) return;
-            seen = m_generation;
-            body = m_body;
-            context = m_context;
-            size = m_size;
+            ++m_sleepers;
+            m_start.wait(lock, fresh);
+            --m_sleepers;
         }
-        body(context, member, size);
-        bool last;
-        {
-            std::lock_guard lock(m_mutex);
-            last = --m_pending == 0;
+        if (m_quit.load(std::memory_order_acquire)) return;
+        // The owner starts no new job before this member has finished this one.
+        seen = m_generation.load(std::memory_order_acquire);
+        m_body(m_context, member, m_size);
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // The owner tests m_pending under the lock before it sleeps: taking
+            // the lock here puts the test either before the decrement or the
+            // sleep before the notification.
+            { std::lock_guard lock(m_mutex); }
+            m_done.notify_one();
         }
-        if (last) m_done.notify_one();
     }
 }
 

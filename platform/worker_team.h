@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -10,9 +11,16 @@ namespace aerostep {
 
 // A team of threads for the parallel parts of one time step. Run executes one
 // body on every member at once, the calling thread being member 0, and returns
-// when every member has returned; between runs the other members sleep. Every
-// member is told its index and the team's size, so a caller partitions its
-// lines itself and the partition never depends on timing.
+// when every member has returned. Every member is told its index and the
+// team's size, so a caller partitions its lines itself and the partition never
+// depends on timing.
+//
+// Between runs a member waits for the next one by spinning for a short,
+// bounded time (the runs of one time step follow each other within
+// microseconds, and waking a sleeping thread costs tens of them), then sleeps
+// on a condition variable: a paused or idle solver keeps no core busy, and on
+// a loaded machine a member that lost its core costs the others no more than
+// the bound.
 //
 // A team belongs to one owner thread: only that thread calls Run and Resize.
 class WorkerTeam {
@@ -44,6 +52,9 @@ class WorkerTeam {
     };
     static Range Part(int lo, int hi, int member, int size);
 
+    // How long a waiting member spins before it sleeps.
+    static constexpr int kSpinMicroseconds = 50;
+
   private:
     using Body = void (*)(void* context, int member, int size);
     template <class F>
@@ -51,21 +62,28 @@ class WorkerTeam {
         (*static_cast<F*>(context))(member, size);
     }
     void RunOnAll(Body body, void* context);
-    void Member(int member);
+    void Member(int member, std::uint64_t seen);
     void Stop();
 
     int m_size = 1;
     std::vector<std::thread> m_threads;
 
-    // Guards everything below: the job in hand and the members' progress.
-    std::mutex m_mutex;
-    std::condition_variable m_start;  // a new job or the end of the team
-    std::condition_variable m_done;   // the last member finished the job
+    // The job in hand, written by the owner before it publishes a new
+    // generation and read by the members after they see it.
     Body m_body = nullptr;
     void* m_context = nullptr;
-    std::uint64_t m_generation = 0;
-    int m_pending = 0;
-    bool m_quit = false;
+    std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<int> m_pending{0};  // members other than the owner still running the job
+    std::atomic<bool> m_quit{false};
+
+    // Sleeping: m_start wakes members for a new job or the end of the team,
+    // m_done the owner when the last member finished. A new generation and
+    // the last decrement of m_pending happen under m_mutex, so that a thread
+    // that tests its condition under the lock and then sleeps cannot miss them.
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_done;
+    int m_sleepers = 0;  // members asleep on m_start, under m_mutex
 };
 
 }  // namespace aerostep

@@ -1,6 +1,9 @@
 #pragma once
 
 // The parallel frame of the Godunov and Harten sweeps (Data::AdvanceLines).
+#include <algorithm>
+#include <cstring>
+
 #include "solver/data.h"
 
 namespace aerostep {
@@ -38,6 +41,31 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
             restore(line);
     }
     return m_work[failMember].get();
+}
+
+template <class Line>
+int Data::AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
+                           int hi, Line&& line) {
+    for (int y = first; y <= last; y += kRowBlock) {
+        const int count = std::min(kRowBlock, last - y + 1);
+        RowsOut(w, y, count, lo - reach, hi + reach);
+        if (save && lo <= hi) {
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < 4; ++c)
+                    std::memcpy(UndoRow(c, y + k) + lo, w.rows[k][c].data() + lo,
+                                sizeof(double) * (hi - lo + 1));
+        }
+        for (int k = 0; k < count; ++k) {
+            double* const Q[4] = {w.rows[k][0].data(), w.rows[k][1].data(), w.rows[k][2].data(),
+                                  w.rows[k][3].data()};
+            if (!line(w, Q, y + k)) {
+                RowsIn(w, y, k, lo, hi);
+                return y + k;
+            }
+        }
+        RowsIn(w, y, count, lo, hi);
+    }
+    return last + 1;
 }
 
 }  // namespace aerostep

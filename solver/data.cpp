@@ -58,13 +58,53 @@ void Data::SetThreads(int threads) {
     threads = std::clamp(threads, 1, kMaxThreads);
     m_team.Resize(threads);
     // Every member's work arrays now, none during a step.
-    while (static_cast<int>(m_work.size()) < threads)
+    while (static_cast<int>(m_work.size()) < threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
+        m_work.back()->member = static_cast<int>(m_work.size()) - 1;
+    }
     m_work.resize(threads);
     if (threads > 1)
         m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
     else
         m_undo = {};
+}
+
+void Data::RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const {
+    const FlowField& f = m_state.field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (count == kRowBlock) {
+            for (int x = lo; x <= hi; ++x) {
+                const double* const col = q[c] + Idx(x, y);
+                for (int k = 0; k < kRowBlock; ++k) w.rows[k][c][x] = col[k];
+            }
+        } else {
+            for (int x = lo; x <= hi; ++x) {
+                const double* const col = q[c] + Idx(x, y);
+                for (int k = 0; k < count; ++k) w.rows[k][c][x] = col[k];
+            }
+        }
+    }
+}
+
+void Data::RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi) {
+    FlowField& f = m_state.field;
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    // A cache line of a column holds rows of two neighbouring members. Odd
+    // members write from the far end, so that two neighbours finishing at
+    // the same time meet on a shared line once instead of on every one.
+    const bool back = (w.member & 1) != 0;
+    for (int c = 0; c < 4; ++c) {
+        for (int j = lo; j <= hi; ++j) {
+            const int x = back ? hi + lo - j : j;
+            double* const col = q[c] + Idx(x, y);
+            if (count == kRowBlock) {
+                for (int k = 0; k < kRowBlock; ++k) col[k] = w.rows[k][c][x];
+            } else {
+                for (int k = 0; k < count; ++k) col[k] = w.rows[k][c][x];
+            }
+        }
+    }
 }
 
 void Data::SaveLine(bool alongX, int line, int lo, int hi) {

@@ -176,6 +176,11 @@ class Data {
     void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
                       char t2);
 
+    // Rows that the Godunov and Harten x sweeps copy out at a time. A member
+    // writes its rows back once a block: the column-major field keeps 8 rows
+    // of a column in one cache line, which members writing single rows
+    // would pass to and fro.
+    static constexpr int kRowBlock = 8;
     // Work arrays of one member of the team for one line of any sweep.
     // Godunov's: primitive variables rho, u, v, p of the cells (a row, or a
     // column in its first 84 entries), the four face fluxes, the face
@@ -184,6 +189,9 @@ class Data {
     // allocated on its own, on whole cache lines, when the team is sized.
     struct alignas(64) WorkerScratch {
         HartenWorkspace harten;
+        // Contiguous copies of a block of rows of the x sweeps, rows[k][c]:
+        // row k of the block, component rho, rhoU, rhoV, E.
+        std::array<std::array<std::array<double, kColumns>, 4>, kRowBlock> rows{};
         std::array<std::array<double, kColumns>, 4> godW{};
         std::array<std::array<double, kColumns>, 4> godF{};
         std::array<RiemannResult, kColumns> godFace{};
@@ -193,6 +201,7 @@ class Data {
         // The first failure in the member's part of the sweep at hand: the
         // line (after the part when none), the face and its value (Newton
         // steps of a Godunov face, O of a Harten face).
+        int member = 0;  // the member's index in the team
         int failLine = 0;
         int failFace = 0;
         int failCount = 0;
@@ -215,6 +224,18 @@ class Data {
     // leave them.
     template <class Advance, class Restore>
     const WorkerScratch* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore);
+    // Advances rows first..last of an x sweep as advance of AdvanceLines does,
+    // a block of rows at a time on contiguous copies: line(work, Q, y)
+    // advances cells lo..hi of row y whose components start at Q[c] (element
+    // 0), reading `reach` cells beyond them, and returns false when it fails,
+    // the row unchanged.
+    template <class Line>
+    int AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
+                         int hi, Line&& line);
+    // Cells lo..hi of rows y .. y + count - 1 of the four components, from the
+    // field into the member's row copies, or back.
+    void RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const;
+    void RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi);
     // Copies cells lo..hi of row y (alongX) or column x of the field into
     // m_undo, or back.
     void SaveLine(bool alongX, int line, int lo, int hi);
@@ -222,8 +243,7 @@ class Data {
     double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
 
     // Godunov's sweep along x or y, and its step for one line: cells lo..hi
-    // along the sweep of the line whose components start at q[c] (element
-    // (0, y) of a row, element (x, 0) of a column). Returns false, with the
+    // of the contiguous line whose components start at q[c] (element 0). Returns false, with the
     // face and its Newton steps in the work's failure, when a face took 100
     // steps or more; the line is then unchanged.
     bool GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi);

@@ -23,8 +23,6 @@ constexpr int kFatalSteps = 100;  // a face solved in this many Newton steps sto
 template <bool kAlongX>
 bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4],
                        int lo, int hi) const {
-    // Cell n of a row lies kRows elements after cell n - 1; a column is contiguous.
-    constexpr int S = kAlongX ? kRows : 1;
     const double Gm1 = gas.gc.Gm1, GOverGm1 = gas.gc.GOverGm1;
     double* const rho = w.godW[0].data();
     double* const u = w.godW[1].data();
@@ -42,11 +40,11 @@ bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double
 
     // 1. Primitive variables of the line, one cell beyond the range each side.
     for (int n = lo - 1; n <= hi + 1; ++n) {
-        const double d = qRho[n * S], m = qU[n * S], t = qV[n * S];
+        const double d = qRho[n], m = qU[n], t = qV[n];
         rho[n] = d;
         u[n] = m / d;
         v[n] = t / d;
-        p[n] = Gm1 * (qE[n * S] - (m * m + t * t) / (2 * d));
+        p[n] = Gm1 * (qE[n] - (m * m + t * t) / (2 * d));
     }
     // 2. Flux through face n + 1/2, from the Riemann solutions of all faces of
     // the line; the normal velocity is u along x, v along y.
@@ -70,10 +68,10 @@ bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double
         F4[n] = s.u * (s.rho * q2 / 2 + GOverGm1 * s.P);
     }
     // 3. Update, array by array.
-    for (int n = lo; n <= hi; ++n) qRho[n * S] -= r * (F1[n] - F1[n - 1]);
-    for (int n = lo; n <= hi; ++n) qU[n * S] -= r * (F2[n] - F2[n - 1]);
-    for (int n = lo; n <= hi; ++n) qV[n * S] -= r * (F3[n] - F3[n - 1]);
-    for (int n = lo; n <= hi; ++n) qE[n * S] -= r * (F4[n] - F4[n - 1]);
+    for (int n = lo; n <= hi; ++n) qRho[n] -= r * (F1[n] - F1[n - 1]);
+    for (int n = lo; n <= hi; ++n) qU[n] -= r * (F2[n] - F2[n - 1]);
+    for (int n = lo; n <= hi; ++n) qV[n] -= r * (F3[n] - F3[n - 1]);
+    for (int n = lo; n <= hi; ++n) qE[n] -= r * (F4[n] - F4[n - 1]);
     return true;
 }
 
@@ -92,15 +90,19 @@ bool Data::GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi) {
     // Cells lo..hi along the sweep of every line.
     const int lo = alongX ? xLo : yLo, hi = alongX ? xHi : yHi;
 
+    // Rows are advanced on contiguous copies, a block at a time; a column is
+    // contiguous in the field and advanced where it lies.
+    const auto row = [&](WorkerScratch& w, double* const q[4], int) {
+        return GodunovLine<true>(w, gas, r, q, lo, hi);
+    };
     const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
-        for (int line = first; line <= last; ++line) {
-            const int base = alongX ? Idx(0, line) : Idx(line, 0);
+        if (alongX) return AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
+        for (int x = first; x <= last; ++x) {
+            const int base = Idx(x, 0);
             double* const q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
-            if (save) SaveLine(alongX, line, lo, hi);
-            if (!(alongX ? GodunovLine<true>(w, gas, r, q, lo, hi)
-                         : GodunovLine<false>(w, gas, r, q, lo, hi)))
-                return line;
+            if (save) SaveLine(false, x, lo, hi);
+            if (!GodunovLine<false>(w, gas, r, q, lo, hi)) return x;
         }
         return last + 1;
     };

@@ -5,7 +5,7 @@
 //
 // A line is advanced in place: every step before the update only reads it,
 // and the update of a cell reads no other cell of the line. Columns are
-// advanced where they lie; rows are copied out in pairs and written back.
+// advanced where they lie; rows are copied out in blocks and written back.
 // Along its own direction a line reads two cells beyond the range on each
 // side.
 #include <algorithm>
@@ -29,50 +29,6 @@ struct BadFace {
     int i;
     double O;
 };
-
-// Rows y (row0) and, with count 2, y + 1 (row1) of one field component, cells
-// lo..hi; col points at element (0, y). Columns x and x + 1 of the two rows
-// form a 2 x 2 block, moved as two pairs and written as the other two (the
-// compiler turns this into pair moves and unpacks).
-void CopyOut(const double* col, int count, int lo, int hi, double* row0, double* row1) {
-    int x = lo;
-    if (count == 2) {
-        for (; x + 1 <= hi; x += 2) {
-            const double* const a = col + Idx(x, 0);
-            const double* const b = col + Idx(x + 1, 0);
-            const double a0 = a[0], a1 = a[1], b0 = b[0], b1 = b[1];
-            row0[x] = a0;
-            row0[x + 1] = b0;
-            row1[x] = a1;
-            row1[x + 1] = b1;
-        }
-    }
-    for (; x <= hi; ++x) {
-        row0[x] = col[Idx(x, 0)];
-        if (count == 2) row1[x] = col[Idx(x, 1)];
-    }
-}
-
-// The inverse of CopyOut for the first `count` rows (0, 1 or 2).
-void CopyIn(const double* row0, const double* row1, int count, int lo, int hi, double* col) {
-    if (count == 0) return;
-    int x = lo;
-    if (count == 2) {
-        for (; x + 1 <= hi; x += 2) {
-            const double a0 = row0[x], a1 = row0[x + 1], b0 = row1[x], b1 = row1[x + 1];
-            double* const a = col + Idx(x, 0);
-            double* const b = col + Idx(x + 1, 0);
-            a[0] = a0;
-            a[1] = b0;
-            b[0] = a1;
-            b[1] = b1;
-        }
-    }
-    for (; x <= hi; ++x) {
-        col[Idx(x, 0)] = row0[x];
-        if (count == 2) col[Idx(x, 1)] = row1[x];
-    }
-}
 
 // Advances cells first..last of one contiguous line in place: cell n of
 // component c is Q[c][n]. CN is the component of the momentum normal to the
@@ -234,41 +190,19 @@ HartenWorkspace::HartenWorkspace() {
 }
 
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
-    FlowField& f = m_state.field;
     const double G = m_state.params.G;
-    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    // The rows are independent, so they are copied out of the column-major
-    // field two at a time, which moves whole pairs (x, y), (x, y + 1); each
-    // row is then advanced on its copy and the pair is written back. A row
-    // that fails leaves itself unwritten, the rows before it updated.
+    // The rows are independent: each is advanced on a contiguous copy of it,
+    // a block of rows at a time. A row that fails leaves itself unwritten,
+    // the rows before it updated.
+    const auto line = [&](WorkerScratch& w, double* const Q[4], int) {
+        BadFace bad{};
+        if (HartenLine<kMx, kMy>(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) return true;
+        w.failFace = bad.i;
+        w.failO = bad.O;
+        return false;
+    };
     const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
-        auto& rows = w.harten.rows;
-        for (int y = first; y <= last; y += 2) {
-            const int count = std::min(2, last - y + 1);
-            for (int c = 0; c < 4; ++c)
-                CopyOut(q[c] + y, count, xLo - 2, xHi + 2, rows[0][c].data(), rows[1][c].data());
-            if (save && xLo <= xHi) {
-                for (int k = 0; k < count; ++k)
-                    for (int c = 0; c < 4; ++c)
-                        std::memcpy(UndoRow(c, y + k) + xLo, rows[k][c].data() + xLo,
-                                    sizeof(double) * (xHi - xLo + 1));
-            }
-            for (int k = 0; k < count; ++k) {
-                double* const Q[4] = {rows[k][0].data(), rows[k][1].data(), rows[k][2].data(),
-                                      rows[k][3].data()};
-                BadFace bad{};
-                if (HartenLine<kMx, kMy>(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad))
-                    continue;
-                for (int c = 0; c < 4; ++c)
-                    CopyIn(rows[0][c].data(), rows[1][c].data(), k, xLo, xHi, q[c] + y);
-                w.failFace = bad.i;
-                w.failO = bad.O;
-                return y + k;
-            }
-            for (int c = 0; c < 4; ++c)
-                CopyIn(rows[0][c].data(), rows[1][c].data(), count, xLo, xHi, q[c] + y);
-        }
-        return last + 1;
+        return AdvanceRowBlocks(w, first, last, save, 2, xLo, xHi, line);
     };
     const WorkerScratch* const bad =
         AdvanceLines(yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); });

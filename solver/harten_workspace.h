@@ -13,10 +13,6 @@ namespace aerostep {
 struct HartenWorkspace {
     using Line = std::array<double, kColumns>;
 
-    // Copies of two rows of the x sweep, rows[k][c]: row k of the pair,
-    // component rho, mx, my, E. A column is contiguous in the field, so the
-    // y sweep reads and updates its columns in place.
-    std::array<std::array<Line, 4>, 2> rows{};
     // Right eigenvectors of the Roe matrix of each face: R[c][k] is component
     // c of the eigenvector of wave family k. Only the density row R[0], the
     // constant (1, 1, 1, 0), is stored; it is filled at construction and the
