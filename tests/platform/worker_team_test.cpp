@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 namespace aerostep {
@@ -56,6 +59,28 @@ TEST(WorkerTeam, PartsCoverTheLinesOnceInOrder) {
         }
         EXPECT_EQ(next, c.hi >= c.lo ? c.hi + 1 : c.lo) << c.lo << ".." << c.hi << " in " << c.size;
     }
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+TEST(WorkerTeam, IdleMembersSleepInsteadOfSpinning) {
+    WorkerTeam team(8);
+    std::atomic<int> calls{0};
+    team.Run([&](int, int) { ++calls; });
+    ASSERT_EQ(calls.load(), 8);
+    // After their short spin the seven members sleep: half a second of idle
+    // team costs next to no processor time (spinning would cost 3.5 s).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+    // And they still wake for the next run.
+    team.Run([&](int, int) { ++calls; });
+    EXPECT_EQ(calls.load(), 16);
 }
 
 }  // namespace
