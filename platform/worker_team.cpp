@@ -48,10 +48,10 @@ void WorkerTeam::Resize(int size) {
     Stop();
     m_size = size;
     m_quit.store(false);
-    const std::uint64_t now = m_generation.load();
+    const std::uint32_t now = m_generation.load();
     m_threads.reserve(size - 1);
     for (int member = 1; member < size; ++member)
-        m_threads.emplace_back([this, member, now] { Member(member, now); });
+        m_threads.emplace_back([this, now] { Member(now); });
 }
 
 void WorkerTeam::Stop() {
@@ -66,24 +66,49 @@ void WorkerTeam::Stop() {
 }
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
+    const std::uint32_t job = ++m_jobs;
     m_body = body;
     m_context = context;
     m_pending.store(m_size - 1, std::memory_order_relaxed);
+    // Index 0 is the owner's own.
+    m_claim.store(std::uint64_t{job} << 32 | 1, std::memory_order_release);
     bool wake;
     {
         std::lock_guard lock(m_mutex);
-        m_generation.fetch_add(1, std::memory_order_release);
+        m_generation.store(job, std::memory_order_release);
         wake = m_sleepers > 0;
     }
     if (wake) m_start.notify_all();
     body(context, 0, m_size);
+    RunClaimed(job);
     const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
     if (SpinUntil(done)) return;
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, done);
 }
 
-void WorkerTeam::Member(int member, std::uint64_t seen) {
+void WorkerTeam::RunClaimed(std::uint32_t job) {
+    for (;;) {
+        std::uint64_t c = m_claim.load(std::memory_order_acquire);
+        do {
+            // Another job, or every index taken: the body and its context may
+            // already be gone, so nothing of the job is touched.
+            if (static_cast<std::uint32_t>(c >> 32) != job ||
+                static_cast<int>(c & 0xffffffffu) >= m_size)
+                return;
+        } while (!m_claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
+        m_body(m_context, static_cast<int>(c & 0xffffffffu), m_size);
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // The owner tests m_pending under the lock before it sleeps: taking
+            // the lock here puts the test either before the decrement or the
+            // sleep before the notification.
+            { std::lock_guard lock(m_mutex); }
+            m_done.notify_one();
+        }
+    }
+}
+
+void WorkerTeam::Member(std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
@@ -99,16 +124,8 @@ void WorkerTeam::Member(int member, std::uint64_t seen) {
             --m_sleepers;
         }
         if (m_quit.load(std::memory_order_acquire)) return;
-        // The owner starts no new job before this member has finished this one.
         seen = m_generation.load(std::memory_order_acquire);
-        m_body(m_context, member, m_size);
-        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            // The owner tests m_pending under the lock before it sleeps: taking
-            // the lock here puts the test either before the decrement or the
-            // sleep before the notification.
-            { std::lock_guard lock(m_mutex); }
-            m_done.notify_one();
-        }
+        RunClaimed(seen);
     }
 }
 

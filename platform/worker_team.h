@@ -10,10 +10,15 @@
 namespace aerostep {
 
 // A team of threads for the parallel parts of one time step. Run executes one
-// body on every member at once, the calling thread being member 0, and returns
-// when every member has returned. Every member is told its index and the
-// team's size, so a caller partitions its lines itself and the partition never
-// depends on timing.
+// body for every member index at once, the calling thread being member 0, and
+// returns when every one has returned. Every body is told its member index and
+// the team's size, so a caller partitions its lines itself and the partition
+// never depends on timing.
+//
+// An index belongs to whichever thread claims it first: the owner, done with
+// member 0, claims the indices whose threads have not woken yet, so a thread
+// that lost its core to another program, or is slow to wake, holds up no
+// one. The index, not the thread, names a member's work arrays.
 //
 // Between runs a member waits for the next one by spinning for a short,
 // bounded time (the runs of one time step follow each other within
@@ -62,7 +67,9 @@ class WorkerTeam {
         (*static_cast<F*>(context))(member, size);
     }
     void RunOnAll(Body body, void* context);
-    void Member(int member, std::uint64_t seen);
+    void Member(std::uint32_t seen);
+    // Claims and runs indices of job `job` until none is left.
+    void RunClaimed(std::uint32_t job);
     void Stop();
 
     int m_size = 1;
@@ -72,8 +79,11 @@ class WorkerTeam {
     // generation and read by the members after they see it.
     Body m_body = nullptr;
     void* m_context = nullptr;
-    std::atomic<std::uint64_t> m_generation{0};
-    std::atomic<int> m_pending{0};  // members other than the owner still running the job
+    std::uint32_t m_jobs = 0;                    // jobs started, on the owner thread
+    std::atomic<std::uint32_t> m_generation{0};  // the job the members wait for
+    // The job (high half) and its next unclaimed member index (low half).
+    std::atomic<std::uint64_t> m_claim{0};
+    std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};
 
     // Sleeping: m_start wakes members for a new job or the end of the team,

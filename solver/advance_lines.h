@@ -2,6 +2,7 @@
 
 // The parallel frame of the Godunov and Harten sweeps (Data::AdvanceLines).
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "solver/data.h"
@@ -18,29 +19,52 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
         return w.failLine <= hi ? &w : nullptr;
     }
 
-    // Every member advances its part in order and stops at its own first
-    // failure. Only the first member never needs its values back: the lines
-    // of a later member lie after any failure of an earlier one.
-    m_team.Run([&](int member, int n) {
-        const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, member, n);
+    // The lines go out in chunks of contiguous lines, in increasing order,
+    // to whichever member asks next: a member that lost its core to another
+    // program holds up one chunk, not a fixed part of the sweep. A member
+    // advances its chunk in order and stops at its first failure; its later
+    // chunks, and every chunk after a failure already seen, would only be
+    // undone.
+    const int lines = hi - lo + 1;
+    const int chunk = std::max(1, lines / (kChunksPerMember * size));
+    const int chunks = (lines + chunk - 1) / chunk;
+    for (int k = 0; k < chunks; ++k) m_reached[k] = lo + k * chunk;
+    std::atomic<int> next{0};
+    std::atomic<int> firstFail{hi + 1};
+    m_team.Run([&](int member, int) {
         WorkerScratch& w = *m_work[member];
-        w.failLine =
-            part.first <= part.last ? advance(w, part.first, part.last, member > 0) : part.last + 1;
+        w.failLine = hi + 1;
+        for (;;) {
+            const int k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= chunks) return;
+            const int first = lo + k * chunk, last = std::min(hi, first + chunk - 1);
+            if (first > firstFail.load(std::memory_order_relaxed)) return;
+            // Only the first chunk can never need its values back.
+            w.block = k;
+            const int reached = advance(w, first, last, k > 0);
+            m_reached[k] = reached;
+            if (reached <= last) {
+                w.failLine = reached;
+                int seen = firstFail.load(std::memory_order_relaxed);
+                while (reached < seen && !firstFail.compare_exchange_weak(seen, reached)) {
+                }
+                return;
+            }
+        }
     });
 
-    // The first failure in line order wins, whatever finished first. The
-    // members after it advanced lines that one thread would not have reached:
-    // those get their values back.
-    int failMember = -1;
-    for (int m = 0; m < size && failMember < 0; ++m)
-        if (m_work[m]->failLine <= WorkerTeam::Part(lo, hi, m, size).last) failMember = m;
-    if (failMember < 0) return nullptr;
-    for (int m = failMember + 1; m < size; ++m) {
-        const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, m, size);
-        for (int line = part.first; line < m_work[m]->failLine && line <= part.last; ++line)
+    // The first failure in line order wins, whatever finished first. Lines
+    // after it that were advanced get their values back: one thread would
+    // not have reached them.
+    const WorkerScratch* failed = nullptr;
+    for (int m = 0; m < size; ++m)
+        if (m_work[m]->failLine <= hi && (!failed || m_work[m]->failLine < failed->failLine))
+            failed = m_work[m].get();
+    if (failed == nullptr) return nullptr;
+    for (int k = 0; k < chunks; ++k)
+        for (int line = std::max(lo + k * chunk, failed->failLine + 1); line < m_reached[k]; ++line)
             restore(line);
-    }
-    return m_work[failMember].get();
+    return failed;
 }
 
 template <class Line>

@@ -60,7 +60,6 @@ void Data::SetThreads(int threads) {
     // Every member's work arrays now, none during a step.
     while (static_cast<int>(m_work.size()) < threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
-        m_work.back()->member = static_cast<int>(m_work.size()) - 1;
     }
     m_work.resize(threads);
     if (threads > 1)
@@ -90,10 +89,10 @@ void Data::RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const {
 void Data::RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi) {
     FlowField& f = m_state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    // A cache line of a column holds rows of two neighbouring members. Odd
-    // members write from the far end, so that two neighbours finishing at
-    // the same time meet on a shared line once instead of on every one.
-    const bool back = (w.member & 1) != 0;
+    // A cache line of a column holds rows of two neighbouring chunks. Odd
+    // chunks write from the far end, so that two neighbours finishing at the
+    // same time meet on a shared line once instead of on every one.
+    const bool back = (w.block & 1) != 0;
     for (int c = 0; c < 4; ++c) {
         for (int j = lo; j <= hi; ++j) {
             const int x = back ? hi + lo - j : j;

@@ -201,7 +201,7 @@ class Data {
         // The first failure in the member's part of the sweep at hand: the
         // line (after the part when none), the face and its value (Newton
         // steps of a Godunov face, O of a Harten face).
-        int member = 0;  // the member's index in the team
+        int block = 0;  // the chunk of lines in hand: odd ones write rows back from the far end
         int failLine = 0;
         int failFace = 0;
         int failCount = 0;
@@ -212,9 +212,13 @@ class Data {
     // the sweep at hand, components one after another: rows at y * kColumns + x,
     // columns at Idx(x, y). Empty with one thread.
     std::vector<double> m_undo;
+    // Chunks of lines that AdvanceLines hands out, per member and sweep (on
+    // average), and the first line of each chunk that was not advanced.
+    static constexpr int kChunksPerMember = 2;
+    std::array<int, kColumns> m_reached{};
 
-    // Advances the lines lo..hi of a sweep on the team, each member a
-    // contiguous part of them in order: advance(work, first, last, save)
+    // Advances the lines lo..hi of a sweep on the team, in chunks of
+    // contiguous lines: advance(work, first, last, save)
     // advances lines first..last in order, stops at the first that fails and
     // returns it (last + 1 when none fails), the failure described in the
     // work; with `save` it keeps the values it overwrites in m_undo first, and
