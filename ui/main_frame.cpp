@@ -63,6 +63,7 @@ void CMainFrame::StartUp() {
     m_display->BuildColorScale();
     m_state->Reinitialise();
     if (!m_thread) m_thread = std::make_unique<Data>(*m_state, m_control, *this);
+    m_thread->SetThreads(ThreadsFromEnvironment());  // AEROSTEP_THREADS, else the machine's
     UpdateAllPictures();
 
     for (int Jg : {4, 1, 3}) OpenQuantity(Jg);  // isolines of H, P, M
@@ -174,9 +175,13 @@ QList<QMdiSubWindow*> TiledWindows(QMdiArea* mdi, int& iconRowHeight) {
 
 }  // namespace
 
-void CMainFrame::TileHorizontally() { Tile(true); }
+void CMainFrame::TileHorizontally() {
+    Tile(true);
+}
 
-void CMainFrame::TileVertically() { Tile(false); }
+void CMainFrame::TileVertically() {
+    Tile(false);
+}
 
 void CMainFrame::Tile(bool stacked) {
     int iconRow = 0;
