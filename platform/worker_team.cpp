@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "platform/cpu_state.h"
 
@@ -32,6 +33,13 @@ bool SpinUntil(Ready ready) {
     }
 }
 
+// Processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 }  // namespace
 
 WorkerTeam::WorkerTeam(int size) {
@@ -49,42 +57,76 @@ void WorkerTeam::Resize(int size) {
     m_size = size;
     m_quit.store(false);
     const std::uint32_t now = m_generation.load();
+    m_active.store(size);
+    m_windowOn = m_windowOff = 0;
+    m_windowRuns = m_quietWindows = 0;
+    m_retryWindows = 1;
+    m_sleepers.clear();
+    for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
     m_threads.reserve(size - 1);
-    for (int member = 1; member < size; ++member)
-        m_threads.emplace_back([this, now] { Member(now); });
+    for (int slot = 1; slot < size; ++slot)
+        m_threads.emplace_back([this, slot, now] { Member(slot, now); });
 }
 
 void WorkerTeam::Stop() {
     {
         std::lock_guard lock(m_mutex);
         m_quit.store(true);
+        for (const auto& s : m_sleepers) s->cv.notify_one();
     }
-    m_start.notify_all();
     for (std::thread& t : m_threads) t.join();
     m_threads.clear();
     m_size = 1;
 }
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     const std::uint32_t job = ++m_jobs;
     m_body = body;
     m_context = context;
     m_pending.store(m_size - 1, std::memory_order_relaxed);
     // Index 0 is the owner's own.
     m_claim.store(std::uint64_t{job} << 32 | 1, std::memory_order_release);
-    bool wake;
     {
         std::lock_guard lock(m_mutex);
         m_generation.store(job, std::memory_order_release);
-        wake = m_sleepers > 0;
+        const int active = m_active.load(std::memory_order_relaxed);
+        for (int slot = 1; slot < active; ++slot)
+            if (m_sleepers[slot]->asleep) m_sleepers[slot]->cv.notify_one();
     }
-    if (wake) m_start.notify_all();
     body(context, 0, m_size);
     RunClaimed(job);
     const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
-    if (SpinUntil(done)) return;
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, done);
+    if (!SpinUntil(done)) {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, done);
+    }
+    const double on = ThreadCpuSeconds() - cpuStart;
+    const std::chrono::duration<double> wall = Clock::now() - start;
+    Adapt(on, wall.count() - on);
+}
+
+void WorkerTeam::Adapt(double on, double off) {
+    constexpr int kWindowRuns = 16;
+    constexpr int kMaxRetryWindows = 64;
+    m_windowOn += on;
+    m_windowOff += off;
+    if (++m_windowRuns < kWindowRuns) return;
+    const int active = m_active.load(std::memory_order_relaxed);
+    if (m_windowOff > m_windowOn && active > 1) {
+        m_active.store(std::max(1, active / 2), std::memory_order_relaxed);
+        m_retryWindows = std::min(2 * m_retryWindows, kMaxRetryWindows);
+        m_quietWindows = 0;
+    } else if (active < m_size && ++m_quietWindows >= m_retryWindows) {
+        m_active.store(std::min(m_size, 2 * active), std::memory_order_relaxed);
+        m_quietWindows = 0;
+    } else if (active == m_size) {
+        m_retryWindows = 1;
+    }
+    m_windowOn = m_windowOff = 0;
+    m_windowRuns = 0;
 }
 
 void WorkerTeam::RunClaimed(std::uint32_t job) {
@@ -108,20 +150,25 @@ void WorkerTeam::RunClaimed(std::uint32_t job) {
     }
 }
 
-void WorkerTeam::Member(std::uint32_t seen) {
+void WorkerTeam::Member(int slot, std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    const auto fresh = [&] {
+    // A new job for a thread that takes part, or the end of the team.
+    const auto ready = [&] {
         return m_quit.load(std::memory_order_acquire) ||
-               m_generation.load(std::memory_order_acquire) != seen;
+               (m_generation.load(std::memory_order_acquire) != seen &&
+                slot < m_active.load(std::memory_order_relaxed));
     };
+    Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
-        if (!SpinUntil(fresh)) {
+        // A thread that takes no part at present sleeps at once.
+        const bool part = slot < m_active.load(std::memory_order_relaxed);
+        if (!part || !SpinUntil(ready)) {
             std::unique_lock lock(m_mutex);
-            ++m_sleepers;
-            m_start.wait(lock, fresh);
-            --m_sleepers;
+            sleeper.asleep = true;
+            sleeper.cv.wait(lock, ready);
+            sleeper.asleep = false;
         }
         if (m_quit.load(std::memory_order_acquire)) return;
         seen = m_generation.load(std::memory_order_acquire);

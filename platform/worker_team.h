@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +20,13 @@ namespace aerostep {
 // member 0, claims the indices whose threads have not woken yet, so a thread
 // that lost its core to another program, or is slow to wake, holds up no
 // one. The index, not the thread, names a member's work arrays.
+//
+// A thread that lost its core in the middle of its index still holds up the
+// run. When the owner, over a window of runs, spends more of their time off
+// the processor (waiting for the others, or itself pushed off) than on it,
+// the machine is busy with other programs: fewer threads take part (the owner
+// runs the remaining indices itself), and more are tried again after quiet
+// windows, less often after each failed try.
 //
 // Between runs a member waits for the next one by spinning for a short,
 // bounded time (the runs of one time step follow each other within
@@ -59,6 +67,8 @@ class WorkerTeam {
 
     // How long a waiting member spins before it sleeps.
     static constexpr int kSpinMicroseconds = 50;
+    // Threads, the owner's included, that take part in runs at present.
+    int Active() const { return m_active.load(std::memory_order_relaxed); }
 
   private:
     using Body = void (*)(void* context, int member, int size);
@@ -67,7 +77,10 @@ class WorkerTeam {
         (*static_cast<F*>(context))(member, size);
     }
     void RunOnAll(Body body, void* context);
-    void Member(std::uint32_t seen);
+    void Member(int slot, std::uint32_t seen);
+    // Adjusts the threads that take part from the owner's time on and off
+    // the processor during a run, in seconds.
+    void Adapt(double on, double off);
     // Claims and runs indices of job `job` until none is left.
     void RunClaimed(std::uint32_t job);
     void Stop();
@@ -85,15 +98,26 @@ class WorkerTeam {
     std::atomic<std::uint64_t> m_claim{0};
     std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};
+    // Threads 1 .. m_active - 1 take part in the next run; the owner's
+    // record of its work and waits in the current window of runs.
+    std::atomic<int> m_active{1};
+    double m_windowOn = 0, m_windowOff = 0;
+    int m_windowRuns = 0;
+    int m_quietWindows = 0;
+    int m_retryWindows = 1;  // quiet windows before more threads are tried
 
-    // Sleeping: m_start wakes members for a new job or the end of the team,
-    // m_done the owner when the last member finished. A new generation and
-    // the last decrement of m_pending happen under m_mutex, so that a thread
-    // that tests its condition under the lock and then sleeps cannot miss them.
+    // Sleeping: each thread sleeps on its own condition variable, so that the
+    // owner wakes just the threads that take part; m_done wakes the owner
+    // when the last index finished. A new generation and the last decrement
+    // of m_pending happen under m_mutex, so that a thread that tests its
+    // condition under the lock and then sleeps cannot miss them.
+    struct Sleeper {
+        std::condition_variable cv;
+        bool asleep = false;  // under m_mutex
+    };
     std::mutex m_mutex;
-    std::condition_variable m_start;
+    std::vector<std::unique_ptr<Sleeper>> m_sleepers;  // by thread slot; slot 0 is the owner
     std::condition_variable m_done;
-    int m_sleepers = 0;  // members asleep on m_start, under m_mutex
 };
 
 }  // namespace aerostep

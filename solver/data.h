@@ -58,6 +58,8 @@ class Data {
     // The threads also never exceed the lines of the longest sweep.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
+    // Threads that take part at present (fewer on a machine busy with others).
+    int ActiveThreads() const { return m_team.Active(); }
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();
