@@ -108,7 +108,13 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     Adapt(on, wall.count() - on);
 }
 
+void WorkerTeam::SetAdaptive(bool adaptive) {
+    m_adaptive = adaptive;
+    if (!adaptive) m_active.store(m_size, std::memory_order_relaxed);
+}
+
 void WorkerTeam::Adapt(double on, double off) {
+    if (!m_adaptive) return;
     constexpr int kWindowRuns = 16;
     constexpr int kMaxRetryWindows = 64;
     m_windowOn += on;

@@ -69,6 +69,9 @@ class WorkerTeam {
     static constexpr int kSpinMicroseconds = 50;
     // Threads, the owner's included, that take part in runs at present.
     int Active() const { return m_active.load(std::memory_order_relaxed); }
+    // With false, every thread takes part in every run whatever the load (as
+    // tests want, to exercise every thread); true by default.
+    void SetAdaptive(bool adaptive);
 
   private:
     using Body = void (*)(void* context, int member, int size);
@@ -105,6 +108,7 @@ class WorkerTeam {
     int m_windowRuns = 0;
     int m_quietWindows = 0;
     int m_retryWindows = 1;  // quiet windows before more threads are tried
+    bool m_adaptive = true;
 
     // Sleeping: each thread sleeps on its own condition variable, so that the
     // owner wakes just the threads that take part; m_done wakes the owner
