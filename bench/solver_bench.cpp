@@ -63,6 +63,29 @@ BENCHMARK(BM_TimeStep)->Name("TimeStep/LaxWendroff")->Apply([](auto* b) {
 BENCHMARK(BM_TimeStep)->Name("TimeStep/Godunov")->Apply([](auto* b) { TimeStepArgs(b, Godunov); });
 BENCHMARK(BM_TimeStep)->Name("TimeStep/Harten")->Apply([](auto* b) { TimeStepArgs(b, Harten); });
 
+// One Harten step on one thread with the sweeps built for the baseline, AVX2
+// and AVX-512 (skipped where the processor lacks it).
+void BM_HartenIsa(benchmark::State& st) {
+    const SweepIsa isa = static_cast<SweepIsa>(st.range(0));
+    if (!SweepIsaAvailable(isa)) {
+        st.SkipWithError("not on this processor");
+        return;
+    }
+    Developed d(Harten);
+    d.data.SetSweepIsa(isa);
+    for (auto _ : st) {
+        d.data.TimeStep();
+        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
+    }
+}
+BENCHMARK(BM_HartenIsa)
+    ->ArgName("isa")
+    ->Arg(static_cast<int>(SweepIsa::Baseline))
+    ->Arg(static_cast<int>(SweepIsa::Avx2))
+    ->Arg(static_cast<int>(SweepIsa::Avx512))
+    ->Name("HartenStep/isa")
+    ->Unit(benchmark::kMicrosecond);
+
 // A whole default run to Lt without pictures.
 void BM_DefaultRun(benchmark::State& st) {
     for (auto _ : st) {

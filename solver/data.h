@@ -38,6 +38,12 @@ int ParseThreads(const char* text);
 // The thread count that AEROSTEP_THREADS asks for, 0 when it is absent or invalid.
 int ThreadsFromEnvironment();
 
+// Instruction sets the Harten sweeps are built for, all giving the same bits.
+enum class SweepIsa { Baseline, Avx2, Avx512 };
+// Whether this processor runs `isa`; the widest one it runs.
+bool SweepIsaAvailable(SweepIsa isa);
+SweepIsa BestSweepIsa();
+
 class Data {
   public:
     Data(FlowState& state, SolverControl& control, FrameLink& frame);
@@ -123,6 +129,10 @@ class Data {
     // Harten sweeps (harten.cpp); their workspace is harten_workspace.h.
     bool HarX(int xLo, int xHi, int yLo, int yHi);
     bool HarY(int xLo, int xHi, int yLo, int yHi);
+    // The instruction set of the Harten sweeps: the widest the processor runs
+    // unless set; one it does not run gives the baseline.
+    void SetSweepIsa(SweepIsa isa);
+    SweepIsa GetSweepIsa() const { return m_sweepIsa; }
     // The Harten workspace of one member of the team, as the last line that
     // member advanced left it.
     const HartenWorkspace& HartenWork(int member = 0) const { return m_work[member]->harten; }
@@ -212,6 +222,7 @@ class Data {
         double failO = 0.0;
     };
     std::vector<std::unique_ptr<WorkerScratch>> m_work;
+    SweepIsa m_sweepIsa = BestSweepIsa();
     // The values of the lines that members other than the first advanced in
     // the sweep at hand, components one after another: rows at y * kColumns + x,
     // columns at Idx(x, y). Empty with one thread.

@@ -37,8 +37,9 @@ struct BadFace {
 // own. Returns false, with the first failing face in `bad`, when O <= 0 on a
 // face; the line is then left unchanged.
 template <int CN, int CT>
-bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r, double* const Q[4],
-                int first, int last, BadFace& bad) {
+[[gnu::always_inline]] inline bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k,
+                                              double r, double* const Q[4], int first, int last,
+                                              BadFace& bad) {
     const double Gm1 = k.Gm1, Gm1Half = k.Gm1Half, T = k.ThreeMinusGHalf;
     const double* const rho = Q[kRho];
     const double* const mn = Q[CN];
@@ -178,7 +179,71 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
     return true;
 }
 
+// The line step of rows and of columns built for each instruction set the
+// sweeps can run on; -ffp-contract=off holds for all of them and every
+// operation is rounded alone, so all give the same bits.
+using LineStep = bool (*)(HartenWorkspace&, double, const GammaConstants&, double, double* const[4],
+                          int, int, BadFace&);
+struct LineSteps {
+    LineStep row, column;
+};
+
+#define AEROSTEP_HARTEN_STEPS(name, attributes)                                                   \
+    attributes bool name##Row(HartenWorkspace& w, double G, const GammaConstants& k, double r,    \
+                              double* const Q[4], int first, int last, BadFace& bad) {            \
+        return HartenLine<kMx, kMy>(w, G, k, r, Q, first, last, bad);                             \
+    }                                                                                             \
+    attributes bool name##Column(HartenWorkspace& w, double G, const GammaConstants& k, double r, \
+                                 double* const Q[4], int first, int last, BadFace& bad) {         \
+        return HartenLine<kMy, kMx>(w, G, k, r, Q, first, last, bad);                             \
+    }
+
+AEROSTEP_HARTEN_STEPS(Baseline, )
+#if defined(__x86_64__)
+AEROSTEP_HARTEN_STEPS(Avx2, __attribute__((target("avx2"))))
+AEROSTEP_HARTEN_STEPS(Avx512, __attribute__((target("avx512f"))))
+#endif
+#undef AEROSTEP_HARTEN_STEPS
+
+LineSteps StepsFor(SweepIsa isa) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case SweepIsa::Avx2:
+            return {Avx2Row, Avx2Column};
+        case SweepIsa::Avx512:
+            return {Avx512Row, Avx512Column};
+#endif
+        default:
+            return {BaselineRow, BaselineColumn};
+    }
+}
+
 }  // namespace
+
+bool SweepIsaAvailable(SweepIsa isa) {
+#if defined(__x86_64__)
+    switch (isa) {
+        case SweepIsa::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case SweepIsa::Avx512:
+            return __builtin_cpu_supports("avx512f");
+        default:
+            return true;
+    }
+#else
+    return isa == SweepIsa::Baseline;
+#endif
+}
+
+SweepIsa BestSweepIsa() {
+    for (const SweepIsa isa : {SweepIsa::Avx512, SweepIsa::Avx2})
+        if (SweepIsaAvailable(isa)) return isa;
+    return SweepIsa::Baseline;
+}
+
+void Data::SetSweepIsa(SweepIsa isa) {
+    m_sweepIsa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
+}
 
 HartenWorkspace::HartenWorkspace() {
     for (int n = 0; n < kColumns; ++n) {
@@ -191,12 +256,13 @@ HartenWorkspace::HartenWorkspace() {
 
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
     const double G = m_state.params.G;
+    const LineStep step = StepsFor(m_sweepIsa).row;
     // The rows are independent: each is advanced on a contiguous copy of it,
     // a block of rows at a time. A row that fails leaves itself unwritten,
     // the rows before it updated.
     const auto line = [&](WorkerScratch& w, double* const Q[4], int) {
         BadFace bad{};
-        if (HartenLine<kMx, kMy>(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) return true;
+        if (step(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) return true;
         w.failFace = bad.i;
         w.failO = bad.O;
         return false;
@@ -221,6 +287,7 @@ bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
 bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
+    const LineStep step = StepsFor(m_sweepIsa).column;
     const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
         for (int x = first; x <= last; ++x) {
             // A column is contiguous: it is advanced in place.
@@ -229,7 +296,7 @@ bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
                                   f.energy.data() + base};
             if (save) SaveLine(false, x, yLo, yHi);
             BadFace bad{};
-            if (!HartenLine<kMy, kMx>(w.harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
+            if (!step(w.harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
                 w.failFace = bad.i;
                 w.failO = bad.O;
                 return x;

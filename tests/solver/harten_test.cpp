@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -244,6 +245,30 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     EXPECT_FALSE(control.RunEvent.IsSet());
     EXPECT_EQ(host.pausePressed, 1);
     EXPECT_EQ(state->Time, 0.0);
+}
+
+TEST(HartenIsa, EveryInstructionSetGivesTheBitsOfTheBaseline) {
+    const auto run = [](SweepIsa isa) {
+        auto state = std::make_unique<FlowState>();
+        SolverControl control;
+        testing::TestHost host(control);
+        Data data(*state, control, host);
+        data.SetSweepIsa(isa);
+        EXPECT_EQ(data.GetSweepIsa(), isa);
+        state->params.method = Harten;
+        state->Reinitialise();
+        for (int i = 0; i < 60; ++i) EXPECT_TRUE(data.TimeStep());
+        return state;
+    };
+    const auto baseline = run(SweepIsa::Baseline);
+    for (const SweepIsa isa : {SweepIsa::Avx2, SweepIsa::Avx512}) {
+        if (!SweepIsaAvailable(isa)) {
+            std::printf("instruction set %d: not on this processor\n", static_cast<int>(isa));
+            continue;
+        }
+        SCOPED_TRACE(static_cast<int>(isa));
+        EXPECT_TRUE(testing::SameField(run(isa)->field, baseline->field));
+    }
 }
 
 }  // namespace
