@@ -29,11 +29,10 @@ namespace aerostep {
 // windows, less often after each failed try.
 //
 // Between runs a member waits for the next one by spinning for a short,
-// bounded time (the runs of one time step follow each other within
-// microseconds, and waking a sleeping thread costs tens of them), then sleeps
-// on a condition variable: a paused or idle solver keeps no core busy, and on
-// a loaded machine a member that lost its core costs the others no more than
-// the bound.
+// bounded time (the runs of one time step, and the steps, follow each other
+// within a few hundred microseconds, and waking a sleeping thread costs tens
+// of them), then sleeps on a condition variable: a paused or idle solver
+// keeps no core busy.
 //
 // A team belongs to one owner thread: only that thread calls Run and Resize.
 class WorkerTeam {
@@ -66,7 +65,7 @@ class WorkerTeam {
     static Range Part(int lo, int hi, int member, int size);
 
     // How long a waiting member spins before it sleeps.
-    static constexpr int kSpinMicroseconds = 50;
+    static constexpr int kSpinMicroseconds = 300;
     // Threads, the owner's included, that take part in runs at present.
     int Active() const { return m_active.load(std::memory_order_relaxed); }
     // With false, every thread takes part in every run whatever the load (as
