@@ -116,16 +116,20 @@ void WorkerTeam::SetAdaptive(bool adaptive) {
 void WorkerTeam::Adapt(double on, double off) {
     if (!m_adaptive) return;
     constexpr int kWindowRuns = 16;
-    constexpr int kMaxRetryWindows = 64;
+    constexpr int kMaxRetryWindows = 256;
+    constexpr double kLostEarly = 1e-3;  // off time that ends a window at once, in seconds
     m_windowOn += on;
     m_windowOff += off;
-    if (++m_windowRuns < kWindowRuns) return;
+    const bool lost = m_windowOff > m_windowOn;
+    // A window that has already lost a millisecond is not waited out: a try
+    // with more threads on a busy machine then costs about that much.
+    if (++m_windowRuns < kWindowRuns && !(lost && m_windowOff > kLostEarly)) return;
     const int active = m_active.load(std::memory_order_relaxed);
-    if (m_windowOff > m_windowOn && active > 1) {
+    if (lost && active > 1) {
         m_active.store(std::max(1, active / 2), std::memory_order_relaxed);
         m_retryWindows = std::min(2 * m_retryWindows, kMaxRetryWindows);
         m_quietWindows = 0;
-    } else if (active < m_size && ++m_quietWindows >= m_retryWindows) {
+    } else if (!lost && active < m_size && ++m_quietWindows >= m_retryWindows) {
         m_active.store(std::min(m_size, 2 * active), std::memory_order_relaxed);
         m_quietWindows = 0;
     } else if (active == m_size) {

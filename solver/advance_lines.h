@@ -26,7 +26,8 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
     // chunks, and every chunk after a failure already seen, would only be
     // undone.
     const int lines = hi - lo + 1;
-    const int chunk = std::max(1, lines / (kChunksPerMember * size));
+    // As many chunks as the threads that take part at present can share.
+    const int chunk = std::max(1, lines / (kChunksPerMember * m_team.Active()));
     const int chunks = (lines + chunk - 1) / chunk;
     for (int k = 0; k < chunks; ++k) m_reached[k] = lo + k * chunk;
     std::atomic<int> next{0};
