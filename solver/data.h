@@ -60,8 +60,8 @@ class Data {
 
     // Threads that share the work of a time step: 1 computes on the solver
     // thread alone; 0 or less means the machine's hardware threads. Set it
-    // before Resume, or from the solver thread between steps.
-    // The threads also never exceed the lines of the longest sweep.
+    // before Resume, or from the solver thread between steps. The default
+    // never exceeds the lines of the longest sweep, and no count kMaxThreads.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
     // Threads that take part at present (fewer on a machine busy with others).
@@ -212,10 +212,11 @@ class Data {
         std::array<RiemannFace, kColumns> riemannFace{};
         std::array<double, kColumns> riemannC{};
         std::array<int, kColumns> riemannActive{};
-        // The first failure in the member's part of the sweep at hand: the
-        // line (after the part when none), the face and its value (Newton
-        // steps of a Godunov face, O of a Harten face).
-        int block = 0;  // the chunk of lines in hand: odd ones write rows back from the far end
+        // The chunk of lines in hand: odd chunks write rows back from the far end.
+        int block = 0;
+        // The member's first failure in the sweep at hand: the line (beyond
+        // the sweep when none), the face and its value (Newton steps of a
+        // Godunov face, O of a Harten face).
         int failLine = 0;
         int failFace = 0;
         int failCount = 0;
@@ -223,9 +224,9 @@ class Data {
     };
     std::vector<std::unique_ptr<WorkerScratch>> m_work;
     SweepIsa m_sweepIsa = BestSweepIsa();
-    // The values of the lines that members other than the first advanced in
-    // the sweep at hand, components one after another: rows at y * kColumns + x,
-    // columns at Idx(x, y). Empty with one thread.
+    // The values before the sweep at hand of the lines of every chunk but the
+    // first, components one after another: rows at y * kColumns + x, columns
+    // at Idx(x, y). Empty with one thread.
     std::vector<double> m_undo;
     // Chunks of lines that AdvanceLines hands out, per member and sweep (on
     // average), and the first line of each chunk that was not advanced.
@@ -262,9 +263,9 @@ class Data {
     double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
 
     // Godunov's sweep along x or y, and its step for one line: cells lo..hi
-    // of the contiguous line whose components start at q[c] (element 0). Returns false, with the
-    // face and its Newton steps in the work's failure, when a face took 100
-    // steps or more; the line is then unchanged.
+    // of the contiguous line whose components start at q[c] (element 0).
+    // Returns false, with the face and its Newton steps in the work's
+    // failure, when a face took 100 steps or more; the line is then unchanged.
     bool GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi);
     template <bool kAlongX>
     bool GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4], int lo,
