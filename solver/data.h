@@ -61,7 +61,7 @@ class Data {
     // Threads that share the work of a time step: 1 computes on the solver
     // thread alone; 0 or less means the machine's hardware threads. Set it
     // before Resume, or from the solver thread between steps. The default
-    // never exceeds the lines of the longest sweep, and no count kMaxThreads.
+    // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
     // Threads that take part at present (fewer on a machine busy with others).
