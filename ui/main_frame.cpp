@@ -175,13 +175,9 @@ QList<QMdiSubWindow*> TiledWindows(QMdiArea* mdi, int& iconRowHeight) {
 
 }  // namespace
 
-void CMainFrame::TileHorizontally() {
-    Tile(true);
-}
+void CMainFrame::TileHorizontally() { Tile(true); }
 
-void CMainFrame::TileVertically() {
-    Tile(false);
-}
+void CMainFrame::TileVertically() { Tile(false); }
 
 void CMainFrame::Tile(bool stacked) {
     int iconRow = 0;
