@@ -19,7 +19,9 @@ namespace aerostep {
 // An index belongs to whichever thread claims it first: the owner, done with
 // member 0, claims the indices whose threads have not woken yet, so a thread
 // that lost its core to another program, or is slow to wake, holds up no
-// one. The index, not the thread, names a member's work arrays.
+// one. The index, not the thread, names a member's work arrays, and a body
+// never waits for another index's body: one thread may run several indices
+// one after the other.
 //
 // A thread that lost its core in the middle of its index still holds up the
 // run. When the owner, over a window of runs, spends more of their time off
