@@ -20,8 +20,9 @@ class NullLink : public FrameLink {
 };
 
 struct Developed {
-    explicit Developed(int method = LaxWendroff, int warmup = 300) {
+    explicit Developed(int method = LaxWendroff, int warmup = 300, int threads = 1) {
         ClearUpperVectorState();
+        data.SetThreads(threads);
         state->params.method = method;
         state->Reinitialise();
         for (int i = 0; i < warmup; ++i) data.TimeStep();

@@ -1,9 +1,12 @@
 // The three schemes on the default 240 x 80 problem: one time step of the
-// developed flow, the whole run to Lt, and the exact Riemann solver on the
+// developed flow at 1 to 16 threads, on an idle and on a loaded machine, the
+// whole run to Lt, and the exact Riemann solver on the
 // faces of a developed flow.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/developed_flow.h"
@@ -13,19 +16,75 @@ namespace {
 
 using bench::Developed;
 
+// One time step of the developed flow with range(1) threads; with range(2),
+// beside as many busy threads as the machine has, as other programs would
+// load it.
+class BusyThreads {
+  public:
+    explicit BusyThreads(int count) {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] {
+                volatile double x = 1.0;
+                while (!m_stop.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
+            });
+    }
+    ~BusyThreads() {
+        m_stop = true;
+        for (std::thread& t : m_threads) t.join();
+    }
+
+  private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 void BM_TimeStep(benchmark::State& st) {
-    Developed d(static_cast<int>(st.range(0)));
+    const int threads = static_cast<int>(st.range(1));
+    Developed d(static_cast<int>(st.range(0)), 300, threads);
+    const int busy = st.range(2) != 0 ? static_cast<int>(std::thread::hardware_concurrency()) : 0;
+    BusyThreads load(busy);
+    for (auto _ : st) {
+        d.data.TimeStep();
+        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
+    }
+    st.counters["threads"] = threads;
+    st.counters["active"] = d.data.ActiveThreads();
+}
+
+void TimeStepArgs(benchmark::internal::Benchmark* b, int method) {
+    b->ArgNames({"method", "threads", "loaded"});
+    for (const int threads : {1, 2, 4, 8, 16}) b->Args({method, threads, 0});
+    for (const int threads : {1, 16}) b->Args({method, threads, 1});
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK(BM_TimeStep)->Name("TimeStep/LaxWendroff")->Apply([](auto* b) {
+    TimeStepArgs(b, LaxWendroff);
+});
+BENCHMARK(BM_TimeStep)->Name("TimeStep/Godunov")->Apply([](auto* b) { TimeStepArgs(b, Godunov); });
+BENCHMARK(BM_TimeStep)->Name("TimeStep/Harten")->Apply([](auto* b) { TimeStepArgs(b, Harten); });
+
+// One Harten step on one thread with the sweeps built for the baseline, AVX2
+// and AVX-512 (skipped where the processor lacks it).
+void BM_HartenIsa(benchmark::State& st) {
+    const SweepIsa isa = static_cast<SweepIsa>(st.range(0));
+    if (!SweepIsaAvailable(isa)) {
+        st.SkipWithError("not on this processor");
+        return;
+    }
+    Developed d(Harten);
+    d.data.SetSweepIsa(isa);
     for (auto _ : st) {
         d.data.TimeStep();
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
     }
 }
-BENCHMARK(BM_TimeStep)
-    ->Arg(LaxWendroff)
-    ->Name("TimeStep/LaxWendroff")
+BENCHMARK(BM_HartenIsa)
+    ->ArgName("isa")
+    ->Arg(static_cast<int>(SweepIsa::Baseline))
+    ->Arg(static_cast<int>(SweepIsa::Avx2))
+    ->Arg(static_cast<int>(SweepIsa::Avx512))
+    ->Name("HartenStep/isa")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TimeStep)->Arg(Godunov)->Name("TimeStep/Godunov")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TimeStep)->Arg(Harten)->Name("TimeStep/Harten")->Unit(benchmark::kMicrosecond);
 
 // A whole default run to Lt without pictures.
 void BM_DefaultRun(benchmark::State& st) {

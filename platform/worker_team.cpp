@@ -1,10 +1,46 @@
 #include "platform/worker_team.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "platform/cpu_state.h"
 
 namespace aerostep {
+
+namespace {
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until ready() holds or the spin time is over; true when it holds.
+template <class Ready>
+bool SpinUntil(Ready ready) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end =
+        Clock::now() + std::chrono::microseconds(WorkerTeam::kSpinMicroseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            CpuRelax();
+        }
+        if (Clock::now() >= end) return ready();
+    }
+}
+
+// Processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+}  // namespace
 
 WorkerTeam::WorkerTeam(int size) {
     Resize(size);
@@ -19,64 +55,134 @@ void WorkerTeam::Resize(int size) {
     if (size == m_size && static_cast<int>(m_threads.size()) == size - 1) return;
     Stop();
     m_size = size;
-    m_quit = false;
+    m_quit.store(false);
+    const std::uint32_t now = m_generation.load();
+    m_active.store(size);
+    m_windowOn = m_windowOff = 0;
+    m_windowRuns = m_quietWindows = 0;
+    m_retryWindows = 1;
+    m_sleepers.clear();
+    for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
     m_threads.reserve(size - 1);
-    // New members take only jobs given after they were made: the generation
-    // counts on from the team's earlier runs.
-    const std::uint64_t seen = m_generation;
-    for (int member = 1; member < size; ++member)
-        m_threads.emplace_back([this, member, seen] { Member(member, seen); });
+    for (int slot = 1; slot < size; ++slot)
+        m_threads.emplace_back([this, slot, now] { Member(slot, now); });
 }
 
 void WorkerTeam::Stop() {
     {
         std::lock_guard lock(m_mutex);
-        m_quit = true;
+        m_quit.store(true);
+        for (const auto& s : m_sleepers) s->cv.notify_one();
     }
-    m_start.notify_all();
     for (std::thread& t : m_threads) t.join();
     m_threads.clear();
     m_size = 1;
 }
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    const std::uint32_t job = ++m_jobs;
+    m_body = body;
+    m_context = context;
+    m_pending.store(m_size - 1, std::memory_order_relaxed);
+    // Index 0 is the owner's own.
+    m_claim.store(std::uint64_t{job} << 32 | 1, std::memory_order_release);
     {
         std::lock_guard lock(m_mutex);
-        m_body = body;
-        m_context = context;
-        m_pending = m_size - 1;
-        ++m_generation;
+        m_generation.store(job, std::memory_order_release);
+        const int active = m_active.load(std::memory_order_relaxed);
+        for (int slot = 1; slot < active; ++slot)
+            if (m_sleepers[slot]->asleep) m_sleepers[slot]->cv.notify_one();
     }
-    m_start.notify_all();
     body(context, 0, m_size);
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending == 0; });
+    RunClaimed(job);
+    const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
+    if (!SpinUntil(done)) {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, done);
+    }
+    const double on = ThreadCpuSeconds() - cpuStart;
+    const std::chrono::duration<double> wall = Clock::now() - start;
+    Adapt(on, wall.count() - on);
 }
 
-void WorkerTeam::Member(int member, std::uint64_t seen) {
+void WorkerTeam::SetAdaptive(bool adaptive) {
+    m_adaptive = adaptive;
+    if (!adaptive) m_active.store(m_size, std::memory_order_relaxed);
+}
+
+void WorkerTeam::Adapt(double on, double off) {
+    if (!m_adaptive) return;
+    constexpr int kWindowRuns = 16;
+    constexpr int kMaxRetryWindows = 256;
+    constexpr double kLostEarly = 1e-3;  // off time that ends a window at once, in seconds
+    m_windowOn += on;
+    m_windowOff += off;
+    const bool lost = m_windowOff > m_windowOn;
+    // A window that has already lost a millisecond is not waited out: a try
+    // with more threads on a busy machine then costs about that much.
+    if (++m_windowRuns < kWindowRuns && !(lost && m_windowOff > kLostEarly)) return;
+    const int active = m_active.load(std::memory_order_relaxed);
+    if (lost && active > 1) {
+        m_active.store(std::max(1, active / 2), std::memory_order_relaxed);
+        m_retryWindows = std::min(2 * m_retryWindows, kMaxRetryWindows);
+        m_quietWindows = 0;
+    } else if (!lost && active < m_size && ++m_quietWindows >= m_retryWindows) {
+        m_active.store(std::min(m_size, 2 * active), std::memory_order_relaxed);
+        m_quietWindows = 0;
+    } else if (active == m_size) {
+        m_retryWindows = 1;
+    }
+    m_windowOn = m_windowOff = 0;
+    m_windowRuns = 0;
+}
+
+void WorkerTeam::RunClaimed(std::uint32_t job) {
+    for (;;) {
+        std::uint64_t c = m_claim.load(std::memory_order_acquire);
+        do {
+            // Another job, or every index taken: the body and its context may
+            // already be gone, so nothing of the job is touched.
+            if (static_cast<std::uint32_t>(c >> 32) != job ||
+                static_cast<int>(c & 0xffffffffu) >= m_size)
+                return;
+        } while (!m_claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
+        m_body(m_context, static_cast<int>(c & 0xffffffffu), m_size);
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // The owner tests m_pending under the lock before it sleeps: taking
+            // the lock here puts the test either before the decrement or the
+            // sleep before the notification.
+            { std::lock_guard lock(m_mutex); }
+            m_done.notify_one();
+        }
+    }
+}
+
+void WorkerTeam::Member(int slot, std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
+    // A new job for a thread that takes part, or the end of the team.
+    const auto ready = [&] {
+        return m_quit.load(std::memory_order_acquire) ||
+               (m_generation.load(std::memory_order_acquire) != seen &&
+                slot < m_active.load(std::memory_order_relaxed));
+    };
+    Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
-        Body body;
-        void* context;
-        int size;
-        {
+        // A thread that takes no part at present sleeps at once.
+        const bool part = slot < m_active.load(std::memory_order_relaxed);
+        if (!part || !SpinUntil(ready)) {
             std::unique_lock lock(m_mutex);
-            m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
-            if (m_quit) return;
-            seen = m_generation;
-            body = m_body;
-            context = m_context;
-            size = m_size;
+            sleeper.asleep = true;
+            sleeper.cv.wait(lock, ready);
+            sleeper.asleep = false;
         }
-        body(context, member, size);
-        bool last;
-        {
-            std::lock_guard lock(m_mutex);
-            last = --m_pending == 0;
-        }
-        if (last) m_done.notify_one();
+        if (m_quit.load(std::memory_order_acquire)) return;
+        seen = m_generation.load(std::memory_order_acquire);
+        RunClaimed(seen);
     }
 }
 

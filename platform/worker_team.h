@@ -1,18 +1,41 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace aerostep {
 
 // A team of threads for the parallel parts of one time step. Run executes one
-// body on every member at once, the calling thread being member 0, and returns
-// when every member has returned; between runs the other members sleep. Every
-// member is told its index and the team's size, so a caller partitions its
-// lines itself and the partition never depends on timing.
+// body for every member index at once, the calling thread being member 0, and
+// returns when every one has returned. Every body is told its member index and
+// the team's size, so a caller partitions its lines itself and the partition
+// never depends on timing.
+//
+// An index belongs to whichever thread claims it first: the owner, done with
+// member 0, claims the indices whose threads have not woken yet, so a thread
+// that lost its core to another program, or is slow to wake, holds up no
+// one. The index, not the thread, names a member's work arrays, and a body
+// never waits for another index's body: one thread may run several indices
+// one after the other.
+//
+// A thread that lost its core in the middle of its index still holds up the
+// run. When the owner, over a window of runs, spends more of their time off
+// the processor (waiting for the others, or itself pushed off) than on it,
+// the machine is busy with other programs: fewer threads take part (the owner
+// runs the remaining indices itself), and more are tried again after quiet
+// windows, less often after each failed try.
+//
+// Between runs a member waits for the next one by spinning for a short,
+// bounded time (the runs of one time step, and the steps, follow each other
+// within a few hundred microseconds, and waking a sleeping thread costs tens
+// of them), then sleeps on a condition variable: a paused or idle solver
+// keeps no core busy.
 //
 // A team belongs to one owner thread: only that thread calls Run and Resize.
 class WorkerTeam {
@@ -33,7 +56,7 @@ class WorkerTeam {
             body(0, 1);
             return;
         }
-        RunOnAll(&Invoke<F>, &body);
+        RunOnAll(&Invoke<std::remove_reference_t<F>>, &body);
     }
 
     // Lines lo..hi divided into Size() contiguous parts as equal as possible;
@@ -44,6 +67,14 @@ class WorkerTeam {
     };
     static Range Part(int lo, int hi, int member, int size);
 
+    // How long a waiting member spins before it sleeps.
+    static constexpr int kSpinMicroseconds = 300;
+    // Threads, the owner's included, that take part in runs at present.
+    int Active() const { return m_active.load(std::memory_order_relaxed); }
+    // With false, every thread takes part in every run whatever the load (as
+    // tests want, to exercise every thread); true by default.
+    void SetAdaptive(bool adaptive);
+
   private:
     using Body = void (*)(void* context, int member, int size);
     template <class F>
@@ -51,21 +82,48 @@ class WorkerTeam {
         (*static_cast<F*>(context))(member, size);
     }
     void RunOnAll(Body body, void* context);
-    void Member(int member, std::uint64_t seen);
+    void Member(int slot, std::uint32_t seen);
+    // Adjusts the threads that take part from the owner's time on and off
+    // the processor during a run, in seconds.
+    void Adapt(double on, double off);
+    // Claims and runs indices of job `job` until none is left.
+    void RunClaimed(std::uint32_t job);
     void Stop();
 
     int m_size = 1;
     std::vector<std::thread> m_threads;
 
-    // Guards everything below: the job in hand and the members' progress.
-    std::mutex m_mutex;
-    std::condition_variable m_start;  // a new job or the end of the team
-    std::condition_variable m_done;   // the last member finished the job
+    // The job in hand, written by the owner before it publishes a new
+    // generation and read by the members after they see it.
     Body m_body = nullptr;
     void* m_context = nullptr;
-    std::uint64_t m_generation = 0;
-    int m_pending = 0;
-    bool m_quit = false;
+    std::uint32_t m_jobs = 0;                    // jobs started, on the owner thread
+    std::atomic<std::uint32_t> m_generation{0};  // the job the members wait for
+    // The job (high half) and its next unclaimed member index (low half).
+    std::atomic<std::uint64_t> m_claim{0};
+    std::atomic<int> m_pending{0};  // indices 1.. not yet finished
+    std::atomic<bool> m_quit{false};
+    // Threads 1 .. m_active - 1 take part in the next run; the owner's
+    // record of its work and waits in the current window of runs.
+    std::atomic<int> m_active{1};
+    double m_windowOn = 0, m_windowOff = 0;
+    int m_windowRuns = 0;
+    int m_quietWindows = 0;
+    int m_retryWindows = 1;  // quiet windows before more threads are tried
+    bool m_adaptive = true;
+
+    // Sleeping: each thread sleeps on its own condition variable, so that the
+    // owner wakes just the threads that take part; m_done wakes the owner
+    // when the last index finished. A new generation and the last decrement
+    // of m_pending happen under m_mutex, so that a thread that tests its
+    // condition under the lock and then sleeps cannot miss them.
+    struct Sleeper {
+        std::condition_variable cv;
+        bool asleep = false;  // under m_mutex
+    };
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Sleeper>> m_sleepers;  // by thread slot; slot 0 is the owner
+    std::condition_variable m_done;
 };
 
 }  // namespace aerostep

@@ -1,7 +1,10 @@
 #include "solver/data.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/cpu_state.h"
@@ -21,16 +24,115 @@ int NextOutIndex(double Lt, int Nout, double time, int current) {
     return k;
 }
 
+int ParseThreads(const char* text) {
+    if (text == nullptr) return 0;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text < '0' || *text > '9') return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    while (*end == ' ' || *end == '\t') ++end;
+    if (errno != 0 || *end != '\0' || n < 1 || n > kMaxThreads) return 0;
+    return static_cast<int>(n);
+}
+
+int ThreadsFromEnvironment() {
+    return ParseThreads(std::getenv("AEROSTEP_THREADS"));
+}
+
 Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
-    : m_state(state), m_control(control), m_frame(frame) {}
+    : m_state(state), m_control(control), m_frame(frame) {
+    m_work.push_back(std::make_unique<WorkerScratch>());
+}
 
 Data::~Data() {
     Shutdown();
 }
 
 void Data::SetThreads(int threads) {
-    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads <= 0) {
+        // The machine's threads, but no more than the lines of the longest
+        // sweep of the grid: a member without a line would only wait.
+        const int lines = std::max(m_state.params.Nx.load(), m_state.params.Ny.load());
+        threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), lines);
+    }
+    threads = std::clamp(threads, 1, kMaxThreads);
     m_team.Resize(threads);
+    // Every member's work arrays now, none during a step.
+    while (static_cast<int>(m_work.size()) < threads) {
+        m_work.push_back(std::make_unique<WorkerScratch>());
+    }
+    m_work.resize(threads);
+    if (threads > 1)
+        m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
+    else
+        m_undo = {};
+}
+
+void Data::RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const {
+    const FlowField& f = m_state.field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (count == kRowBlock) {
+            for (int x = lo; x <= hi; ++x) {
+                const double* const col = q[c] + Idx(x, y);
+                for (int k = 0; k < kRowBlock; ++k) w.rows[k][c][x] = col[k];
+            }
+        } else {
+            for (int x = lo; x <= hi; ++x) {
+                const double* const col = q[c] + Idx(x, y);
+                for (int k = 0; k < count; ++k) w.rows[k][c][x] = col[k];
+            }
+        }
+    }
+}
+
+void Data::RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi) {
+    FlowField& f = m_state.field;
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    // A cache line of a column holds rows of two neighbouring chunks. Odd
+    // chunks write from the far end, so that two neighbours finishing at the
+    // same time meet on a shared line once instead of on every one.
+    const bool back = (w.block & 1) != 0;
+    for (int c = 0; c < 4; ++c) {
+        for (int j = lo; j <= hi; ++j) {
+            const int x = back ? hi + lo - j : j;
+            double* const col = q[c] + Idx(x, y);
+            if (count == kRowBlock) {
+                for (int k = 0; k < kRowBlock; ++k) col[k] = w.rows[k][c][x];
+            } else {
+                for (int k = 0; k < count; ++k) col[k] = w.rows[k][c][x];
+            }
+        }
+    }
+}
+
+void Data::SaveLine(bool alongX, int line, int lo, int hi) {
+    const FlowField& f = m_state.field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (alongX) {
+            double* const row = UndoRow(c, line);
+            for (int x = lo; x <= hi; ++x) row[x] = q[c][Idx(x, line)];
+        } else {
+            double* const col = m_undo.data() + c * kCells + Idx(line, 0);
+            for (int y = lo; y <= hi; ++y) col[y] = q[c][Idx(line, y)];
+        }
+    }
+}
+
+void Data::RestoreLine(bool alongX, int line, int lo, int hi) {
+    FlowField& f = m_state.field;
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (alongX) {
+            const double* const row = UndoRow(c, line);
+            for (int x = lo; x <= hi; ++x) q[c][Idx(x, line)] = row[x];
+        } else {
+            const double* const col = m_undo.data() + c * kCells + Idx(line, 0);
+            for (int y = lo; y <= hi; ++y) q[c][Idx(line, y)] = col[y];
+        }
+    }
 }
 
 void Data::Resume() {

@@ -2,12 +2,15 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
+#include "solver/harten_workspace.h"
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 
@@ -27,6 +30,20 @@ namespace aerostep {
 // least current + 1 (just current + 1 when Lt or Nout gives no schedule).
 int NextOutIndex(double Lt, int Nout, double time, int current);
 
+// Most threads a solver object takes.
+inline constexpr int kMaxThreads = 256;
+// A thread count as text: a whole number 1..kMaxThreads, blanks around it
+// allowed; anything else, or no text, gives 0 (the default).
+int ParseThreads(const char* text);
+// The thread count that AEROSTEP_THREADS asks for, 0 when it is absent or invalid.
+int ThreadsFromEnvironment();
+
+// Instruction sets the Harten sweeps are built for, all giving the same bits.
+enum class SweepIsa { Baseline, Avx2, Avx512 };
+// Whether this processor runs `isa`; the widest one it runs.
+bool SweepIsaAvailable(SweepIsa isa);
+SweepIsa BestSweepIsa();
+
 class Data {
   public:
     Data(FlowState& state, SolverControl& control, FrameLink& frame);
@@ -43,9 +60,14 @@ class Data {
 
     // Threads that share the work of a time step: 1 computes on the solver
     // thread alone; 0 or less means the machine's hardware threads. Set it
-    // before Resume, or from the solver thread between steps.
+    // before Resume, or from the solver thread between steps. The default
+    // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
+    // Threads that take part at present (fewer on a machine busy with others).
+    int ActiveThreads() const { return m_team.Active(); }
+    // With false, every thread takes part in every step whatever the load.
+    void SetAdaptiveThreads(bool adaptive) { m_team.SetAdaptive(adaptive); }
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();
@@ -90,7 +112,8 @@ class Data {
     // between cells i and i + 1 of the primitive arrays, each solved as
     // Riemann solves it, into out[i]. A face that gives up gets count 101 but
     // no report. The faces iterate side by side, which hides the latency of
-    // their chains of pow calls.
+    // their chains of pow calls. This overload works in the first member's
+    // arrays: call it outside a time step, on the thread that owns the object.
     void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
                       const double* u, RiemannResult* out);
     // Wave function of side K for the trial star pressure P.
@@ -108,6 +131,13 @@ class Data {
     // Harten sweeps (harten.cpp); their workspace is harten_workspace.h.
     bool HarX(int xLo, int xHi, int yLo, int yHi);
     bool HarY(int xLo, int xHi, int yLo, int yHi);
+    // The instruction set of the Harten sweeps: the widest the processor runs
+    // unless set; one it does not run gives the baseline.
+    void SetSweepIsa(SweepIsa isa);
+    SweepIsa GetSweepIsa() const { return m_sweepIsa; }
+    // The Harten workspace of one member of the team, as the last line that
+    // member advanced left it.
+    const HartenWorkspace& HartenWork(int member = 0) const { return m_work[member]->harten; }
 
     // Sets the failure text for the first fluid interior cell, columns outer,
     // whose state `method` cannot go on from: a density that is not a finite
@@ -170,17 +200,89 @@ class Data {
     void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
                       char t2);
 
-    // Godunov work arrays for one line (a row, or a column in its first 84
-    // entries): primitive variables rho, u, v, p of the cells and the four
-    // face fluxes.
-    std::array<std::array<double, kColumns>, 4> m_godW{};
-    std::array<std::array<double, kColumns>, 4> m_godF{};
-    std::array<RiemannResult, kColumns> m_godFace{};
-    // Riemann's working state of the faces of a line, the sound speeds of its
-    // cells and the faces still iterating.
-    std::array<RiemannFace, kColumns> m_riemannFace{};
-    std::array<double, kColumns> m_riemannC{};
-    std::array<int, kColumns> m_riemannActive{};
+    // Rows that the Godunov and Harten x sweeps copy out at a time. A member
+    // writes its rows back once a block: the column-major field keeps 8 rows
+    // of a column in one cache line, which members writing single rows
+    // would pass to and fro.
+    static constexpr int kRowBlock = 8;
+    // Work arrays of one member of the team for one line of any sweep.
+    // Godunov's: primitive variables rho, u, v, p of the cells (a row, or a
+    // column in its first 84 entries), the four face fluxes, the face
+    // solutions, Riemann's working state of the faces, the sound speeds of
+    // the cells and the faces still iterating. Each member's block is
+    // allocated on its own, on whole cache lines, when the team is sized.
+    struct alignas(64) WorkerScratch {
+        HartenWorkspace harten;
+        // Contiguous copies of a block of rows of the x sweeps, rows[k][c]:
+        // row k of the block, component rho, rhoU, rhoV, E.
+        std::array<std::array<std::array<double, kColumns>, 4>, kRowBlock> rows{};
+        std::array<std::array<double, kColumns>, 4> godW{};
+        std::array<std::array<double, kColumns>, 4> godF{};
+        std::array<RiemannResult, kColumns> godFace{};
+        std::array<RiemannFace, kColumns> riemannFace{};
+        std::array<double, kColumns> riemannC{};
+        std::array<int, kColumns> riemannActive{};
+        // The chunk of lines in hand: odd chunks write rows back from the far end.
+        int block = 0;
+        // The member's first failure in the sweep at hand: the line (beyond
+        // the sweep when none), the face and its value (Newton steps of a
+        // Godunov face, O of a Harten face).
+        int failLine = 0;
+        int failFace = 0;
+        int failCount = 0;
+        double failO = 0.0;
+    };
+    std::vector<std::unique_ptr<WorkerScratch>> m_work;
+    SweepIsa m_sweepIsa = BestSweepIsa();
+    // The values before the sweep at hand of the lines of every chunk but the
+    // first, components one after another: rows at y * kColumns + x, columns
+    // at Idx(x, y). Empty with one thread.
+    std::vector<double> m_undo;
+    // Chunks of lines that AdvanceLines hands out, per member and sweep (on
+    // average), and the first line of each chunk that was not advanced.
+    static constexpr int kChunksPerMember = 2;
+    std::array<int, kColumns> m_reached{};
+
+    // Advances the lines lo..hi of a sweep on the team, in chunks of
+    // contiguous lines: advance(work, first, last, save)
+    // advances lines first..last in order, stops at the first that fails and
+    // returns it (last + 1 when none fails), the failure described in the
+    // work; with `save` it keeps the values it overwrites in m_undo first, and
+    // restore(line) puts them back. Returns the work that describes the first
+    // failing line of lo..hi, nullptr when none fails; the lines after it are
+    // then as before the sweep, those before it advanced, as one thread would
+    // leave them.
+    template <class Advance, class Restore>
+    const WorkerScratch* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore);
+    // Advances rows first..last of an x sweep as advance of AdvanceLines does,
+    // a block of rows at a time on contiguous copies: line(work, Q, y)
+    // advances cells lo..hi of row y whose components start at Q[c] (element
+    // 0), reading `reach` cells beyond them, and returns false when it fails,
+    // the row unchanged.
+    template <class Line>
+    int AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
+                         int hi, Line&& line);
+    // Cells lo..hi of rows y .. y + count - 1 of the four components, from the
+    // field into the member's row copies, or back.
+    void RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const;
+    void RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi);
+    // Copies cells lo..hi of row y (alongX) or column x of the field into
+    // m_undo, or back.
+    void SaveLine(bool alongX, int line, int lo, int hi);
+    void RestoreLine(bool alongX, int line, int lo, int hi);
+    double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
+
+    // Godunov's sweep along x or y, and its step for one line: cells lo..hi
+    // of the contiguous line whose components start at q[c] (element 0).
+    // Returns false, with the face and its Newton steps in the work's
+    // failure, when a face took 100 steps or more; the line is then unchanged.
+    bool GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi);
+    template <bool kAlongX>
+    bool GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4], int lo,
+                     int hi) const;
+    // RiemannFaces on the given work arrays.
+    void RiemannFaces(WorkerScratch& w, const RiemannGas& gas, int lo, int hi, const double* p,
+                      const double* rho, const double* u, RiemannResult* out) const;
 };
 
 }  // namespace aerostep

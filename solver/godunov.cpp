@@ -5,9 +5,11 @@
 // Each line: primitive variables of its cells, one Riemann solution per face
 // (normal velocity into the solver, tangential velocity taken upwind of the
 // contact), then the conservative update. Every flux of a line comes from the
-// state before the line's update, so the lines are independent.
+// state before the line's update, so the lines are independent and the team
+// advances them in parallel.
 #include <cstdio>
 
+#include "solver/advance_lines.h"
 #include "solver/data.h"
 
 namespace aerostep {
@@ -18,126 +20,125 @@ constexpr int kFatalSteps = 100;  // a face solved in this many Newton steps sto
 
 }  // namespace
 
-bool Data::God_X(int xLo, int xHi, int yLo, int yHi) {
-    FlowField& f = m_state.field;
-    const RiemannGas gas = Gas();
+template <bool kAlongX>
+bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4],
+                       int lo, int hi) const {
     const double Gm1 = gas.gc.Gm1, GOverGm1 = gas.gc.GOverGm1;
-    const double r = m_dtdx;
-    double* const rho = m_godW[0].data();
-    double* const u = m_godW[1].data();
-    double* const v = m_godW[2].data();
-    double* const p = m_godW[3].data();
-    double* const F1 = m_godF[0].data();
-    double* const F2 = m_godF[1].data();
-    double* const F3 = m_godF[2].data();
-    double* const F4 = m_godF[3].data();
-    RiemannResult* const face = m_godFace.data();
+    double* const rho = w.godW[0].data();
+    double* const u = w.godW[1].data();
+    double* const v = w.godW[2].data();
+    double* const p = w.godW[3].data();
+    double* const F1 = w.godF[0].data();
+    double* const F2 = w.godF[1].data();
+    double* const F3 = w.godF[2].data();
+    double* const F4 = w.godF[3].data();
+    RiemannResult* const face = w.godFace.data();
+    double* const qRho = q[0];
+    double* const qU = q[1];
+    double* const qV = q[2];
+    double* const qE = q[3];
 
-    for (int y = yLo; y <= yHi; ++y) {
-        // 1. Primitive variables of the row, one cell beyond the range each side.
-        for (int n = xLo - 1; n <= xHi + 1; ++n) {
-            const int i = Idx(n, y);
-            const double d = f.rho[i], m = f.rhoU[i], w = f.rhoV[i];
-            rho[n] = d;
-            u[n] = m / d;
-            v[n] = w / d;
-            p[n] = Gm1 * (f.energy[i] - (m * m + w * w) / (2 * d));
-        }
-        // 2. Flux through face n + 1/2, from the Riemann solutions of all faces of the row.
-        RiemannFaces(gas, xLo - 1, xHi, p, rho, u, face);
-        for (int n = xLo - 1; n <= xHi; ++n) {
-            const RiemannResult& s = face[n];
-            if (s.count >= kFatalSteps) {
-                // Riemann's report precedes the line when it gave up (solving the
-                // face once more writes it); a solution that took exactly the
-                // limit leaves no report.
-                if (s.count > kFatalSteps)
-                    Riemann(gas, p[n], rho[n], u[n], p[n + 1], rho[n + 1], u[n + 1]);
-                else
-                    m_msg.clear();
-                char text[256];
-                std::snprintf(text, sizeof text,
-                              "Ошибка в God_X:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
-                              "больше 100",
-                              m_state.Jt.load(), n, y);
-                m_fmt = text;
-                m_msg += m_fmt;
-                SetFailure(m_msg);
-                return false;
-            }
-            const double vs = s.u >= 0 ? v[n] : v[n + 1];
-            F1[n] = s.rho * s.u;
-            F2[n] = s.rho * s.u * s.u + s.P;
-            F3[n] = s.rho * s.u * vs;
-            F4[n] = s.u * (s.rho * (s.u * s.u + vs * vs) / 2 + GOverGm1 * s.P);
-        }
-        // 3. Update, array by array.
-        for (int n = xLo; n <= xHi; ++n) f.rho[Idx(n, y)] -= r * (F1[n] - F1[n - 1]);
-        for (int n = xLo; n <= xHi; ++n) f.rhoU[Idx(n, y)] -= r * (F2[n] - F2[n - 1]);
-        for (int n = xLo; n <= xHi; ++n) f.rhoV[Idx(n, y)] -= r * (F3[n] - F3[n - 1]);
-        for (int n = xLo; n <= xHi; ++n) f.energy[Idx(n, y)] -= r * (F4[n] - F4[n - 1]);
+    // 1. Primitive variables of the line, one cell beyond the range each side.
+    for (int n = lo - 1; n <= hi + 1; ++n) {
+        const double d = qRho[n], m = qU[n], t = qV[n];
+        rho[n] = d;
+        u[n] = m / d;
+        v[n] = t / d;
+        p[n] = Gm1 * (qE[n] - (m * m + t * t) / (2 * d));
     }
+    // 2. Flux through face n + 1/2, from the Riemann solutions of all faces of
+    // the line; the normal velocity is u along x, v along y.
+    const double* const un = kAlongX ? u : v;
+    const double* const ut = kAlongX ? v : u;
+    double* const Fn = kAlongX ? F2 : F3;
+    double* const Ft = kAlongX ? F3 : F2;
+    RiemannFaces(w, gas, lo - 1, hi, p, rho, un, face);
+    for (int n = lo - 1; n <= hi; ++n) {
+        const RiemannResult& s = face[n];
+        if (s.count >= kFatalSteps) {
+            w.failFace = n;
+            w.failCount = s.count;
+            return false;
+        }
+        const double ts = s.u >= 0 ? ut[n] : ut[n + 1];
+        const double q2 = kAlongX ? s.u * s.u + ts * ts : ts * ts + s.u * s.u;
+        F1[n] = s.rho * s.u;
+        Fn[n] = s.rho * s.u * s.u + s.P;
+        Ft[n] = s.rho * s.u * ts;
+        F4[n] = s.u * (s.rho * q2 / 2 + GOverGm1 * s.P);
+    }
+    // 3. Update, array by array.
+    for (int n = lo; n <= hi; ++n) qRho[n] -= r * (F1[n] - F1[n - 1]);
+    for (int n = lo; n <= hi; ++n) qU[n] -= r * (F2[n] - F2[n - 1]);
+    for (int n = lo; n <= hi; ++n) qV[n] -= r * (F3[n] - F3[n - 1]);
+    for (int n = lo; n <= hi; ++n) qE[n] -= r * (F4[n] - F4[n - 1]);
     return true;
 }
 
+bool Data::God_X(int xLo, int xHi, int yLo, int yHi) {
+    return GodunovSweep(true, xLo, xHi, yLo, yHi);
+}
+
 bool Data::God_Y(int xLo, int xHi, int yLo, int yHi) {
+    return GodunovSweep(false, xLo, xHi, yLo, yHi);
+}
+
+bool Data::GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const RiemannGas gas = Gas();
-    const double Gm1 = gas.gc.Gm1, GOverGm1 = gas.gc.GOverGm1;
-    const double r = m_dtdy;
-    double* const rho = m_godW[0].data();
-    double* const u = m_godW[1].data();
-    double* const v = m_godW[2].data();
-    double* const p = m_godW[3].data();
-    double* const F1 = m_godF[0].data();
-    double* const F2 = m_godF[1].data();
-    double* const F3 = m_godF[2].data();
-    double* const F4 = m_godF[3].data();
-    RiemannResult* const face = m_godFace.data();
+    const double r = alongX ? m_dtdx : m_dtdy;
+    // Cells lo..hi along the sweep of every line.
+    const int lo = alongX ? xLo : yLo, hi = alongX ? xHi : yHi;
 
-    for (int x = xLo; x <= xHi; ++x) {
-        // The column is contiguous in y.
-        double* const qRho = f.rho.data() + Idx(x, 0);
-        double* const qU = f.rhoU.data() + Idx(x, 0);
-        double* const qV = f.rhoV.data() + Idx(x, 0);
-        double* const qE = f.energy.data() + Idx(x, 0);
+    // Rows are advanced on contiguous copies, a block at a time; a column is
+    // contiguous in the field and advanced where it lies.
+    const auto row = [&](WorkerScratch& w, double* const q[4], int) {
+        return GodunovLine<true>(w, gas, r, q, lo, hi);
+    };
+    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+        if (alongX) return AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
+        for (int x = first; x <= last; ++x) {
+            const int base = Idx(x, 0);
+            double* const q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
+                                  f.energy.data() + base};
+            if (save) SaveLine(false, x, lo, hi);
+            if (!GodunovLine<false>(w, gas, r, q, lo, hi)) return x;
+        }
+        return last + 1;
+    };
+    const auto restore = [&](int line) { RestoreLine(alongX, line, lo, hi); };
+    const WorkerScratch* const bad = alongX ? AdvanceLines(yLo, yHi, advance, restore)
+                                            : AdvanceLines(xLo, xHi, advance, restore);
+    if (bad == nullptr) return true;
 
-        // 1. Primitive variables of the column, one cell beyond the range each side.
-        for (int n = yLo - 1; n <= yHi + 1; ++n) {
-            const double d = qRho[n], m = qU[n], w = qV[n];
-            rho[n] = d;
-            u[n] = m / d;
-            v[n] = w / d;
-            p[n] = Gm1 * (qE[n] - (m * m + w * w) / (2 * d));
+    const int n = bad->failFace;
+    char text[256];
+    if (alongX) {
+        // Riemann's report precedes the line when it gave up (solving the
+        // face once more writes it); a solution that took exactly the limit
+        // leaves no report.
+        if (bad->failCount > kFatalSteps) {
+            const auto& W = bad->godW;
+            Riemann(gas, W[3][n], W[0][n], W[1][n], W[3][n + 1], W[0][n + 1], W[1][n + 1]);
+        } else {
+            m_msg.clear();
         }
-        // 2. Flux through face n + 1/2; the normal velocity is v.
-        RiemannFaces(gas, yLo - 1, yHi, p, rho, v, face);
-        for (int n = yLo - 1; n <= yHi; ++n) {
-            const RiemannResult& s = face[n];
-            if (s.count >= kFatalSteps) {
-                char text[256];
-                std::snprintf(text, sizeof text,
-                              "Ошибка в God_Y:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
-                              "больше 100",
-                              m_state.Jt.load(), x, n);
-                m_fmt = text;
-                m_msg = m_fmt;
-                SetFailure(m_msg);
-                return false;
-            }
-            const double us = s.u >= 0 ? u[n] : u[n + 1];
-            F1[n] = s.rho * s.u;
-            F2[n] = s.rho * s.u * us;
-            F3[n] = s.rho * s.u * s.u + s.P;
-            F4[n] = s.u * (s.rho * (us * us + s.u * s.u) / 2 + GOverGm1 * s.P);
-        }
-        // 3. Update, array by array.
-        for (int n = yLo; n <= yHi; ++n) qRho[n] -= r * (F1[n] - F1[n - 1]);
-        for (int n = yLo; n <= yHi; ++n) qU[n] -= r * (F2[n] - F2[n - 1]);
-        for (int n = yLo; n <= yHi; ++n) qV[n] -= r * (F3[n] - F3[n - 1]);
-        for (int n = yLo; n <= yHi; ++n) qE[n] -= r * (F4[n] - F4[n - 1]);
+        std::snprintf(text, sizeof text,
+                      "Ошибка в God_X:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
+                      "больше 100",
+                      m_state.Jt.load(), n, bad->failLine);
+        m_fmt = text;
+        m_msg += m_fmt;
+    } else {
+        std::snprintf(text, sizeof text,
+                      "Ошибка в God_Y:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
+                      "больше 100",
+                      m_state.Jt.load(), bad->failLine, n);
+        m_fmt = text;
+        m_msg = m_fmt;
     }
-    return true;
+    SetFailure(m_msg);
+    return false;
 }
 
 }  // namespace aerostep

@@ -5,7 +5,7 @@
 //
 // A line is advanced in place: every step before the update only reads it,
 // and the update of a cell reads no other cell of the line. Columns are
-// advanced where they lie; rows are copied out in pairs and written back.
+// advanced where they lie; rows are copied out in blocks and written back.
 // Along its own direction a line reads two cells beyond the range on each
 // side.
 #include <algorithm>
@@ -13,14 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "solver/advance_lines.h"
 #include "solver/data.h"
 #include "solver/harten_workspace.h"
 
 namespace aerostep {
 
 namespace {
-
-HartenWorkspace g_harten;
 
 // Components of the conserved state: rho, mx, my, E.
 constexpr int kRho = 0, kMx = 1, kMy = 2, kE = 3;
@@ -31,55 +30,6 @@ struct BadFace {
     double O;
 };
 
-// Two doubles moved as one; the 2 x 2 transposes of the row copies below.
-typedef double Pair __attribute__((vector_size(16)));
-typedef long long PairMask __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StorePair(double* p, Pair v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Rows y (row0) and, with count 2, y + 1 (row1) of one field component, cells
-// lo..hi; col points at element (0, y).
-void CopyOut(const double* col, int count, int lo, int hi, double* row0, double* row1) {
-    int x = lo;
-    if (count == 2) {
-        // Columns x and x + 1 of the two rows form a 2 x 2 block.
-        for (; x + 1 <= hi; x += 2) {
-            const Pair a = LoadPair(col + Idx(x, 0)), b = LoadPair(col + Idx(x + 1, 0));
-            StorePair(row0 + x, __builtin_shuffle(a, b, PairMask{0, 2}));
-            StorePair(row1 + x, __builtin_shuffle(a, b, PairMask{1, 3}));
-        }
-    }
-    for (; x <= hi; ++x) {
-        row0[x] = col[Idx(x, 0)];
-        if (count == 2) row1[x] = col[Idx(x, 1)];
-    }
-}
-
-// The inverse of CopyOut for the first `count` rows (0, 1 or 2).
-void CopyIn(const double* row0, const double* row1, int count, int lo, int hi, double* col) {
-    if (count == 0) return;
-    int x = lo;
-    if (count == 2) {
-        for (; x + 1 <= hi; x += 2) {
-            const Pair a = LoadPair(row0 + x), b = LoadPair(row1 + x);
-            StorePair(col + Idx(x, 0), __builtin_shuffle(a, b, PairMask{0, 2}));
-            StorePair(col + Idx(x + 1, 0), __builtin_shuffle(a, b, PairMask{1, 3}));
-        }
-    }
-    for (; x <= hi; ++x) {
-        col[Idx(x, 0)] = row0[x];
-        if (count == 2) col[Idx(x, 1)] = row1[x];
-    }
-}
-
 // Advances cells first..last of one contiguous line in place: cell n of
 // component c is Q[c][n]. CN is the component of the momentum normal to the
 // faces, CT the tangential one. Steps 1 to 6 only read the line, and the
@@ -87,8 +37,9 @@ void CopyIn(const double* row0, const double* row1, int count, int lo, int hi, d
 // own. Returns false, with the first failing face in `bad`, when O <= 0 on a
 // face; the line is then left unchanged.
 template <int CN, int CT>
-bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r, double* const Q[4],
-                int first, int last, BadFace& bad) {
+[[gnu::always_inline]] inline bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k,
+                                              double r, double* const Q[4], int first, int last,
+                                              BadFace& bad) {
     const double Gm1 = k.Gm1, Gm1Half = k.Gm1Half, T = k.ThreeMinusGHalf;
     const double* const rho = Q[kRho];
     const double* const mn = Q[CN];
@@ -228,7 +179,71 @@ bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k, double r,
     return true;
 }
 
+// The line step of rows and of columns built for each instruction set the
+// sweeps can run on; -ffp-contract=off holds for all of them and every
+// operation is rounded alone, so all give the same bits.
+using LineStep = bool (*)(HartenWorkspace&, double, const GammaConstants&, double, double* const[4],
+                          int, int, BadFace&);
+struct LineSteps {
+    LineStep row, column;
+};
+
+#define AEROSTEP_HARTEN_STEPS(name, attributes)                                                   \
+    attributes bool name##Row(HartenWorkspace& w, double G, const GammaConstants& k, double r,    \
+                              double* const Q[4], int first, int last, BadFace& bad) {            \
+        return HartenLine<kMx, kMy>(w, G, k, r, Q, first, last, bad);                             \
+    }                                                                                             \
+    attributes bool name##Column(HartenWorkspace& w, double G, const GammaConstants& k, double r, \
+                                 double* const Q[4], int first, int last, BadFace& bad) {         \
+        return HartenLine<kMy, kMx>(w, G, k, r, Q, first, last, bad);                             \
+    }
+
+AEROSTEP_HARTEN_STEPS(Baseline, )
+#if defined(__x86_64__)
+AEROSTEP_HARTEN_STEPS(Avx2, __attribute__((target("avx2"))))
+AEROSTEP_HARTEN_STEPS(Avx512, __attribute__((target("avx512f"))))
+#endif
+#undef AEROSTEP_HARTEN_STEPS
+
+LineSteps StepsFor(SweepIsa isa) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case SweepIsa::Avx2:
+            return {Avx2Row, Avx2Column};
+        case SweepIsa::Avx512:
+            return {Avx512Row, Avx512Column};
+#endif
+        default:
+            return {BaselineRow, BaselineColumn};
+    }
+}
+
 }  // namespace
+
+bool SweepIsaAvailable(SweepIsa isa) {
+#if defined(__x86_64__)
+    switch (isa) {
+        case SweepIsa::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case SweepIsa::Avx512:
+            return __builtin_cpu_supports("avx512f");
+        default:
+            return true;
+    }
+#else
+    return isa == SweepIsa::Baseline;
+#endif
+}
+
+SweepIsa BestSweepIsa() {
+    for (const SweepIsa isa : {SweepIsa::Avx512, SweepIsa::Avx2})
+        if (SweepIsaAvailable(isa)) return isa;
+    return SweepIsa::Baseline;
+}
+
+void Data::SetSweepIsa(SweepIsa isa) {
+    m_sweepIsa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
+}
 
 HartenWorkspace::HartenWorkspace() {
     for (int n = 0; n < kColumns; ++n) {
@@ -239,68 +254,68 @@ HartenWorkspace::HartenWorkspace() {
     }
 }
 
-HartenWorkspace& HartenWork() {
-    return g_harten;
-}
-
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
-    FlowField& f = m_state.field;
     const double G = m_state.params.G;
-    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    auto& rows = g_harten.rows;
-    // The rows are independent, so they are copied out of the column-major
-    // field two at a time, which moves whole pairs (x, y), (x, y + 1); each
-    // row is then advanced on its copy and the pair is written back. A row
-    // that fails leaves itself unwritten, the rows before it updated.
-    for (int y = yLo; y <= yHi; y += 2) {
-        const int count = std::min(2, yHi - y + 1);
-        for (int c = 0; c < 4; ++c)
-            CopyOut(q[c] + y, count, xLo - 2, xHi + 2, rows[0][c].data(), rows[1][c].data());
-        for (int k = 0; k < count; ++k) {
-            double* const Q[4] = {rows[k][0].data(), rows[k][1].data(), rows[k][2].data(),
-                                  rows[k][3].data()};
-            BadFace bad{};
-            if (HartenLine<kMx, kMy>(g_harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) continue;
-            for (int c = 0; c < 4; ++c)
-                CopyIn(rows[0][c].data(), rows[1][c].data(), k, xLo, xHi, q[c] + y);
-            char text[512];
-            std::snprintf(text, sizeof text,
-                          "Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
-                          "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
-                          "параметр Куранта, Фридрихса и Леви (CFL)",
-                          m_state.Jt.load(), bad.i, y + k, bad.O);
-            m_fmt = text;
-            SetFailure(m_fmt);
-            return false;
-        }
-        for (int c = 0; c < 4; ++c)
-            CopyIn(rows[0][c].data(), rows[1][c].data(), count, xLo, xHi, q[c] + y);
-    }
-    return true;
+    const LineStep step = StepsFor(m_sweepIsa).row;
+    // The rows are independent: each is advanced on a contiguous copy of it,
+    // a block of rows at a time. A row that fails leaves itself unwritten,
+    // the rows before it updated.
+    const auto line = [&](WorkerScratch& w, double* const Q[4], int) {
+        BadFace bad{};
+        if (step(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) return true;
+        w.failFace = bad.i;
+        w.failO = bad.O;
+        return false;
+    };
+    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+        return AdvanceRowBlocks(w, first, last, save, 2, xLo, xHi, line);
+    };
+    const WorkerScratch* const bad =
+        AdvanceLines(yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); });
+    if (bad == nullptr) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
+                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
+                  "параметр Куранта, Фридрихса и Леви (CFL)",
+                  m_state.Jt.load(), bad->failFace, bad->failLine, bad->failO);
+    m_fmt = text;
+    SetFailure(m_fmt);
+    return false;
 }
 
 bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
-    for (int x = xLo; x <= xHi; ++x) {
-        // A column is contiguous: it is advanced in place.
-        const int base = Idx(x, 0);
-        double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
-                              f.energy.data() + base};
-        BadFace bad{};
-        if (!HartenLine<kMy, kMx>(g_harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
-            char text[512];
-            std::snprintf(text, sizeof text,
-                          "Ошибка в HarY: попытка вычислить квадратный корень из отрицательного "
-                          "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
-                          "параметр Куранта, Фридрихса и Леви (CFL)",
-                          m_state.Jt.load(), x, bad.i, bad.O);
-            m_fmt = text;
-            SetFailure(m_fmt);
-            return false;
+    const LineStep step = StepsFor(m_sweepIsa).column;
+    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+        for (int x = first; x <= last; ++x) {
+            // A column is contiguous: it is advanced in place.
+            const int base = Idx(x, 0);
+            double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
+                                  f.energy.data() + base};
+            if (save) SaveLine(false, x, yLo, yHi);
+            BadFace bad{};
+            if (!step(w.harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
+                w.failFace = bad.i;
+                w.failO = bad.O;
+                return x;
+            }
         }
-    }
-    return true;
+        return last + 1;
+    };
+    const WorkerScratch* const bad =
+        AdvanceLines(xLo, xHi, advance, [&](int x) { RestoreLine(false, x, yLo, yHi); });
+    if (bad == nullptr) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в HarY: попытка вычислить квадратный корень из отрицательного "
+                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
+                  "параметр Куранта, Фридрихса и Леви (CFL)",
+                  m_state.Jt.load(), bad->failLine, bad->failFace, bad->failO);
+    m_fmt = text;
+    SetFailure(m_fmt);
+    return false;
 }
 
 }  // namespace aerostep

@@ -8,15 +8,11 @@ namespace aerostep {
 
 // The work arrays of the Harten sweeps, sized for the longest line (a row of
 // kColumns cells also covers a column). Cell quantities sit at the cell index
-// n, face quantities of face n + 1/2 at n. One instance serves both sweeps,
-// which never run at the same time.
+// n, face quantities of face n + 1/2 at n. Every member of a solver's team
+// has its own; it serves both sweeps, which never run at the same time.
 struct HartenWorkspace {
     using Line = std::array<double, kColumns>;
 
-    // Copies of two rows of the x sweep, rows[k][c]: row k of the pair,
-    // component rho, mx, my, E. A column is contiguous in the field, so the
-    // y sweep reads and updates its columns in place.
-    std::array<std::array<Line, 4>, 2> rows{};
     // Right eigenvectors of the Roe matrix of each face: R[c][k] is component
     // c of the eigenvector of wave family k. Only the density row R[0], the
     // constant (1, 1, 1, 0), is stored; it is filled at construction and the
@@ -41,8 +37,5 @@ struct HartenWorkspace {
 
     HartenWorkspace();
 };
-
-// The one workspace of the process.
-HartenWorkspace& HartenWork();
 
 }  // namespace aerostep

@@ -479,10 +479,15 @@ RiemannResult Data::Vacuum(const RiemannGas& gas, const RiemannFace& s) const {
 
 void Data::RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
                         const double* u, RiemannResult* out) {
+    RiemannFaces(*m_work[0], gas, lo, hi, p, rho, u, out);
+}
+
+void Data::RiemannFaces(WorkerScratch& w, const RiemannGas& gas, int lo, int hi, const double* p,
+                        const double* rho, const double* u, RiemannResult* out) const {
     const GasView g(gas);
-    RiemannFace* const face = m_riemannFace.data();
-    double* const c = m_riemannC.data();
-    int* const active = m_riemannActive.data();
+    RiemannFace* const face = w.riemannFace.data();
+    double* const c = w.riemannC.data();
+    int* const active = w.riemannActive.data();
     for (int i = lo; i <= hi + 1; ++i) c[i] = std::sqrt(g.G * p[i] / rho[i]);
     int n = 0;
     for (int i = lo; i <= hi; ++i) {

@@ -68,6 +68,7 @@ void CMainFrame::StartUp() {
     m_display->BuildColorScale();
     m_state->Reinitialise();
     if (!m_solver) m_solver = std::make_unique<Data>(*m_state, m_control, *this);
+    m_solver->SetThreads(ThreadsFromEnvironment());  // AEROSTEP_THREADS, else the machine's
     UpdateAllPictures();
 
     for (int Jg : {4, 1, 3}) OpenQuantity(Jg);  // isolines of H, P, M

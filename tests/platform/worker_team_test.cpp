@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 namespace aerostep {
@@ -65,6 +68,47 @@ TEST(WorkerTeam, PartsCoverTheLinesOnceInOrder) {
         }
         EXPECT_EQ(next, c.hi >= c.lo ? c.hi + 1 : c.lo) << c.lo << ".." << c.hi << " in " << c.size;
     }
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+TEST(WorkerTeam, IdleMembersSleepInsteadOfSpinning) {
+    WorkerTeam team(8);
+    std::atomic<int> calls{0};
+    team.Run([&](int, int) { ++calls; });
+    ASSERT_EQ(calls.load(), 8);
+    // After their short spin the seven members sleep: half a second of idle
+    // team costs next to no processor time (spinning would cost 3.5 s).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+    // And they still wake for the next run.
+    team.Run([&](int, int) { ++calls; });
+    EXPECT_EQ(calls.load(), 16);
+}
+
+TEST(WorkerTeam, FewerThreadsTakePartWhileTheOwnerWaitsAndEveryIndexStillRuns) {
+    // Members that are off the processor (here: asleep in the body) make the
+    // owner wait: the team lets fewer threads take part, and the owner runs
+    // the other indices itself, each once a run.
+    WorkerTeam team(8);
+    for (int run = 0; run < 24; ++run) {
+        std::vector<std::atomic<int>> calls(8);
+        team.Run([&](int member, int size) {
+            EXPECT_EQ(size, 8);
+            if (member != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++calls[member];
+        });
+        for (int m = 0; m < 8; ++m) ASSERT_EQ(calls[m].load(), 1) << "run " << run << ", " << m;
+    }
+    EXPECT_LT(team.Active(), 8);
+    team.SetAdaptive(false);
+    EXPECT_EQ(team.Active(), 8);
 }
 
 }  // namespace

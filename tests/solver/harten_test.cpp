@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -69,7 +70,7 @@ TEST_F(HartenTest, LoneJumpTakesTheFirstOrderStep) {
     // Sod's states meet at face 60 + 1/2 of line 30. Every other face has
     // zero strengths, so the limited strengths beside the jump vanish and
     // Phi = -alpha (nu^2 + 1/4) there, 0 elsewhere; only cells 60 and 61 move.
-    const HartenWorkspace& w = HartenWork();
+    const HartenWorkspace& w = data.HartenWork();
     for (const bool alongX : {true, false}) {
         SCOPED_TRACE(alongX ? "HarX" : "HarY");
         const CellState left = Conserved(1, 1, 0.2, 0.1), right = Conserved(0.1, 0.125, -0.1, -0.2);
@@ -124,7 +125,7 @@ TEST_F(HartenTest, LimiterOnContactStaircases) {
         // Phi = 1/8 - (1/64 + 1/4) on both faces.
         {"staircase", 2, 3, 3, {-0.140625, -0.140625, 0, 0}},
     };
-    const HartenWorkspace& w = HartenWork();
+    const HartenWorkspace& w = data.HartenWork();
     for (const Staircase& c : cases) {
         SCOPED_TRACE(c.name);
         state->FillState(0, state->XMax, 0, state->YMax, Conserved(1, 1, 0, 0));
@@ -146,7 +147,7 @@ TEST_F(HartenTest, SweepsNeverWriteTheDensityRow) {
     state->params.method = Harten;
     state->Reinitialise();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(data.TimeStep());
-    const HartenWorkspace& w = HartenWork();
+    const HartenWorkspace& w = data.HartenWork();
     for (int n = 0; n < kColumns; ++n) {
         ASSERT_EQ(w.R[0][0][n], 1.0) << n;
         ASSERT_EQ(w.R[0][1][n], 1.0) << n;
@@ -249,6 +250,30 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     EXPECT_FALSE(control.RunEvent.IsSet());
     EXPECT_EQ(host.pausePressed, 1);
     EXPECT_EQ(state->Time, 0.0);
+}
+
+TEST(HartenIsa, EveryInstructionSetGivesTheBitsOfTheBaseline) {
+    const auto run = [](SweepIsa isa) {
+        auto state = std::make_unique<FlowState>();
+        SolverControl control;
+        testing::TestHost host(control);
+        Data data(*state, control, host);
+        data.SetSweepIsa(isa);
+        EXPECT_EQ(data.GetSweepIsa(), isa);
+        state->params.method = Harten;
+        state->Reinitialise();
+        for (int i = 0; i < 60; ++i) EXPECT_TRUE(data.TimeStep());
+        return state;
+    };
+    const auto baseline = run(SweepIsa::Baseline);
+    for (const SweepIsa isa : {SweepIsa::Avx2, SweepIsa::Avx512}) {
+        if (!SweepIsaAvailable(isa)) {
+            std::printf("instruction set %d: not on this processor\n", static_cast<int>(isa));
+            continue;
+        }
+        SCOPED_TRACE(static_cast<int>(isa));
+        EXPECT_TRUE(testing::SameField(run(isa)->field, baseline->field));
+    }
 }
 
 }  // namespace
