@@ -314,39 +314,25 @@ std::string SchemeOfMessage(int method) {
 
 bool Data::ComputeTimeStep() {
     const FlowState& s = m_state;
-    const FlowField& f = s.field;
     const double CFL = s.params.CFL;
-    const double G = s.params.G;
-    const double Gm1 = s.gc.Gm1;
-    const double k = Gm1 * G;
     const int method = s.params.method;
     const double pFloor = PressureFloor(method);
 
     // Largest signal speed |q| + c over the interior cells, the step's solid
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
-    // that a broken state never goes on with the previous step. Columns outer,
-    // as the arrays are laid out: the maximum does not depend on the order,
-    // and a NaN speed is never taken.
+    // that a broken state never goes on with the previous step. The members
+    // scan contiguous parts of the columns; the maximum does not depend on
+    // the order, and a NaN speed is never taken.
+    m_team.Run([&](int member, int size) {
+        const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, size);
+        ScanColumns(*m_work[member], part.first, part.last, pFloor);
+    });
     double smax = 0.0;
     int unsound = 0;
-    double* const speed = m_speed.data();
-    for (int x = 2; x <= s.XLast; ++x) {
-        const double* rho = f.rho.data() + Idx(x, 0);
-        const double* rhoU = f.rhoU.data() + Idx(x, 0);
-        const double* rhoV = f.rhoV.data() + Idx(x, 0);
-        const double* energy = f.energy.data() + Idx(x, 0);
-        const int yFluid = FirstFluidRow(s, x);
-        for (int y = 2; y <= s.YLast; ++y) {
-            const double u = rhoU[y] / rho[y];
-            const double v = rhoV[y] / rho[y];
-            const double q2 = u * u + v * v;
-            const double e = energy[y] / rho[y] - q2 / 2;  // specific internal energy
-            const double c2 = e * k;
-            speed[y] = std::sqrt(q2) + std::sqrt(c2 > 0 ? c2 : 0.0);
-            unsound |= (y >= yFluid) & !Sound(rho[y], rho[y] * e * Gm1, pFloor);
-        }
-        for (int y = 2; y <= s.YLast; ++y)
-            if (speed[y] >= smax) smax = speed[y];
+    for (int member = 0; member < m_team.Size(); ++member) {
+        const WorkerScratch& w = *m_work[member];
+        if (w.smax >= smax) smax = w.smax;
+        unsound |= w.unsound;
     }
     // With CFL <= 0, or when nothing moves and nothing carries sound (the
     // step would be infinite), the previous step is kept.
@@ -367,6 +353,37 @@ bool Data::ComputeTimeStep() {
         return false;
     }
     return true;
+}
+
+void Data::ScanColumns(WorkerScratch& w, int xLo, int xHi, double pFloor) const {
+    const FlowState& s = m_state;
+    const FlowField& f = s.field;
+    const double Gm1 = s.gc.Gm1;
+    const double k = Gm1 * s.params.G;
+    double smax = 0.0;
+    int unsound = 0;
+    double* const speed = w.speed.data();
+    // Columns outer, as the arrays are laid out.
+    for (int x = xLo; x <= xHi; ++x) {
+        const double* rho = f.rho.data() + Idx(x, 0);
+        const double* rhoU = f.rhoU.data() + Idx(x, 0);
+        const double* rhoV = f.rhoV.data() + Idx(x, 0);
+        const double* energy = f.energy.data() + Idx(x, 0);
+        const int yFluid = FirstFluidRow(s, x);
+        for (int y = 2; y <= s.YLast; ++y) {
+            const double u = rhoU[y] / rho[y];
+            const double v = rhoV[y] / rho[y];
+            const double q2 = u * u + v * v;
+            const double e = energy[y] / rho[y] - q2 / 2;  // specific internal energy
+            const double c2 = e * k;
+            speed[y] = std::sqrt(q2) + std::sqrt(c2 > 0 ? c2 : 0.0);
+            unsound |= (y >= yFluid) & !Sound(rho[y], rho[y] * e * Gm1, pFloor);
+        }
+        for (int y = 2; y <= s.YLast; ++y)
+            if (speed[y] >= smax) smax = speed[y];
+    }
+    w.smax = smax;
+    w.unsound = unsound;
 }
 
 bool Data::ReportUnsoundCell(int method) {

@@ -175,8 +175,6 @@ class Data {
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
 
-    std::array<double, kRows> m_speed{};  // signal speeds of one column
-
     static constexpr int kLwBlock = 8;  // rows the x sweep copies at a time
     // Lax-Wendroff work arrays for one line, addressed from -1 (stored at +1):
     // fluxes F, predictor states H, the normal velocity of each cell, the
@@ -222,6 +220,12 @@ class Data {
         std::array<RiemannFace, kColumns> riemannFace{};
         std::array<double, kColumns> riemannC{};
         std::array<int, kColumns> riemannActive{};
+        // The time step's scan over the member's columns: the signal speeds
+        // of one column, the largest of them, and whether a fluid cell was
+        // unsound.
+        std::array<double, kRows> speed{};
+        double smax = 0.0;
+        int unsound = 0;
         // The chunk of lines in hand: odd chunks write rows back from the far end.
         int block = 0;
         // The member's first failure in the sweep at hand: the line (beyond
@@ -233,6 +237,8 @@ class Data {
         double failO = 0.0;
     };
     std::vector<std::unique_ptr<WorkerScratch>> m_work;
+    // The time step's scan of columns xLo..xHi into w.smax and w.unsound.
+    void ScanColumns(WorkerScratch& w, int xLo, int xHi, double pFloor) const;
     SweepIsa m_sweepIsa = BestSweepIsa();
     // The values before the sweep at hand of the lines of every chunk but the
     // first, components one after another: rows at y * kColumns + x, columns
