@@ -10,8 +10,8 @@
 namespace aerostep {
 
 template <class Advance, class Restore>
-const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
-                                              Restore&& restore) {
+const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore,
+                                              int align) {
     const int size = m_team.Size();
     if (size == 1 || hi <= lo) {
         WorkerScratch& w = *m_work[0];
@@ -27,9 +27,14 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
     // undone.
     const int lines = hi - lo + 1;
     // As many chunks as the threads that take part at present can share.
-    const int chunk = std::max(1, lines / (kChunksPerMember * m_team.Active()));
-    const int chunks = (lines + chunk - 1) / chunk;
-    for (int k = 0; k < chunks; ++k) m_reached[k] = lo + k * chunk;
+    // Chunks start at multiples of `align` (rows: a cache line of a column
+    // holds eight), so that two members never write one line of the field.
+    int chunk = std::max(1, lines / (kChunksPerMember * m_team.Active()));
+    chunk = (chunk + align - 1) / align * align;
+    const int base = lo - lo % align;
+    const int chunks = (hi - base) / chunk + 1;
+    const auto chunkFirst = [&](int k) { return std::max(lo, base + k * chunk); };
+    for (int k = 0; k < chunks; ++k) m_reached[k] = chunkFirst(k);
     std::atomic<int> next{0};
     std::atomic<int> firstFail{hi + 1};
     m_team.Run([&](int member, int) {
@@ -38,7 +43,7 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
         for (;;) {
             const int k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= chunks) return;
-            const int first = lo + k * chunk, last = std::min(hi, first + chunk - 1);
+            const int first = chunkFirst(k), last = std::min(hi, base + k * chunk + chunk - 1);
             if (first > firstFail.load(std::memory_order_relaxed)) return;
             // Only the first chunk can never need its values back.
             w.block = k;
@@ -63,7 +68,7 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
             failed = m_work[m].get();
     if (failed == nullptr) return nullptr;
     for (int k = 0; k < chunks; ++k)
-        for (int line = std::max(lo + k * chunk, failed->failLine + 1); line < m_reached[k]; ++line)
+        for (int line = std::max(chunkFirst(k), failed->failLine + 1); line < m_reached[k]; ++line)
             restore(line);
     return failed;
 }
@@ -71,8 +76,9 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
 template <class Line>
 int Data::AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
                            int hi, Line&& line) {
-    for (int y = first; y <= last; y += kRowBlock) {
-        const int count = std::min(kRowBlock, last - y + 1);
+    // Blocks end at multiples of eight rows, a cache line of a column.
+    for (int y = first, count = 0; y <= last; y += count) {
+        count = std::min(kRowBlock - y % kRowBlock, last - y + 1);
         RowsOut(w, y, count, lo - reach, hi + reach);
         if (save && lo <= hi) {
             for (int k = 0; k < count; ++k)

@@ -259,7 +259,8 @@ class Data {
     // then as before the sweep, those before it advanced, as one thread would
     // leave them.
     template <class Advance, class Restore>
-    const WorkerScratch* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore);
+    const WorkerScratch* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore,
+                                      int align = 1);
     // Advances rows first..last of an x sweep as advance of AdvanceLines does,
     // a block of rows at a time on contiguous copies: line(work, Q, y)
     // advances cells lo..hi of row y whose components start at Q[c] (element

@@ -12,11 +12,14 @@ inline constexpr int kMaxNx = 240;
 inline constexpr int kMaxNy = 80;
 inline constexpr int kColumns = kMaxNx + 4;
 inline constexpr int kRows = kMaxNy + 4;
-inline constexpr int kCells = kColumns * kRows;
+// A column is padded to whole cache lines, so that threads writing the rows
+// of neighbouring blocks of eight never share a line.
+inline constexpr int kStride = (kRows + 7) / 8 * 8;
+inline constexpr int kCells = kColumns * kStride;
 
 // Element (x, y) of a FlowField array; a column is contiguous.
 constexpr int Idx(int x, int y) {
-    return x * kRows + y;
+    return x * kStride + y;
 }
 
 // Conserved values of one cell.
@@ -28,10 +31,10 @@ struct CellState {
 };
 
 struct FlowField {
-    std::array<double, kCells> rho;
-    std::array<double, kCells> rhoU;
-    std::array<double, kCells> rhoV;
-    std::array<double, kCells> energy;
+    alignas(64) std::array<double, kCells> rho;
+    alignas(64) std::array<double, kCells> rhoU;
+    alignas(64) std::array<double, kCells> rhoV;
+    alignas(64) std::array<double, kCells> energy;
 
     CellState At(int x, int y) const;
     void Set(int x, int y, const CellState& s);

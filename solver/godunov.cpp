@@ -107,7 +107,7 @@ bool Data::GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi) {
         return last + 1;
     };
     const auto restore = [&](int line) { RestoreLine(alongX, line, lo, hi); };
-    const WorkerScratch* const bad = alongX ? AdvanceLines(yLo, yHi, advance, restore)
+    const WorkerScratch* const bad = alongX ? AdvanceLines(yLo, yHi, advance, restore, 1)
                                             : AdvanceLines(xLo, xHi, advance, restore);
     if (bad == nullptr) return true;
 

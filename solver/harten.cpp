@@ -270,8 +270,8 @@ bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
     const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
         return AdvanceRowBlocks(w, first, last, save, 2, xLo, xHi, line);
     };
-    const WorkerScratch* const bad =
-        AdvanceLines(yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); });
+    const WorkerScratch* const bad = AdvanceLines(
+        yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); }, kRowBlock);
     if (bad == nullptr) return true;
     char text[512];
     std::snprintf(text, sizeof text,

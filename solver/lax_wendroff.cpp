@@ -94,7 +94,7 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
             for (int r = 0; r < count; ++r) {
                 const double* src = q[k] + Idx(0, y0 - 1 + r);
                 double* dst = rows[k][r].data() + 1;
-                for (int x = xLo - 1; x <= xHi + 1; ++x) dst[x] = src[x * kRows];
+                for (int x = xLo - 1; x <= xHi + 1; ++x) dst[x] = src[x * kStride];
             }
         for (int y = y0; y <= y1; ++y) {
             const int r = y - y0 + 1;
@@ -113,7 +113,7 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
             for (int r = 1; r <= y1 - y0 + 1; ++r) {
                 const double* src = rows[k][r].data() + 1;
                 double* dst = q[k] + Idx(0, y0 - 1 + r);
-                for (int x = xLo; x <= xHi; ++x) dst[x * kRows] = src[x];
+                for (int x = xLo; x <= xHi; ++x) dst[x * kStride] = src[x];
             }
     }
 }

@@ -121,7 +121,9 @@ TEST_F(TimeLoop, ResetWhilePausedRestoresTheInitialStateAndStaysPaused) {
         EXPECT_EQ(control.Running, 0);
         EXPECT_EQ(control.ResetRequest, 0);
         EXPECT_EQ(host.captions, 3);
-        for (int i = 0; i < kCells; ++i) ASSERT_EQ(s->field.rho[i], s->Inflow.rho) << i;
+        for (int x = 0; x < kColumns; ++x)
+            for (int y = 0; y < kRows; ++y)
+                ASSERT_EQ(s->field.rho[Idx(x, y)], s->Inflow.rho) << x << ", " << y;
     });
 }
 
