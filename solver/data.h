@@ -71,6 +71,9 @@ class Data {
     // Lax-Wendroff sweeps.
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
+    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone:
+    // waking the team would cost more than it saves.
+    int m_lwParallelCells = 2048;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -145,34 +148,41 @@ class Data {
     // (stored at +1): fluxes F, predictor states H, the normal velocity of
     // each cell, the viscosity of each face, and dv, the drop of the
     // tangential velocity across each cell between its two transverse
-    // neighbours; for a parallel sweep the fluxes of the predicted face
-    // states without the viscous term (P), the drops of the normal velocity
-    // across the faces (w) and the old tangential velocities of the next line
-    // (ut). Whole cache lines, so that two members never write one.
+    // neighbours. A member of a parallel sweep copies the cells of its band
+    // in blocks of kLwBlock lines (q: two blocks, the values before the sweep,
+    // replaced by the new ones as it advances them) and keeps two lines in
+    // hand, the one it advances and the next (index 0 or 1): the fluxes of the
+    // predicted face states without the viscous term (P), the differences
+    // across the faces that the viscous term multiplies (D), the drops of the
+    // normal velocity across the faces (w) and the tangential velocities (ut).
+    // Whole cache lines, so that two members never write one.
     struct alignas(64) LaxWendroffLine {
-        std::array<std::array<double, kLwCells>, 4> F{};
-        std::array<std::array<double, kLwCells>, 4> H{};
-        std::array<double, kLwCells> un{};
-        std::array<double, kLwCells> nu{};
-        std::array<double, kLwCells> dv{};
-        std::array<std::array<double, kLwCells>, 4> P{};
-        std::array<double, kLwCells> w{};
-        std::array<double, kLwCells> ut{};
+        using Line = std::array<double, kLwCells>;
+        std::array<Line, 4> F{};
+        std::array<Line, 4> H{};
+        Line un{};
+        Line nu{};
+        Line dv{};
+        std::array<std::array<std::array<Line, 4>, kLwBlock>, 2> q{};
+        std::array<std::array<Line, 4>, 2> P{};
+        std::array<std::array<Line, 4>, 2> D{};
+        std::array<Line, 2> w{};
+        std::array<Line, 2> ut{};
     };
-    // How far a line of a parallel sweep has got, alone in its cache line.
+    // How far a member of a parallel sweep has got, alone in its cache line.
     struct alignas(64) LaxWendroffProgress {
-        std::atomic<int> cell{0};
+        std::atomic<int> line{0};
     };
     struct LaxWendroffWork {
         LaxWendroffLine line;  // the one-thread sweeps
         // Contiguous copies of a block of rows for the one-thread x sweep.
         std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> rows{};
-        // Parallel sweeps, sized outside the sweep: one line buffer per
-        // member; the conserved values of the x sweep's rows and the
-        // tangential velocities of every line (plane); the lines' progress.
+        // Parallel sweeps, sized outside the sweep: one line buffer and one
+        // progress per member, and the new tangential velocities of every
+        // line (plane).
         std::vector<LaxWendroffLine> members;
-        std::vector<double> plane;
         std::vector<LaxWendroffProgress> progress;
+        std::vector<double> plane;
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);

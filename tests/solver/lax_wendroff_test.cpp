@@ -126,8 +126,9 @@ TEST_F(LaxWendroff, NoMassCrossesTheMirroredStepFront) {
 }
 
 // The sweeps shared by a team give the bits of the one-thread sweeps: the
-// default problem, a grid of odd size with the step moved, and a grid with
-// fewer lines than members.
+// default problem, a grid of odd size with the step moved, and grids with
+// fewer rows or columns than members. Every sweep large enough to be split
+// is split here.
 TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
     struct Grid {
         const char* name;
@@ -135,7 +136,8 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
     } grids[] = {
         {"default", 240, 80, 48, 16, 100},
         {"odd", 117, 37, 31, 9, 100},
-        {"tiny", 5, 3, 2, 1, 60},
+        {"flat", 40, 3, 10, 1, 60},
+        {"narrow", 3, 60, 1, 10, 60},
     };
     auto run = [](const Grid& g, int threads) {
         auto s = std::make_unique<FlowState>();
@@ -149,6 +151,7 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
         testing::TestHost host{control};
         Data data{*s, control, host};
         data.SetThreads(threads);
+        data.m_lwParallelCells = 0;
         EXPECT_EQ(data.Threads(), threads);
         for (int i = 0; i < g.steps; ++i) EXPECT_TRUE(data.TimeStep()) << g.name << " step " << i;
         return std::make_unique<FlowField>(s->field);
