@@ -18,6 +18,15 @@
 
 #include "solver/data.h"
 
+// The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
+// Without contraction into fused multiply-adds (-ffp-contract=off) every
+// variant computes the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
+#define AEROSTEP_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define AEROSTEP_VECTOR_CLONES
+#endif
+
 namespace aerostep {
 namespace {
 
@@ -44,13 +53,11 @@ struct LwScratch {
 #define LW_RESTRICT_LINE(n)                                                    \
     double* __restrict n##0, double* __restrict n##1, double* __restrict n##2, \
         double* __restrict n##3
-[[gnu::noinline]] void PrepareLineKernel(const LwConsts& c, const double* __restrict rho,
-                                         const double* __restrict mn, const double* __restrict mt,
-                                         const double* __restrict E, int lo, int hi,
-                                         LW_RESTRICT_LINE(F), LW_RESTRICT_LINE(H),
-                                         double* __restrict un, LW_RESTRICT_LINE(P),
-                                         LW_RESTRICT_LINE(D), double* __restrict w,
-                                         double* __restrict ut) {
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
+    const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
+    const double* __restrict mt, const double* __restrict E, int lo, int hi, LW_RESTRICT_LINE(F),
+    LW_RESTRICT_LINE(H), double* __restrict un, LW_RESTRICT_LINE(P), LW_RESTRICT_LINE(D),
+    double* __restrict w, double* __restrict ut) {
     const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
     for (int i = lo - 1; i <= hi + 1; ++i) {
         const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
@@ -93,12 +100,11 @@ void PrepareLine(const LwConsts& c, double* const q[4], int lo, int hi, const Lw
 // and after (uNext, not yet), the viscosity and the fluxes of the faces, and
 // the corrector, which replaces the values q before the sweep with the new
 // ones; their tangential velocities go to uNew.
-[[gnu::noinline]] void AdvanceLineKernel(const LwConsts& c, LW_RESTRICT_LINE(q), int lo, int hi,
-                                         LW_RESTRICT_LINE(F), double* __restrict nu,
-                                         double* __restrict dv, LW_RESTRICT_LINE(P),
-                                         LW_RESTRICT_LINE(D), const double* __restrict w,
-                                         const double* __restrict uPrev,
-                                         const double* __restrict uNext, double* __restrict uNew) {
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceLineKernel(
+    const LwConsts& c, LW_RESTRICT_LINE(q), int lo, int hi, LW_RESTRICT_LINE(F),
+    double* __restrict nu, double* __restrict dv, LW_RESTRICT_LINE(P), LW_RESTRICT_LINE(D),
+    const double* __restrict w, const double* __restrict uPrev, const double* __restrict uNext,
+    double* __restrict uNew) {
     const double nuCoef = c.nuCoef, r = c.r;
     double* __restrict rho = q0;
     double* __restrict mn = q1;
@@ -176,8 +182,9 @@ constexpr int kLwBandX = 8, kLwBandY = 16;
 // Advances cells lo..hi of one contiguous line; it reads lo - 1 .. hi + 1 and
 // m_lw.line.dv, the drop of the tangential velocity across each cell between its
 // two transverse neighbours.
-void Data::LaxWendroffLineStep(double* __restrict rho, double* __restrict mn, double* __restrict mt,
-                               double* __restrict E, int lo, int hi, double r) {
+AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, double* __restrict mn,
+                                                      double* __restrict mt, double* __restrict E,
+                                                      int lo, int hi, double r) {
     const double G = m_state.params.G;
     const double nuCoef = m_state.params.ViscosityCoef;
     const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
