@@ -20,8 +20,10 @@
 
 // The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
 // Without contraction into fused multiply-adds (-ffp-contract=off) every
-// variant computes the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
+// variant computes the same bits. The sanitizers' runtimes are not up yet
+// when the loader picks a variant, so their builds keep one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define AEROSTEP_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
 #else
 #define AEROSTEP_VECTOR_CLONES
@@ -145,27 +147,26 @@ void PauseCpu() {
 }
 
 // Waits until `a` holds at least v and returns what it holds. A hand-over
-// takes microseconds, so it spins first; after 50 us it yields, after 1 ms it
-// sleeps, so that a member whose thread lost its core gets it back instead of
-// being starved by the others' waiting.
+// takes microseconds, so it spins for a few first; then it sleeps until the
+// value changes, so that a member whose thread lost its core gets it back
+// instead of competing with the others' waiting.
 int AwaitAtLeast(const std::atomic<int>& a, int v) {
     int now = a.load(std::memory_order_acquire);
-    if (now >= v) return now;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    for (unsigned n = 1; (now = a.load(std::memory_order_acquire)) < v; ++n) {
-        if (n % 64 != 0) {
-            PauseCpu();
-            continue;
-        }
-        const Clock::duration waited = Clock::now() - start;
-        if (waited < std::chrono::microseconds(50)) continue;
-        if (waited < std::chrono::milliseconds(1))
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    for (int n = 0; now < v && n < 512; ++n) {
+        PauseCpu();
+        now = a.load(std::memory_order_acquire);
+    }
+    while (now < v) {
+        a.wait(now, std::memory_order_acquire);
+        now = a.load(std::memory_order_acquire);
     }
     return now;
+}
+
+// Publishes how far a member has got and wakes the members waiting for it.
+void Publish(std::atomic<int>& a, int v) {
+    a.store(v, std::memory_order_release);
+    a.notify_all();
 }
 
 // Line length of the plane of velocities in each direction, in whole cache
@@ -415,7 +416,7 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
         ends(first - 1);
         // Prepared before it is published: then the neighbours may write line first.
         prepare(first, 0);
-        progress[member].line.store(first - 1, std::memory_order_release);
+        Publish(progress[member].line, first - 1);
         for (int line = first; line <= last; ++line) {
             const int set = (line - first) & 1;
             const double* uNext;
@@ -436,7 +437,7 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
             AdvanceLine(c, q, a, b, s, P, D, buf.w[set].data() + 1, uOf(line - 1), uNext,
                         uOf(line));
             ends(line);
-            progress[member].line.store(line, std::memory_order_release);
+            Publish(progress[member].line, line);
             // The new values go back into the field a block at a time. The
             // neighbours have copied their one cell of this band long before.
             if ((line - first) % kLwBlock == kLwBlock - 1 || line == last)
