@@ -152,8 +152,7 @@ class Data {
     // in blocks of kLwBlock lines (q: two blocks, the values before the sweep,
     // replaced by the new ones as it advances them) and keeps two lines in
     // hand, the one it advances and the next (index 0 or 1): the fluxes of the
-    // predicted face states without the viscous term (P), the differences
-    // across the faces that the viscous term multiplies (D), the drops of the
+    // predicted face states without the viscous term (P), the drops of the
     // normal velocity across the faces (w) and the tangential velocities (ut).
     // Whole cache lines, so that two members never write one.
     struct alignas(64) LaxWendroffLine {
@@ -165,7 +164,6 @@ class Data {
         Line dv{};
         std::array<std::array<std::array<Line, 4>, kLwBlock>, 2> q{};
         std::array<std::array<Line, 4>, 2> P{};
-        std::array<std::array<Line, 4>, 2> D{};
         std::array<Line, 2> w{};
         std::array<Line, 2> ut{};
     };

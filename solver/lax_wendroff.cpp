@@ -48,18 +48,17 @@ struct LwScratch {
 
 // The part of a line step that reads the line alone, for the cells lo..hi of
 // the line q (its values before the sweep, contiguous): the fluxes of the
-// predicted face states without the viscous term (P), the differences that
-// the viscous term multiplies (D), the drop of the normal velocity across
-// every face (w) and the tangential velocity of every cell (ut). Each value
-// is computed exactly as the line step computes it.
+// predicted face states without the viscous term (P), the drop of the normal
+// velocity across every face (w) and the tangential velocity of every cell
+// (ut). Each value is computed exactly as the line step computes it.
 #define LW_RESTRICT_LINE(n)                                                    \
     double* __restrict n##0, double* __restrict n##1, double* __restrict n##2, \
         double* __restrict n##3
 [[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
     const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
     const double* __restrict mt, const double* __restrict E, int lo, int hi, LW_RESTRICT_LINE(F),
-    LW_RESTRICT_LINE(H), double* __restrict un, LW_RESTRICT_LINE(P), LW_RESTRICT_LINE(D),
-    double* __restrict w, double* __restrict ut) {
+    LW_RESTRICT_LINE(H), double* __restrict un, LW_RESTRICT_LINE(P), double* __restrict w,
+    double* __restrict ut) {
     const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
     for (int i = lo - 1; i <= hi + 1; ++i) {
         const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
@@ -83,18 +82,13 @@ struct LwScratch {
         P2[i] = n * m / d;
         P3[i] = (G * m * e - (Gm1Half * m) * (n * n + m * m) / d) / d;
         w[i] = un[i] - un[i + 1];
-        D0[i] = rho[i] - rho[i + 1];
-        D1[i] = mn[i] - mn[i + 1];
-        D2[i] = mt[i] - mt[i + 1];
-        D3[i] = E[i] - E[i + 1];
     }
 }
 
 void PrepareLine(const LwConsts& c, double* const q[4], int lo, int hi, const LwScratch& s,
-                 double* const P[4], double* const D[4], double* w, double* ut) {
+                 double* const P[4], double* w, double* ut) {
     PrepareLineKernel(c, q[0], q[1], q[2], q[3], lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
-                      s.H[1], s.H[2], s.H[3], s.un, P[0], P[1], P[2], P[3], D[0], D[1], D[2], D[3],
-                      w, ut);
+                      s.H[1], s.H[2], s.H[3], s.un, P[0], P[1], P[2], P[3], w, ut);
 }
 
 // The rest of the line step for the cells lo..hi of the line q: the drop dv
@@ -104,9 +98,8 @@ void PrepareLine(const LwConsts& c, double* const q[4], int lo, int hi, const Lw
 // ones; their tangential velocities go to uNew.
 [[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceLineKernel(
     const LwConsts& c, LW_RESTRICT_LINE(q), int lo, int hi, LW_RESTRICT_LINE(F),
-    double* __restrict nu, double* __restrict dv, LW_RESTRICT_LINE(P), LW_RESTRICT_LINE(D),
-    const double* __restrict w, const double* __restrict uPrev, const double* __restrict uNext,
-    double* __restrict uNew) {
+    double* __restrict nu, double* __restrict dv, LW_RESTRICT_LINE(P), const double* __restrict w,
+    const double* __restrict uPrev, const double* __restrict uNext, double* __restrict uNew) {
     const double nuCoef = c.nuCoef, r = c.r;
     double* __restrict rho = q0;
     double* __restrict mn = q1;
@@ -118,10 +111,10 @@ void PrepareLine(const LwConsts& c, double* const q[4], int lo, int hi, const Lw
         nu[i] = S < 0 ? 0.0 : nuCoef * S;
     }
     for (int i = lo - 1; i <= hi; ++i) {
-        F0[i] = P0[i] + nu[i] * D0[i];
-        F1[i] = P1[i] + nu[i] * D1[i];
-        F2[i] = P2[i] + nu[i] * D2[i];
-        F3[i] = P3[i] + nu[i] * D3[i];
+        F0[i] = P0[i] + nu[i] * (rho[i] - rho[i + 1]);
+        F1[i] = P1[i] + nu[i] * (mn[i] - mn[i + 1]);
+        F2[i] = P2[i] + nu[i] * (mt[i] - mt[i + 1]);
+        F3[i] = P3[i] + nu[i] * (E[i] - E[i + 1]);
     }
     for (int i = lo; i <= hi; ++i) {
         rho[i] = rho[i] - (F0[i] - F0[i - 1]) * r;
@@ -133,10 +126,10 @@ void PrepareLine(const LwConsts& c, double* const q[4], int lo, int hi, const Lw
 }
 
 void AdvanceLine(const LwConsts& c, double* const q[4], int lo, int hi, const LwScratch& s,
-                 double* const P[4], double* const D[4], const double* w, const double* uPrev,
-                 const double* uNext, double* uNew) {
+                 double* const P[4], const double* w, const double* uPrev, const double* uNext,
+                 double* uNew) {
     AdvanceLineKernel(c, q[0], q[1], q[2], q[3], lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.nu, s.dv,
-                      P[0], P[1], P[2], P[3], D[0], D[1], D[2], D[3], w, uPrev, uNext, uNew);
+                      P[0], P[1], P[2], P[3], w, uPrev, uNext, uNew);
 }
 #undef LW_RESTRICT_LINE
 
@@ -147,18 +140,26 @@ void PauseCpu() {
 }
 
 // Waits until `a` holds at least v and returns what it holds. A hand-over
-// takes microseconds, so it spins for a few first; then it sleeps until the
+// takes microseconds and waking a sleeping thread takes tens of them, so it
+// spins first; after 50 us it yields, and after 1 ms it sleeps until the
 // value changes, so that a member whose thread lost its core gets it back
 // instead of competing with the others' waiting.
 int AwaitAtLeast(const std::atomic<int>& a, int v) {
     int now = a.load(std::memory_order_acquire);
-    for (int n = 0; now < v && n < 512; ++n) {
-        PauseCpu();
-        now = a.load(std::memory_order_acquire);
-    }
-    while (now < v) {
-        a.wait(now, std::memory_order_acquire);
-        now = a.load(std::memory_order_acquire);
+    if (now >= v) return now;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (unsigned n = 1; (now = a.load(std::memory_order_acquire)) < v; ++n) {
+        if (n % 64 != 0) {
+            PauseCpu();
+            continue;
+        }
+        const Clock::duration waited = Clock::now() - start;
+        if (waited < std::chrono::microseconds(50)) continue;
+        if (waited < std::chrono::milliseconds(1))
+            std::this_thread::yield();
+        else
+            a.wait(now, std::memory_order_acquire);
     }
     return now;
 }
@@ -316,7 +317,7 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
 // The cells of every line are divided into bands, one per member, and the
 // members advance their bands line after line in step with the bands beside.
 // The line step is split in two: the part that reads the line alone (cell
-// fluxes, predictors and their fluxes, the differences across the faces) is
+// fluxes, predictors and their fluxes) is
 // prepared from the values before the sweep, one line ahead; the rest needs
 // the new tangential velocities of the previous line (the band's own and
 // one cell of each neighbour band, so the member waits for the neighbours to
@@ -400,11 +401,10 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
         // The part of line `line` that needs nothing else.
         auto prepare = [&](int line, int set) {
             if ((line - first) % kLwBlock == 0) copyBlock((line - first) / kLwBlock, false);
-            double *q[4], *P[4], *D[4];
+            double *q[4], *P[4];
             valuesOf(line, q);
             lineOf(buf.P[set], P);
-            lineOf(buf.D[set], D);
-            PrepareLine(c, q, a, b, s, P, D, buf.w[set].data() + 1, buf.ut[set].data() + 1);
+            PrepareLine(c, q, a, b, s, P, buf.w[set].data() + 1, buf.ut[set].data() + 1);
         };
         // The line before the range does not move; nor do the end cells.
         auto ends = [&](int line) {
@@ -430,12 +430,10 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
             }
             if (member > 0) AwaitAtLeast(progress[member - 1].line, line - 1);
             if (member < bands - 1) AwaitAtLeast(progress[member + 1].line, line - 1);
-            double *q[4], *P[4], *D[4];
+            double *q[4], *P[4];
             valuesOf(line, q);
             lineOf(buf.P[set], P);
-            lineOf(buf.D[set], D);
-            AdvanceLine(c, q, a, b, s, P, D, buf.w[set].data() + 1, uOf(line - 1), uNext,
-                        uOf(line));
+            AdvanceLine(c, q, a, b, s, P, buf.w[set].data() + 1, uOf(line - 1), uNext, uOf(line));
             ends(line);
             Publish(progress[member].line, line);
             // The new values go back into the field a block at a time. The
