@@ -148,13 +148,11 @@ class Data {
     // (stored at +1): fluxes F, predictor states H, the normal velocity of
     // each cell, the viscosity of each face, and dv, the drop of the
     // tangential velocity across each cell between its two transverse
-    // neighbours. A member of a parallel sweep copies the cells of its band
-    // in blocks of kLwBlock lines (q: two blocks, the values before the sweep,
-    // replaced by the new ones as it advances them) and keeps two lines in
-    // hand, the one it advances and the next (index 0 or 1): the fluxes of the
+    // neighbours; for a member of a parallel sweep also the fluxes of the
     // predicted face states without the viscous term (P), the drops of the
-    // normal velocity across the faces (w) and the tangential velocities (ut).
-    // Whole cache lines, so that two members never write one.
+    // normal velocity across the faces (w) and the old tangential velocities
+    // of the next line (ut). Whole cache lines, so that two members never
+    // write one.
     struct alignas(64) LaxWendroffLine {
         using Line = std::array<double, kLwCells>;
         std::array<Line, 4> F{};
@@ -162,25 +160,26 @@ class Data {
         Line un{};
         Line nu{};
         Line dv{};
-        std::array<std::array<std::array<Line, 4>, kLwBlock>, 2> q{};
-        std::array<std::array<Line, 4>, 2> P{};
-        std::array<Line, 2> w{};
-        std::array<Line, 2> ut{};
+        std::array<Line, 4> P{};
+        Line w{};
+        Line ut{};
     };
-    // How far a member of a parallel sweep has got, alone in its cache line.
+    // How far a line of a parallel sweep has got, or the next line or column
+    // to take; alone in its cache line.
     struct alignas(64) LaxWendroffProgress {
-        std::atomic<int> line{0};
+        std::atomic<int> cell{0};
     };
     struct LaxWendroffWork {
         LaxWendroffLine line;  // the one-thread sweeps
         // Contiguous copies of a block of rows for the one-thread x sweep.
         std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> rows{};
-        // Parallel sweeps, sized outside the sweep: one line buffer and one
-        // progress per member, and the new tangential velocities of every
-        // line (plane).
+        // Parallel sweeps, sized outside the sweep: one line buffer per
+        // member; the conserved values of the x sweep's rows and the
+        // tangential velocities of every line (plane); the lines' progress.
         std::vector<LaxWendroffLine> members;
-        std::vector<LaxWendroffProgress> progress;
         std::vector<double> plane;
+        std::vector<LaxWendroffProgress> progress;
+        LaxWendroffProgress nextLine, nextColumn;
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);

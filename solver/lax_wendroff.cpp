@@ -46,19 +46,17 @@ struct LwScratch {
     double* dv;
 };
 
-// The part of a line step that reads the line alone, for the cells lo..hi of
-// the line q (its values before the sweep, contiguous): the fluxes of the
-// predicted face states without the viscous term (P), the drop of the normal
-// velocity across every face (w) and the tangential velocity of every cell
-// (ut). Each value is computed exactly as the line step computes it.
-#define LW_RESTRICT_LINE(n)                                                    \
-    double* __restrict n##0, double* __restrict n##1, double* __restrict n##2, \
-        double* __restrict n##3
+// The part of a line step that reads the line alone: the cell fluxes, the
+// predictor at every face and the flux of its state without the viscous term
+// (P) and the drop of the normal velocity across every face (w). Each value
+// is computed exactly as the line step computes it.
 [[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
     const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
-    const double* __restrict mt, const double* __restrict E, int lo, int hi, LW_RESTRICT_LINE(F),
-    LW_RESTRICT_LINE(H), double* __restrict un, LW_RESTRICT_LINE(P), double* __restrict w,
-    double* __restrict ut) {
+    const double* __restrict mt, const double* __restrict E, int lo, int hi, double* __restrict F0,
+    double* __restrict F1, double* __restrict F2, double* __restrict F3, double* __restrict H0,
+    double* __restrict H1, double* __restrict H2, double* __restrict H3, double* __restrict un,
+    double* __restrict P0, double* __restrict P1, double* __restrict P2, double* __restrict P3,
+    double* __restrict w) {
     const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
     for (int i = lo - 1; i <= hi + 1; ++i) {
         const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
@@ -67,7 +65,6 @@ struct LwScratch {
         F2[i] = n * m / d;
         F3[i] = (G * m * e - (m * m + n * n) * (Gm1Half * m) / d) / d;
         un[i] = m / d;
-        ut[i] = n / d;
     }
     for (int i = lo - 1; i <= hi; ++i) {
         H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
@@ -85,53 +82,51 @@ struct LwScratch {
     }
 }
 
-void PrepareLine(const LwConsts& c, double* const q[4], int lo, int hi, const LwScratch& s,
-                 double* const P[4], double* w, double* ut) {
-    PrepareLineKernel(c, q[0], q[1], q[2], q[3], lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
-                      s.H[1], s.H[2], s.H[3], s.un, P[0], P[1], P[2], P[3], w, ut);
+void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const double* mt,
+                 const double* E, int lo, int hi, const LwScratch& s, double* P0, double* P1,
+                 double* P2, double* P3, double* w) {
+    PrepareLineKernel(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0], s.H[1],
+                      s.H[2], s.H[3], s.un, P0, P1, P2, P3, w);
 }
 
-// The rest of the line step for the cells lo..hi of the line q: the drop dv
-// from the tangential velocities of the line before (uPrev, already advanced)
-// and after (uNext, not yet), the viscosity and the fluxes of the faces, and
-// the corrector, which replaces the values q before the sweep with the new
-// ones; their tangential velocities go to uNew.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceLineKernel(
-    const LwConsts& c, LW_RESTRICT_LINE(q), int lo, int hi, LW_RESTRICT_LINE(F),
-    double* __restrict nu, double* __restrict dv, LW_RESTRICT_LINE(P), const double* __restrict w,
-    const double* __restrict uPrev, const double* __restrict uNext, double* __restrict uNew) {
+// The rest of the line step for the cells from..to, once the faces before
+// `from` are done: the drop dv from the tangential velocities of the line
+// before (uPrev, already advanced) and after (uNext, not yet), the viscosity
+// and the fluxes of faces from - 1 (first piece only) .. to, the corrector,
+// and the new tangential velocities of the advanced cells into u.
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvancePiece(
+    const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt,
+    double* __restrict E, int lo, int from, int to, const LwScratch& s, const double* __restrict P0,
+    const double* __restrict P1, const double* __restrict P2, const double* __restrict P3,
+    const double* __restrict w, const double* __restrict uPrev, const double* __restrict uNext,
+    double* __restrict u) {
     const double nuCoef = c.nuCoef, r = c.r;
-    double* __restrict rho = q0;
-    double* __restrict mn = q1;
-    double* __restrict mt = q2;
-    double* __restrict E = q3;
-    for (int i = lo - 1; i <= hi + 1; ++i) dv[i] = uPrev[i] - uNext[i];
-    for (int i = lo - 1; i <= hi; ++i) {
+    double* __restrict F0 = s.F[0];
+    double* __restrict F1 = s.F[1];
+    double* __restrict F2 = s.F[2];
+    double* __restrict F3 = s.F[3];
+    double* __restrict nu = s.nu;
+    double* __restrict dv = s.dv;
+    const int face = from == lo ? lo - 1 : from;
+    for (int i = from == lo ? lo - 1 : from + 1; i <= to + 1; ++i) dv[i] = uPrev[i] - uNext[i];
+    for (int i = face; i <= to; ++i) {
         const double S = dv[i] + w[i] + 0.25 * dv[i + 1];
         nu[i] = S < 0 ? 0.0 : nuCoef * S;
     }
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = face; i <= to; ++i) {
         F0[i] = P0[i] + nu[i] * (rho[i] - rho[i + 1]);
         F1[i] = P1[i] + nu[i] * (mn[i] - mn[i + 1]);
         F2[i] = P2[i] + nu[i] * (mt[i] - mt[i + 1]);
         F3[i] = P3[i] + nu[i] * (E[i] - E[i + 1]);
     }
-    for (int i = lo; i <= hi; ++i) {
+    for (int i = from; i <= to; ++i) {
         rho[i] = rho[i] - (F0[i] - F0[i - 1]) * r;
         mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
         mt[i] = mt[i] - (F2[i] - F2[i - 1]) * r;
         E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
-        uNew[i] = mt[i] / rho[i];
+        u[i] = mt[i] / rho[i];
     }
 }
-
-void AdvanceLine(const LwConsts& c, double* const q[4], int lo, int hi, const LwScratch& s,
-                 double* const P[4], const double* w, const double* uPrev, const double* uNext,
-                 double* uNew) {
-    AdvanceLineKernel(c, q[0], q[1], q[2], q[3], lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.nu, s.dv,
-                      P[0], P[1], P[2], P[3], w, uPrev, uNext, uNew);
-}
-#undef LW_RESTRICT_LINE
 
 void PauseCpu() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -170,14 +165,18 @@ void Publish(std::atomic<int>& a, int v) {
     a.notify_all();
 }
 
-// Line length of the plane of velocities in each direction, in whole cache
-// lines, and its size.
+// Line arrays of the plane: the four conserved values of an x-sweep row (a
+// column is advanced in the field itself) and the tangential velocities u.
+enum LwArray { kLwRho, kLwMn, kLwMt, kLwE, kLwU, kLwArrays };
+// Line length of the plane in each direction, in whole cache lines.
 constexpr int kLwStrideX = (kColumns + 2 + 7) / 8 * 8;
 constexpr int kLwStrideY = (kRows + 2 + 7) / 8 * 8;
-constexpr int kLwPlane = std::max(kRows * kLwStrideX, kColumns* kLwStrideY);
-// Fewest cells of a member's band: along y a band is a piece of a column,
-// and two members should share as few cache lines as possible.
-constexpr int kLwBandX = 8, kLwBandY = 16;
+constexpr int kLwPlaneArray = std::max(kRows * kLwStrideX, kColumns* kLwStrideY);
+// A line's progress before its first piece.
+constexpr int kLwUnprepared = -1000;
+// Cells a line advances at least per hand-over, unless it reaches its end,
+// and at most, in multiples of that.
+constexpr int kLwPieceX = 32, kLwPieceY = 16, kLwPieceMax = 4;
 
 }  // namespace
 
@@ -245,8 +244,8 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
 
 void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
     if (yLo > yHi) return;
-    if (m_team.Size() > 1 && (xHi - xLo + 1) * (yHi - yLo + 1) >= m_lwParallelCells &&
-        xHi - xLo + 1 >= 2 * kLwBandX) {
+    if (m_team.Size() > 1 && xLo <= xHi && yLo <= yHi &&
+        (xHi - xLo + 1) * (yHi - yLo + 1) >= m_lwParallelCells) {
         LaxWendroffParallel(true, xLo, xHi, yLo, yHi, m_dtdx);
         return;
     }
@@ -291,8 +290,8 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
 
 void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
     if (xLo > xHi) return;
-    if (m_team.Size() > 1 && (xHi - xLo + 1) * (yHi - yLo + 1) >= m_lwParallelCells &&
-        yHi - yLo + 1 >= 2 * kLwBandY) {
+    if (m_team.Size() > 1 && xLo <= xHi && yLo <= yHi &&
+        (xHi - xLo + 1) * (yHi - yLo + 1) >= m_lwParallelCells) {
         LaxWendroffParallel(false, yLo, yHi, xLo, xHi, m_dtdy);
         return;
     }
@@ -314,47 +313,46 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-// The cells of every line are divided into bands, one per member, and the
-// members advance their bands line after line in step with the bands beside.
-// The line step is split in two: the part that reads the line alone (cell
-// fluxes, predictors and their fluxes) is
-// prepared from the values before the sweep, one line ahead; the rest needs
-// the new tangential velocities of the previous line (the band's own and
-// one cell of each neighbour band, so the member waits for the neighbours to
-// finish that line) and the old ones of the next line, which the member has
-// just prepared. A neighbour writes no cell of line L + 1 before the member
-// has published line L, so the next line's values are still the old ones
-// when it is prepared. Every value is computed with the operations of the
-// line step in the same order, so the results are those of the line-by-line
-// sweep, for any team size.
+// The line step split in two. The part that reads the line alone (cell
+// fluxes, predictors, their fluxes) comes first. What remains depends on the
+// neighbour lines: line L reads the new tangential velocities of line L - 1
+// and the old ones of line L + 1. The members take the lines in turn: each
+// prepares its line, takes the old velocities of the next line from its
+// values before the sweep, and advances the line in pieces, cell i once line
+// L - 1 has advanced past i + 1 and published its new velocities. Every
+// value is computed with the operations of the line step in the same order,
+// so the results are those of the line-by-line sweep, for any team size.
 void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r) {
-    const int bands =
-        std::min(m_team.Size(), std::max(1, (hi - lo + 1) / (alongX ? kLwBandX : kLwBandY)));
     const int stride = alongX ? kLwStrideX : kLwStrideY;
-    if (m_lw.plane.empty()) m_lw.plane.assign(kLwPlane + 8, 0.0);
-    if (m_lw.members.size() < static_cast<size_t>(m_team.Size())) {
-        m_lw.members.resize(static_cast<size_t>(m_team.Size()));
-        m_lw.progress = std::vector<LaxWendroffProgress>(static_cast<size_t>(m_team.Size()));
+    if (m_lw.plane.empty()) {
+        m_lw.plane.assign(static_cast<size_t>(kLwArrays) * kLwPlaneArray + 8, 0.0);
+        m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
     }
+    if (m_lw.members.size() < static_cast<size_t>(m_team.Size()))
+        m_lw.members.resize(static_cast<size_t>(m_team.Size()));
     // The plane starts on a cache line, so that different lines never share one.
     double* const plane = reinterpret_cast<double*>(
         (reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) & ~std::uintptr_t{63});
-    auto uOf = [&](int line) { return plane + line * stride + 1; };
+    auto array = [&](int a, int line) {
+        return plane + static_cast<size_t>(a) * kLwPlaneArray + line * stride + 1;
+    };
     FlowField& f = m_state.field;
-    // The conserved values in line order: rho, normal and tangential momentum,
-    // E; cell i of line L at L * along + i * across.
+    // The conserved values in line order: rho, normal and tangential momentum, E.
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
                               alongX ? f.rhoV.data() : f.rhoU.data(), f.energy.data()};
-    const std::ptrdiff_t along = alongX ? 1 : kRows, across = alongX ? kRows : 1;
+    auto value = [&](int line, int k) {
+        return alongX ? array(kLwRho + k, line) : field[k] + Idx(line, 0);
+    };
     LaxWendroffProgress* const progress = m_lw.progress.data();
-    for (int m = 0; m < bands; ++m) progress[m].line.store(first - 2, std::memory_order_relaxed);
+    for (int l = first - 1; l <= last; ++l)
+        progress[l].cell.store(kLwUnprepared, std::memory_order_relaxed);
+    m_lw.nextLine.cell.store(first, std::memory_order_relaxed);
+    m_lw.nextColumn.cell.store(lo, std::memory_order_relaxed);
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
+    const int piece = alongX ? kLwPieceX : kLwPieceY;
 
     m_team.Run([&](int member, int) {
-        if (member >= bands) return;
-        const WorkerTeam::Range band = WorkerTeam::Part(lo, hi, member, bands);
-        const int a = band.first, b = band.last;
         LaxWendroffLine& buf = m_lw.members[static_cast<size_t>(member)];
         const LwScratch s{
             {buf.F[0].data() + 1, buf.F[1].data() + 1, buf.F[2].data() + 1, buf.F[3].data() + 1},
@@ -362,85 +360,68 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
             buf.un.data() + 1,
             buf.nu.data() + 1,
             buf.dv.data() + 1};
-        auto lineOf = [](std::array<LaxWendroffLine::Line, 4>& l, double*(&p)[4]) {
-            for (int k = 0; k < 4; ++k) p[k] = l[k].data() + 1;
-        };
-        // The tangential velocity of a cell as it is in the field.
-        auto velocity = [&](int line, int i) {
-            const std::ptrdiff_t n = line * along + i * across;
-            return field[2][n] / field[0][n];
-        };
-        // The band's cells (with one each side) of the lines of block j,
-        // kLwBlock lines from first + j * kLwBlock on, are copied out together,
-        // which reads each cache line of a row once.
-        auto block = [&](int j) { return (j & 1) != 0 ? buf.q[1].data() : buf.q[0].data(); };
-        auto copyBlock = [&](int j, bool out) {
-            const int l0 = first + j * kLwBlock, n = std::min(kLwBlock, last - l0 + 1);
-            auto* q = block(j);
-            const int i0 = out ? a : a - 1, i1 = out ? b : b + 1;
-            for (int k = 0; k < 4; ++k) {
-                double* const from = field[k] + l0 * along;
-                // Rows: each cell's lines lie side by side in the field;
-                // columns: each line's cells do.
-                for (int o = 0; o < (alongX ? i1 - i0 + 1 : n); ++o)
-                    for (int p = 0; p < (alongX ? n : i1 - i0 + 1); ++p) {
-                        const int l = alongX ? p : o, i = i0 + (alongX ? o : p);
-                        double& cell = from[l * along + i * across];
-                        double& v = q[l][static_cast<size_t>(k)][static_cast<size_t>(i + 1)];
-                        if (out)
-                            cell = v;
-                        else
-                            v = cell;
-                    }
-            }
-        };
-        auto valuesOf = [&](int line, double*(&q)[4]) {
-            const int j = (line - first) / kLwBlock;
-            lineOf(block(j)[(line - first) % kLwBlock], q);
-        };
-        // The part of line `line` that needs nothing else.
-        auto prepare = [&](int line, int set) {
-            if ((line - first) % kLwBlock == 0) copyBlock((line - first) / kLwBlock, false);
-            double *q[4], *P[4];
-            valuesOf(line, q);
-            lineOf(buf.P[set], P);
-            PrepareLine(c, q, a, b, s, P, buf.w[set].data() + 1, buf.ut[set].data() + 1);
-        };
-        // The line before the range does not move; nor do the end cells.
-        auto ends = [&](int line) {
-            double* u = uOf(line);
-            if (a == lo) u[lo - 1] = velocity(line, lo - 1);
-            if (b == hi) u[hi + 1] = velocity(line, hi + 1);
-        };
-        for (int i = a; i <= b; ++i) uOf(first - 1)[i] = velocity(first - 1, i);
-        ends(first - 1);
-        // Prepared before it is published: then the neighbours may write line first.
-        prepare(first, 0);
-        Publish(progress[member].line, first - 1);
-        for (int line = first; line <= last; ++line) {
-            const int set = (line - first) & 1;
-            const double* uNext;
-            if (line < last) {
-                prepare(line + 1, set ^ 1);
-                uNext = buf.ut[set ^ 1].data() + 1;
+        double* const P[4] = {buf.P[0].data() + 1, buf.P[1].data() + 1, buf.P[2].data() + 1,
+                              buf.P[3].data() + 1};
+        double* const w = buf.w.data() + 1;
+        double* const ut = buf.ut.data() + 1;
+        // The tangential velocities of cells a..b of line l before the sweep:
+        // a row of the x sweep is still in the field until the end.
+        auto velocities = [&](int l, int a, int b, double* u) {
+            if (alongX) {
+                const double* rho = field[0] + Idx(0, l);
+                const double* mt = field[2] + Idx(0, l);
+                for (int i = a; i <= b; ++i) u[i] = mt[i * kRows] / rho[i * kRows];
             } else {
-                double* u = buf.ut[set ^ 1].data() + 1;
-                for (int i = a - 1; i <= b + 1; ++i) u[i] = velocity(line + 1, i);
-                uNext = u;
+                const double* rho = field[0] + Idx(l, 0);
+                const double* mt = field[2] + Idx(l, 0);
+                for (int i = a; i <= b; ++i) u[i] = mt[i] / rho[i];
             }
-            if (member > 0) AwaitAtLeast(progress[member - 1].line, line - 1);
-            if (member < bands - 1) AwaitAtLeast(progress[member + 1].line, line - 1);
-            double *q[4], *P[4];
-            valuesOf(line, q);
-            lineOf(buf.P[set], P);
-            AdvanceLine(c, q, a, b, s, P, buf.w[set].data() + 1, uOf(line - 1), uNext, uOf(line));
-            ends(line);
-            Publish(progress[member].line, line);
-            // The new values go back into the field a block at a time. The
-            // neighbours have copied their one cell of this band long before.
-            if ((line - first) % kLwBlock == kLwBlock - 1 || line == last)
-                copyBlock((line - first) / kLwBlock, true);
+        };
+        // The members take the lines in order as they come, so that one that
+        // starts late or loses its core holds up no more than its line.
+        for (int l; (l = m_lw.nextLine.cell.fetch_add(1, std::memory_order_relaxed)) <= last;) {
+            // The line before the range does not move: it is published whole.
+            if (l == first) {
+                velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
+                Publish(progress[first - 1].cell, hi);
+            }
+            if (alongX)
+                for (int k = 0; k < 4; ++k) {
+                    const double* src = field[k] + Idx(0, l);
+                    double* dst = array(kLwRho + k, l);
+                    for (int x = lo - 1; x <= hi + 1; ++x) dst[x] = src[x * kRows];
+                }
+            PrepareLine(c, value(l, 0), value(l, 1), value(l, 2), value(l, 3), lo, hi, s, P[0],
+                        P[1], P[2], P[3], w);
+            // The end cells do not move; the next line reads them with the
+            // first piece.
+            double* const u = array(kLwU, l);
+            velocities(l, lo - 1, lo - 1, u);
+            velocities(l, hi + 1, hi + 1, u);
+            // Line l + 1 writes no cell before line l publishes a piece.
+            velocities(l + 1, lo - 1, hi + 1, ut);
+            for (int done = lo - 1; done < hi;) {
+                const int want = std::min(done + piece, hi);
+                const int before = AwaitAtLeast(progress[l - 1].cell, want < hi ? want + 1 : hi);
+                const int to = std::min(before >= hi ? hi : before - 1, done + kLwPieceMax * piece);
+                AdvancePiece(c, value(l, 0), value(l, 1), value(l, 2), value(l, 3), lo, done + 1,
+                             to, s, P[0], P[1], P[2], P[3], w, array(kLwU, l - 1), ut, u);
+                Publish(progress[l].cell, to);
+                done = to;
+            }
         }
+        if (!alongX) return;
+        // The rows back into the field once all are done, whole columns in
+        // turn, so that no two members write one cache line inside a column.
+        for (int l = first; l <= last; ++l) AwaitAtLeast(progress[l].cell, hi);
+        constexpr int kColumnsTaken = 8;
+        for (int x0;
+             (x0 = m_lw.nextColumn.cell.fetch_add(kColumnsTaken, std::memory_order_relaxed)) <= hi;)
+            for (int k = 0; k < 4; ++k)
+                for (int x = x0; x <= std::min(x0 + kColumnsTaken - 1, hi); ++x) {
+                    double* dst = field[k] + Idx(x, 0);
+                    for (int y = first; y <= last; ++y) dst[y] = array(kLwRho + k, y)[x];
+                }
     });
 }
 
