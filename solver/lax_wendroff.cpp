@@ -11,6 +11,8 @@
 // Both sweeps share one line step written for the momentum normal to the
 // faces (mn) and the one along them (mt). The x sweep copies its rows into
 // contiguous lines first, so that the line step vectorises in both directions.
+// With a team of threads the lines are advanced as a pipeline that gives the
+// same bits (LaxWendroffParallel).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -171,7 +173,8 @@ enum LwArray { kLwRho, kLwMn, kLwMt, kLwE, kLwU, kLwArrays };
 // Line length of the plane in each direction, in whole cache lines.
 constexpr int kLwStrideX = (kColumns + 2 + 7) / 8 * 8;
 constexpr int kLwStrideY = (kRows + 2 + 7) / 8 * 8;
-constexpr int kLwPlaneArray = std::max(kRows * kLwStrideX, kColumns* kLwStrideY);
+constexpr int kLwPlaneX = kRows * kLwStrideX, kLwPlaneY = kColumns * kLwStrideY;
+constexpr int kLwPlaneArray = std::max(kLwPlaneX, kLwPlaneY);
 // A line's progress before its first piece.
 constexpr int kLwUnprepared = -1000;
 // Cells a line advances at least per hand-over, unless it reaches its end,
