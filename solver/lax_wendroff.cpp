@@ -138,7 +138,7 @@ void PauseCpu() {
 
 // Waits until `a` holds at least v and returns what it holds. A hand-over
 // takes microseconds and waking a sleeping thread takes tens of them, so it
-// spins first; after 50 us it yields, and after 1 ms it sleeps until the
+// spins first; after 50 us it yields, and after 200 us it sleeps until the
 // value changes, so that a member whose thread lost its core gets it back
 // instead of competing with the others' waiting.
 int AwaitAtLeast(const std::atomic<int>& a, int v) {
@@ -153,7 +153,7 @@ int AwaitAtLeast(const std::atomic<int>& a, int v) {
         }
         const Clock::duration waited = Clock::now() - start;
         if (waited < std::chrono::microseconds(50)) continue;
-        if (waited < std::chrono::milliseconds(1))
+        if (waited < std::chrono::microseconds(200))
             std::this_thread::yield();
         else
             a.wait(now, std::memory_order_acquire);
