@@ -162,8 +162,10 @@ int AwaitAtLeast(const std::atomic<int>& a, int v) {
 }
 
 // Publishes how far a member has got and wakes the members waiting for it.
+// The store is sequentially consistent so that it cannot pass the check for
+// sleeping waiters inside notify_all.
 void Publish(std::atomic<int>& a, int v) {
-    a.store(v, std::memory_order_release);
+    a.store(v, std::memory_order_seq_cst);
     a.notify_all();
 }
 
