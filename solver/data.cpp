@@ -322,14 +322,21 @@ bool Data::ComputeTimeStep() {
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
-    // the order, and a NaN speed is never taken.
-    m_team.Run([&](int member, int size) {
-        const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, size);
-        ScanColumns(*m_work[member], part.first, part.last, pFloor);
-    });
+    // the order, and a NaN speed is never taken. The Lax-Wendroff sweeps run
+    // on the solver thread, and a scan shared with the team would only move
+    // the field into the other members' caches and back.
+    const int members = method == LaxWendroff ? 1 : m_team.Size();
+    if (members == 1) {
+        ScanColumns(*m_work[0], 2, s.XLast, pFloor);
+    } else {
+        m_team.Run([&](int member, int size) {
+            const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, size);
+            ScanColumns(*m_work[member], part.first, part.last, pFloor);
+        });
+    }
     double smax = 0.0;
     int unsound = 0;
-    for (int member = 0; member < m_team.Size(); ++member) {
+    for (int member = 0; member < members; ++member) {
         const WorkerScratch& w = *m_work[member];
         if (w.smax >= smax) smax = w.smax;
         unsound |= w.unsound;

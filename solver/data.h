@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +96,12 @@ class Data {
     // Lax-Wendroff sweeps.
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
+    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone.
+    // Its lines hand their new values on cell by cell, and on the machines
+    // measured the hand-overs cost more than the team saves at every size, so
+    // by default every sweep stays on the solver thread; the tests lower it
+    // to hold the team's path to the same bits.
+    int m_lwParallelCells = std::numeric_limits<int>::max();
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -175,22 +182,54 @@ class Data {
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
 
-    static constexpr int kLwBlock = 8;  // rows the x sweep copies at a time
-    // Lax-Wendroff work arrays for one line, addressed from -1 (stored at +1):
-    // fluxes F, predictor states H, the normal velocity of each cell, the
-    // viscosity of each face, the drop of the tangential velocity across it; and contiguous copies
-    // of a block of rows for the x sweep.
-    struct LaxWendroffLine {
-        std::array<std::array<double, kColumns + 2>, 4> F{};
-        std::array<std::array<double, kColumns + 2>, 4> H{};
-        std::array<double, kColumns + 2> un{};
-        std::array<double, kColumns + 2> nu{};
-        std::array<double, kColumns + 2> dt{};
-        std::array<std::array<std::array<double, kColumns + 2>, kLwBlock + 2>, 4> rows{};
+    static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
+    // Cells of a Lax-Wendroff line array (a row and its two ghost cells) in
+    // whole cache lines.
+    static constexpr int kLwCells = (kColumns + 2 + 7) / 8 * 8;
+    // Lax-Wendroff work arrays of one thread for one line, addressed from -1
+    // (stored at +1): fluxes F, predictor states H, the normal velocity of
+    // each cell, the viscosity of each face, and dv, the drop of the
+    // tangential velocity across each cell between its two transverse
+    // neighbours; for a member of a parallel sweep also the fluxes of the
+    // predicted face states without the viscous term (P), the drops of the
+    // normal velocity across the faces (w) and the old tangential velocities
+    // of the next line (ut). Whole cache lines, so that two members never
+    // write one.
+    struct alignas(64) LaxWendroffLine {
+        using Line = std::array<double, kLwCells>;
+        std::array<Line, 4> F{};
+        std::array<Line, 4> H{};
+        Line un{};
+        Line nu{};
+        Line dv{};
+        std::array<Line, 4> P{};
+        Line w{};
+        Line ut{};
+    };
+    // How far a line of a parallel sweep has got, or the next line or column
+    // to take; alone in its cache line.
+    struct alignas(64) LaxWendroffProgress {
+        std::atomic<int> cell{0};
+    };
+    struct LaxWendroffWork {
+        LaxWendroffLine line;  // the one-thread sweeps
+        // Contiguous copies of a block of rows for the one-thread x sweep.
+        std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> rows{};
+        // Parallel sweeps, sized outside the sweep: one line buffer per
+        // member; the conserved values of the x sweep's rows and the
+        // tangential velocities of every line (plane); the lines' progress.
+        std::vector<LaxWendroffLine> members;
+        std::vector<double> plane;
+        std::vector<LaxWendroffProgress> progress;
+        LaxWendroffProgress nextLine, nextColumn;
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
-    LaxWendroffLine m_lw{};
+    // The sweep of lines first..last (rows along x, columns along y), cells
+    // lo..hi, shared by the team with the same results as the line-by-line
+    // sweep.
+    void LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r);
+    LaxWendroffWork m_lw{};
 
     // The vacuum solution of a face set up by Riemann.
     RiemannResult Vacuum(const RiemannGas& gas, const RiemannFace& s) const;

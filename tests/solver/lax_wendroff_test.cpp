@@ -125,5 +125,44 @@ TEST_F(LaxWendroff, NoMassCrossesTheMirroredStepFront) {
     EXPECT_NEAR(Sum(s->field.rho, 2, s->XFront, 8, 8), startSum + inflowMass, 1e-12);
 }
 
+// The sweeps shared by a team give the bits of the one-thread sweeps: the
+// default problem, a grid of odd size with the step moved, and grids with
+// fewer rows or columns than members. Every sweep large enough to be split
+// is split here.
+TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
+    struct Grid {
+        const char* name;
+        int Nx, Ny, Mx, My, steps;
+    } grids[] = {
+        {"default", 240, 80, 48, 16, 100},
+        {"odd", 117, 37, 31, 9, 100},
+        {"flat", 40, 3, 10, 1, 60},
+        {"narrow", 3, 60, 1, 10, 12},  // blows up at step 13, which halts the run
+    };
+    auto run = [](const Grid& g, int threads) {
+        auto s = std::make_unique<FlowState>();
+        s->params.method = SolverMethod::LaxWendroff;
+        s->params.Nx = g.Nx;
+        s->params.Ny = g.Ny;
+        s->params.Mx = g.Mx;
+        s->params.My = g.My;
+        s->Reinitialise();
+        SolverControl control;
+        testing::TestHost host{control};
+        Data data{*s, control, host};
+        data.SetThreads(threads);
+        data.m_lwParallelCells = 0;
+        EXPECT_EQ(data.Threads(), threads);
+        for (int i = 0; i < g.steps; ++i) EXPECT_TRUE(data.TimeStep()) << g.name << " step " << i;
+        return std::make_unique<FlowField>(s->field);
+    };
+    for (const Grid& g : grids) {
+        const auto serial = run(g, 1);
+        for (int threads : {2, 3, 8})
+            EXPECT_TRUE(testing::SameField(*run(g, threads), *serial))
+                << g.name << " grid, " << threads << " threads";
+    }
+}
+
 }  // namespace
 }  // namespace aerostep
