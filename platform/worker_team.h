@@ -25,11 +25,14 @@ namespace aerostep {
 // one after the other.
 //
 // A thread that lost its core in the middle of its index still holds up the
-// run. When the owner, over a window of runs, spends more of their time off
-// the processor (waiting for the others, or itself pushed off) than on it,
-// the machine is busy with other programs: fewer threads take part (the owner
-// runs the remaining indices itself), and more are tried again after quiet
-// windows, less often after each failed try.
+// run. With adaptation on, when the owner, over a window of runs, spends more
+// of their time off the processor (waiting for the others, or itself pushed
+// off) than on it, fewer threads take part (the owner runs the remaining
+// indices itself), and more are tried again after quiet windows, less often
+// after each failed try. It is off by default: beside a competing load on
+// every core, the whole team with its claimed indices and the sweeps' small
+// chunks ran 1.5 to 2.3 times faster than one thread, and cutting the team
+// down made the run slower than one thread.
 //
 // Between runs a member waits for the next one by spinning for a short,
 // bounded time (the runs of one time step, and the steps, follow each other
@@ -71,8 +74,8 @@ class WorkerTeam {
     static constexpr int kSpinMicroseconds = 300;
     // Threads, the owner's included, that take part in runs at present.
     int Active() const { return m_active.load(std::memory_order_relaxed); }
-    // With false, every thread takes part in every run whatever the load (as
-    // tests want, to exercise every thread); true by default.
+    // With false (the default), every thread takes part in every run
+    // whatever the load.
     void SetAdaptive(bool adaptive);
 
   private:
@@ -110,7 +113,7 @@ class WorkerTeam {
     int m_windowRuns = 0;
     int m_quietWindows = 0;
     int m_retryWindows = 1;  // quiet windows before more threads are tried
-    bool m_adaptive = true;
+    bool m_adaptive = false;
 
     // Sleeping: each thread sleeps on its own condition variable, so that the
     // owner wakes just the threads that take part; m_done wakes the owner

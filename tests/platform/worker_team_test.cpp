@@ -97,6 +97,7 @@ TEST(WorkerTeam, FewerThreadsTakePartWhileTheOwnerWaitsAndEveryIndexStillRuns) {
     // owner wait: the team lets fewer threads take part, and the owner runs
     // the other indices itself, each once a run.
     WorkerTeam team(8);
+    team.SetAdaptive(true);
     for (int run = 0; run < 24; ++run) {
         std::vector<std::atomic<int>> calls(8);
         team.Run([&](int member, int size) {
