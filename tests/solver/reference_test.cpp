@@ -25,6 +25,23 @@ TEST_P(ReferenceTest, DefaultProblemMatchesTheStoredDigest) {
     EXPECT_TRUE(testing::MatchesReference(method, testing::kReferenceSteps, digest));
 }
 
+// The same digests from a solver whose team shares every sweep it can
+// (Lax-Wendroff's too, which runs on the solver thread by default).
+TEST_P(ReferenceTest, EveryTeamSizeGivesTheStoredDigest) {
+    const int method = GetParam();
+    if (testing::UpdatingReferences()) GTEST_SKIP() << "references are being rewritten";
+    for (const int threads : {2, 3, 8}) {
+        const testing::ReferenceValues digest =
+            testing::RunAndDigest(method, testing::kReferenceSteps, [&](FlowState&, Data& data) {
+                data.SetThreads(threads);
+                data.SetAdaptiveThreads(false);
+                data.m_lwParallelCells = 0;
+            });
+        EXPECT_TRUE(testing::MatchesReference(method, testing::kReferenceSteps, digest))
+            << threads << " threads";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, ReferenceTest, ::testing::Values(Godunov, LaxWendroff, Harten),
                          [](const auto& info) { return testing::SchemeFileName(info.param); });
 
