@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "solver/advance_lines.h"
 #include "solver/data.h"
@@ -254,6 +255,21 @@ HartenWorkspace::HartenWorkspace() {
     }
 }
 
+namespace {
+
+// The message of a face whose O is not positive, in the sweep `sweep`.
+std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в %s: попытка вычислить квадратный корень из отрицательного "
+                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
+                  "параметр Куранта, Фридрихса и Леви (CFL)",
+                  sweep, Jt, x, y, O);
+    return text;
+}
+
+}  // namespace
+
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
     const double G = m_state.params.G;
     const LineStep step = StepsFor(m_sweepIsa).row;
@@ -273,13 +289,7 @@ bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
     const WorkerScratch* const bad = AdvanceLines(
         yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); }, kRowBlock);
     if (bad == nullptr) return true;
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Ошибка в HarX: попытка вычислить квадратный корень из отрицательного "
-                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
-                  "параметр Куранта, Фридрихса и Леви (CFL)",
-                  m_state.Jt.load(), bad->failFace, bad->failLine, bad->failO);
-    m_fmt = text;
+    m_fmt = HartenFailureText("HarX", m_state.Jt, bad->failFace, bad->failLine, bad->failO);
     SetFailure(m_fmt);
     return false;
 }
@@ -307,13 +317,7 @@ bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
     const WorkerScratch* const bad =
         AdvanceLines(xLo, xHi, advance, [&](int x) { RestoreLine(false, x, yLo, yHi); });
     if (bad == nullptr) return true;
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Ошибка в HarY: попытка вычислить квадратный корень из отрицательного "
-                  "числа:\nJt=%i x=%i y=%i O=%g (O<=0)\n\nВозможно следует уменьшить "
-                  "параметр Куранта, Фридрихса и Леви (CFL)",
-                  m_state.Jt.load(), bad->failLine, bad->failFace, bad->failO);
-    m_fmt = text;
+    m_fmt = HartenFailureText("HarY", m_state.Jt, bad->failLine, bad->failFace, bad->failO);
     SetFailure(m_fmt);
     return false;
 }
