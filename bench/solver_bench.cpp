@@ -48,7 +48,6 @@ void BM_TimeStep(benchmark::State& st) {
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
     }
     st.counters["threads"] = threads;
-    st.counters["active"] = d.data.ActiveThreads();
 }
 
 void TimeStepArgs(benchmark::internal::Benchmark* b, int method) {

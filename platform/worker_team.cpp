@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 #include "platform/cpu_state.h"
 
@@ -33,13 +32,6 @@ bool SpinUntil(Ready ready) {
     }
 }
 
-// Processor time of the calling thread, in seconds.
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 }  // namespace
 
 WorkerTeam::WorkerTeam(int size) {
@@ -57,10 +49,6 @@ void WorkerTeam::Resize(int size) {
     m_size = size;
     m_quit.store(false);
     const std::uint32_t now = m_generation.load();
-    m_active.store(size);
-    m_windowOn = m_windowOff = 0;
-    m_windowRuns = m_quietWindows = 0;
-    m_retryWindows = 1;
     m_sleepers.clear();
     for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
     m_threads.reserve(size - 1);
@@ -80,9 +68,6 @@ void WorkerTeam::Stop() {
 }
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
     const std::uint32_t job = ++m_jobs;
     m_body = body;
     m_context = context;
@@ -92,8 +77,7 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     {
         std::lock_guard lock(m_mutex);
         m_generation.store(job, std::memory_order_release);
-        const int active = m_active.load(std::memory_order_relaxed);
-        for (int slot = 1; slot < active; ++slot)
+        for (int slot = 1; slot < m_size; ++slot)
             if (m_sleepers[slot]->asleep) m_sleepers[slot]->cv.notify_one();
     }
     body(context, 0, m_size);
@@ -103,40 +87,6 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, done);
     }
-    const double on = ThreadCpuSeconds() - cpuStart;
-    const std::chrono::duration<double> wall = Clock::now() - start;
-    Adapt(on, wall.count() - on);
-}
-
-void WorkerTeam::SetAdaptive(bool adaptive) {
-    m_adaptive = adaptive;
-    if (!adaptive) m_active.store(m_size, std::memory_order_relaxed);
-}
-
-void WorkerTeam::Adapt(double on, double off) {
-    if (!m_adaptive) return;
-    constexpr int kWindowRuns = 16;
-    constexpr int kMaxRetryWindows = 256;
-    constexpr double kLostEarly = 1e-3;  // off time that ends a window at once, in seconds
-    m_windowOn += on;
-    m_windowOff += off;
-    const bool lost = m_windowOff > m_windowOn;
-    // A window that has already lost a millisecond is not waited out: a try
-    // with more threads on a busy machine then costs about that much.
-    if (++m_windowRuns < kWindowRuns && !(lost && m_windowOff > kLostEarly)) return;
-    const int active = m_active.load(std::memory_order_relaxed);
-    if (lost && active > 1) {
-        m_active.store(std::max(1, active / 2), std::memory_order_relaxed);
-        m_retryWindows = std::min(2 * m_retryWindows, kMaxRetryWindows);
-        m_quietWindows = 0;
-    } else if (!lost && active < m_size && ++m_quietWindows >= m_retryWindows) {
-        m_active.store(std::min(m_size, 2 * active), std::memory_order_relaxed);
-        m_quietWindows = 0;
-    } else if (active == m_size) {
-        m_retryWindows = 1;
-    }
-    m_windowOn = m_windowOff = 0;
-    m_windowRuns = 0;
 }
 
 void WorkerTeam::RunClaimed(std::uint32_t job) {
@@ -164,17 +114,14 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    // A new job for a thread that takes part, or the end of the team.
+    // A new job, or the end of the team.
     const auto ready = [&] {
         return m_quit.load(std::memory_order_acquire) ||
-               (m_generation.load(std::memory_order_acquire) != seen &&
-                slot < m_active.load(std::memory_order_relaxed));
+               m_generation.load(std::memory_order_acquire) != seen;
     };
     Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
-        // A thread that takes no part at present sleeps at once.
-        const bool part = slot < m_active.load(std::memory_order_relaxed);
-        if (!part || !SpinUntil(ready)) {
+        if (!SpinUntil(ready)) {
             std::unique_lock lock(m_mutex);
             sleeper.asleep = true;
             sleeper.cv.wait(lock, ready);

@@ -25,14 +25,10 @@ namespace aerostep {
 // one after the other.
 //
 // A thread that lost its core in the middle of its index still holds up the
-// run. With adaptation on, when the owner, over a window of runs, spends more
-// of their time off the processor (waiting for the others, or itself pushed
-// off) than on it, fewer threads take part (the owner runs the remaining
-// indices itself), and more are tried again after quiet windows, less often
-// after each failed try. It is off by default: beside a competing load on
-// every core, the whole team with its claimed indices and the sweeps' small
-// chunks ran 1.5 to 2.3 times faster than one thread, and cutting the team
-// down made the run slower than one thread.
+// run, but callers hand out small chunks of lines to whichever index asks, so
+// the others take over the rest: beside a competing load on every core the
+// whole team still ran 1.5 to 2.3 times faster than one thread (a team that
+// let fewer threads take part under load was measured slower than one).
 //
 // Between runs a member waits for the next one by spinning for a short,
 // bounded time (the runs of one time step, and the steps, follow each other
@@ -72,11 +68,6 @@ class WorkerTeam {
 
     // How long a waiting member spins before it sleeps.
     static constexpr int kSpinMicroseconds = 300;
-    // Threads, the owner's included, that take part in runs at present.
-    int Active() const { return m_active.load(std::memory_order_relaxed); }
-    // With false (the default), every thread takes part in every run
-    // whatever the load.
-    void SetAdaptive(bool adaptive);
 
   private:
     using Body = void (*)(void* context, int member, int size);
@@ -86,9 +77,6 @@ class WorkerTeam {
     }
     void RunOnAll(Body body, void* context);
     void Member(int slot, std::uint32_t seen);
-    // Adjusts the threads that take part from the owner's time on and off
-    // the processor during a run, in seconds.
-    void Adapt(double on, double off);
     // Claims and runs indices of job `job` until none is left.
     void RunClaimed(std::uint32_t job);
     void Stop();
@@ -106,17 +94,9 @@ class WorkerTeam {
     std::atomic<std::uint64_t> m_claim{0};
     std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};
-    // Threads 1 .. m_active - 1 take part in the next run; the owner's
-    // record of its work and waits in the current window of runs.
-    std::atomic<int> m_active{1};
-    double m_windowOn = 0, m_windowOff = 0;
-    int m_windowRuns = 0;
-    int m_quietWindows = 0;
-    int m_retryWindows = 1;  // quiet windows before more threads are tried
-    bool m_adaptive = false;
 
     // Sleeping: each thread sleeps on its own condition variable, so that the
-    // owner wakes just the threads that take part; m_done wakes the owner
+    // owner wakes just the threads that sleep; m_done wakes the owner
     // when the last index finished. A new generation and the last decrement
     // of m_pending happen under m_mutex, so that a thread that tests its
     // condition under the lock and then sleeps cannot miss them.

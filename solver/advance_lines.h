@@ -26,10 +26,10 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
     // chunks, and every chunk after a failure already seen, would only be
     // undone.
     const int lines = hi - lo + 1;
-    // As many chunks as the threads that take part at present can share.
+    // As many chunks as the members can share.
     // Chunks start at multiples of `align` (rows: a cache line of a column
     // holds eight), so that two members never write one line of the field.
-    int chunk = std::max(1, lines / (kChunksPerMember * m_team.Active()));
+    int chunk = std::max(1, lines / (kChunksPerMember * m_team.Size()));
     chunk = (chunk + align - 1) / align * align;
     const int base = lo - lo % align;
     const int chunks = (hi - base) / chunk + 1;

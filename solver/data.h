@@ -65,10 +65,6 @@ class Data {
     // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
-    // Threads that take part at present (fewer on a machine busy with others).
-    int ActiveThreads() const { return m_team.Active(); }
-    // With false, every thread takes part in every step whatever the load.
-    void SetAdaptiveThreads(bool adaptive) { m_team.SetAdaptive(adaptive); }
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();

@@ -92,12 +92,11 @@ TEST(WorkerTeam, IdleMembersSleepInsteadOfSpinning) {
     EXPECT_EQ(calls.load(), 16);
 }
 
-TEST(WorkerTeam, FewerThreadsTakePartWhileTheOwnerWaitsAndEveryIndexStillRuns) {
-    // Members that are off the processor (here: asleep in the body) make the
-    // owner wait: the team lets fewer threads take part, and the owner runs
-    // the other indices itself, each once a run.
+TEST(WorkerTeam, EveryIndexRunsOnceWhileMembersAreOffTheProcessor) {
+    // Members that are off the processor (here: asleep in the body) hold up
+    // only their own index; the owner claims those whose threads have not
+    // woken, and every index runs once a run.
     WorkerTeam team(8);
-    team.SetAdaptive(true);
     for (int run = 0; run < 24; ++run) {
         std::vector<std::atomic<int>> calls(8);
         team.Run([&](int member, int size) {
@@ -107,9 +106,6 @@ TEST(WorkerTeam, FewerThreadsTakePartWhileTheOwnerWaitsAndEveryIndexStillRuns) {
         });
         for (int m = 0; m < 8; ++m) ASSERT_EQ(calls[m].load(), 1) << "run " << run << ", " << m;
     }
-    EXPECT_LT(team.Active(), 8);
-    team.SetAdaptive(false);
-    EXPECT_EQ(team.Active(), 8);
 }
 
 }  // namespace

@@ -26,11 +26,7 @@ CellState Conserved(double p, double rho, double u, double v) {
 
 // A solver object with its own state, control and host.
 struct Solver {
-    // Every thread takes part in every step, so that all of them are exercised.
-    explicit Solver(int threads) {
-        data.SetThreads(threads);
-        data.SetAdaptiveThreads(false);
-    }
+    explicit Solver(int threads) { data.SetThreads(threads); }
     std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
     SolverControl control;
     testing::TestHost host{control};

@@ -34,7 +34,6 @@ TEST_P(ReferenceTest, EveryTeamSizeGivesTheStoredDigest) {
         const testing::ReferenceValues digest =
             testing::RunAndDigest(method, testing::kReferenceSteps, [&](FlowState&, Data& data) {
                 data.SetThreads(threads);
-                data.SetAdaptiveThreads(false);
                 data.m_lwParallelCells = 0;
             });
         EXPECT_TRUE(testing::MatchesReference(method, testing::kReferenceSteps, digest))
