@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/cpu_state.h"
+#include "solver/cell_quantities.h"
 
 namespace aerostep {
 
@@ -28,24 +29,17 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
                       double* __restrict S, double* __restrict U, double* __restrict Ux,
                       double* __restrict Uy) {
     for (int i = 0; i < n; ++i) {
-        const double rho = fRho[i];
-        const double u = fRhoU[i] / rho, v = fRhoV[i] / rho;
-        const double q2 = u * u + v * v;
-        const double Drho = fEnergy[i] / rho;  // total energy per unit mass
-        const double e = Drho - q2 / 2.0;
-        const double p = (G - 1.0) * rho * e;
-        const double h = G * Drho - ((G - 1.0) / 2.0) * q2;
-        R[i] = rho;
-        P[i] = p;
-        E[i] = e;
-        M[i] = std::sqrt(q2 / ((h - q2 / 2.0) * (G - 1.0)));
-        H[i] = h;
-        U[i] = std::sqrt(q2);
-        Ux[i] = u;
-        Uy[i] = v;
+        const CellValues c = CellValuesWithoutEntropy(G, fRho[i], fRhoU[i], fRhoV[i], fEnergy[i]);
+        R[i] = c.R;
+        P[i] = c.P;
+        E[i] = c.E;
+        M[i] = c.M;
+        H[i] = c.H;
+        U[i] = c.U;
+        Ux[i] = c.Ux;
+        Uy[i] = c.Uy;
     }
-    // S = p / rho^G through the logarithm and the exponential.
-    for (int i = 0; i < n; ++i) S[i] = P[i] * std::exp(-G * std::log(R[i]));
+    for (int i = 0; i < n; ++i) S[i] = Entropy(G, P[i], R[i]);
 }
 
 void SetGrid(const FlowState& state, DisplayData& out) {
