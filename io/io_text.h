@@ -1,0 +1,26 @@
+#pragma once
+
+// The texts the file writers and readers give back: English for the
+// command-line tools, Russian for the desktop program.
+#include <string>
+
+namespace aerostep::io {
+
+enum class Lang { English, Russian };
+
+inline const char* Say(Lang lang, const char* english, const char* russian) {
+    return lang == Lang::Russian ? russian : english;
+}
+
+// "<path>: <reason>", or in Russian "Ошибка чтения файла "<path>": <reason>".
+std::string ReadError(Lang lang, const std::string& path, const std::string& reason);
+// "<path>: <reason>", or in Russian "Ошибка записи файла "<path>": <reason>".
+std::string WriteError(Lang lang, const std::string& path, const std::string& reason);
+
+// Appends `value` as "%.17g" writes it in the "C" locale.
+void AppendNumber(std::string& out, double value);
+
+// Writes `bytes` to `path` through an AtomicFile. Returns "" or WriteError.
+std::string WriteWholeFile(const std::string& path, const std::string& bytes, Lang lang);
+
+}  // namespace aerostep::io
