@@ -25,8 +25,9 @@ std::string CsvTable(const RunSnapshot& s) {
     return out;
 }
 
-std::string WriteCsvFile(const std::string& path, const RunSnapshot& snapshot, Lang lang) {
-    return WriteWholeFile(path, CsvTable(snapshot), lang);
+std::string WriteCsvFile(const std::string& path, const RunSnapshot& snapshot, Lang lang,
+                         const std::string& name) {
+    return WriteWholeFile(path, CsvTable(snapshot), lang, name);
 }
 
 }  // namespace aerostep::io

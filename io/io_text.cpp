@@ -22,17 +22,19 @@ void AppendNumber(std::string& out, double value) {
     out.append(buf, r.ptr);
 }
 
-std::string WriteWholeFile(const std::string& path, const std::string& bytes, Lang lang) {
+std::string WriteWholeFile(const std::string& path, const std::string& bytes, Lang lang,
+                           const std::string& name) {
+    const std::string& shown = name.empty() ? path : name;
     AtomicFile file;
     if (!file.Open(path))
-        return WriteError(lang, path,
+        return WriteError(lang, shown,
                           lang == Lang::Russian ? "нельзя создать файл в этой папке (" +
                                                       file.Error() + ")"
                                                 : file.Error());
     if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         const std::string reason = file.Error().empty() ? "write failed" : file.Error();
         file.Discard();
-        return WriteError(lang, path,
+        return WriteError(lang, shown,
                           lang == Lang::Russian ? "запись не удалась, файл не изменен (" +
                                                       reason + ")"
                                                 : reason);

@@ -112,8 +112,9 @@ std::string SummaryJson(const RunSummary& s) {
     return out;
 }
 
-std::string WriteJsonSummary(const std::string& path, const RunSummary& summary, Lang lang) {
-    return WriteWholeFile(path, SummaryJson(summary), lang);
+std::string WriteJsonSummary(const std::string& path, const RunSummary& summary, Lang lang,
+                         const std::string& name) {
+    return WriteWholeFile(path, SummaryJson(summary), lang, name);
 }
 
 }  // namespace aerostep::io

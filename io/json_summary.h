@@ -38,6 +38,7 @@ std::string SummaryJson(const RunSummary& summary);
 
 // Writes the JSON atomically. Returns "" or a one-line error naming the file.
 std::string WriteJsonSummary(const std::string& path, const RunSummary& summary,
-                             Lang lang = Lang::English);
+                             Lang lang = Lang::English,
+                         const std::string& name = {});
 
 }  // namespace aerostep::io

@@ -241,9 +241,10 @@ std::string CheckSnapshot(const RunSnapshot& r, Lang lang) {
     return CheckField(r.field, r.XMax, r.YMax, lang);
 }
 
-std::string WriteRunFile(const std::string& path, const RunSnapshot& r, Lang lang) {
+std::string WriteRunFile(const std::string& path, const RunSnapshot& r, Lang lang,
+                         const std::string& name) {
     if (std::string e = CheckSnapshot(r, lang); !e.empty())
-        return WriteError(lang, path,
+        return WriteError(lang, name.empty() ? path : name,
                           Say(lang, "the state cannot be saved: ", "состояние нельзя сохранить: ") +
                               e);
     const int Nx = r.XLast - 1, Ny = r.YLast - 1;
@@ -293,7 +294,7 @@ std::string WriteRunFile(const std::string& path, const RunSnapshot& r, Lang lan
     for (int k = 15; k >= 0; --k) file += Hex(static_cast<unsigned>(sum >> (4 * k)));
     file += '\n';
     file += payload;
-    return WriteWholeFile(path, file, lang);
+    return WriteWholeFile(path, file, lang, name);
 }
 
 std::string ParseRunFile(const std::string& bytes, const std::string& name, RunSnapshot& out,
@@ -434,10 +435,12 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     return {};
 }
 
-std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang) {
+std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang,
+                        const std::string& name) {
+    const std::string& shown = name.empty() ? path : name;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return ReadError(lang, path,
+        return ReadError(lang, shown,
                          Say(lang, "cannot open it: ", "не удалось открыть: ") +
                              std::string(std::strerror(errno)));
     // One byte more than the largest run file tells a larger file apart.
@@ -446,12 +449,12 @@ std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang) {
     const bool error = std::ferror(file) != 0;
     std::fclose(file);
     if (error)
-        return ReadError(lang, path, Say(lang, "cannot read it", "не удалось прочитать файл"));
+        return ReadError(lang, shown, Say(lang, "cannot read it", "не удалось прочитать файл"));
     if (n == bytes.size())
-        return ReadError(lang, path,
+        return ReadError(lang, shown,
                          Say(lang, "too large for a run file", "слишком велик для файла расчета"));
     bytes.resize(n);
-    return ParseRunFile(bytes, path, out, lang);
+    return ParseRunFile(bytes, shown, out, lang);
 }
 
 }  // namespace aerostep::io

@@ -31,13 +31,14 @@ inline constexpr int kRunFileFormat = 1;
 // file. A snapshot the reader would refuse (a non-finite value, a grid
 // outside the limits) is not written.
 std::string WriteRunFile(const std::string& path, const RunSnapshot& snapshot,
-                         Lang lang = Lang::English);
+                         Lang lang = Lang::English, const std::string& name = {});
 
 // Reads and checks a run file: magic line, format, size, checksum, every
 // parameter and the grid against the limits the program keeps, every number
 // finite. Returns "" and fills `out`, or a one-line error naming the file and
 // what is wrong; `out` is then unchanged.
-std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang = Lang::English);
+std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang = Lang::English,
+                        const std::string& name = {});
 
 // The same checks on the bytes of a file, `name` used in the messages.
 std::string ParseRunFile(const std::string& bytes, const std::string& name, RunSnapshot& out,

@@ -169,8 +169,9 @@ std::string VtkImageData(const RunSnapshot& s) {
     return out;
 }
 
-std::string WriteVtkFile(const std::string& path, const RunSnapshot& snapshot, Lang lang) {
-    return WriteWholeFile(path, VtkImageData(snapshot), lang);
+std::string WriteVtkFile(const std::string& path, const RunSnapshot& snapshot, Lang lang,
+                         const std::string& name) {
+    return WriteWholeFile(path, VtkImageData(snapshot), lang, name);
 }
 
 VtkSeries::VtkSeries(std::string dir, Lang lang) : m_dir(std::move(dir)), m_lang(lang) {}
@@ -181,7 +182,7 @@ std::string VtkSeries::CollectionPath() const {
 
 std::string VtkSeries::Add(const RunSnapshot& snapshot) {
     char name[48];
-    std::snprintf(name, sizeof name, "flow-Jt%07d.vti", snapshot.Jt);
+    std::snprintf(name, sizeof name, "flow-Jt%06d.vti", snapshot.Jt);
     if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang); !e.empty()) return e;
     // The same instant written again (a redraw without a step) replaces its entry.
     if (!m_entries.empty() && m_entries.back().file == name)
