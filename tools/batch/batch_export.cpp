@@ -53,15 +53,15 @@ bool IsResetOnlyParameter(const std::string& name) {
 
 std::string LoadRestore(const ExportOptions& exports, const BatchOptions& options,
                         FlowParams& params, RunSnapshot& start) {
+    const std::string error =
+        io::ReadRunFile(exports.restore, start, io::Lang::English,
+                        "--restore " + QuoteArgument(exports.restore));
+    if (!error.empty()) return error;
     for (const auto& [name, value] : options.sets)
         if (IsResetOnlyParameter(name))
             return "--set " + name +
                    ": acts only through a reset, which --restore skips (it may change CFL Lt "
                    "Nout ViscosityCoef)";
-    const std::string error =
-        io::ReadRunFile(exports.restore, start, io::Lang::English,
-                        "--restore " + QuoteArgument(exports.restore));
-    if (!error.empty()) return error;
     StoreParams(start.params, params);
     return {};
 }
