@@ -214,7 +214,7 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(out->Jt, 4321);
         EXPECT_EQ(out->field.rho[Idx(3, 3)], 0.25);
-        EXPECT_EQ(out->params.Nx, ParamValues{}.Nx);
+        EXPECT_EQ(out->params.Nx, 0);
     }
     // Files that are not there or not files.
     RunSnapshot* out = original.get();
@@ -260,6 +260,12 @@ TEST_F(Forged, AWriteThatCannotCreateItsFileChangesNothing) {
     }
     EXPECT_EQ(Read(Path("good.run")), good);
     EXPECT_EQ(Listing(), "good.run ");
+    // The desktop's words for the same faults.
+    EXPECT_EQ(WriteRunFile(cases[0].path, *original, Lang::Russian, "x.run"),
+              "Ошибка записи файла \"x.run\": нельзя создать файл в его папке (Not a directory)");
+    EXPECT_EQ(WriteRunFile("/dev/full", *original, Lang::Russian, "full"),
+              "Ошибка записи файла \"full\": запись не удалась, прежний файл не изменен (No space "
+              "left on device)");
 }
 
 TEST_F(Forged, ADiskThatFillsUpLeavesTheOldFileAndNoTemporary) {
