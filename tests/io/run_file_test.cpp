@@ -67,13 +67,11 @@ struct Edit {
 TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
     const Edit edits[] = {
         {"no edit", [](FlowParams&) {}},
-        {"CFL, ViscosityCoef and G edited", [](FlowParams& p) {
+        {"CFL 0: the steps keep the last time step", [](FlowParams& p) { p.CFL = 0.0; }},
+        {"live parameters edited, and the grid and inflow without a reset", [](FlowParams& p) {
              p.CFL = 0.6;
              p.ViscosityCoef = 0.5;
              p.G = 1.41;
-         }},
-        {"CFL 0: the steps keep the last time step", [](FlowParams& p) { p.CFL = 0.0; }},
-        {"grid and inflow edited without a reset", [](FlowParams& p) {
              p.Nx = 100;
              p.Lx = 7.0;
              p.My = 3;

@@ -120,6 +120,8 @@ TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
         {{"--vtk-every", "afile"}, "--vtk-every 'afile'"},
         {{"--vtk-every", "afile/sub"}, "--vtk-every 'afile/sub'"},
         {{"--restore", "missing.run"}, "--restore 'missing.run': cannot open"},
+        {{"--restore", "a\nb.run"}, "--restore 'a\\nb.run': cannot open"},
+        {{"--save", "a\x1b/x.run"}, "--save 'a\\x1b/x.run': cannot create"},
         {{"--restore", "afile"}, "--restore 'afile': not a run file"},
         {{"--save", "same", "--vtk-every", "same"}, "--save 'same': is a directory"},
 #ifdef AEROSTEP_BATCH_PICTURES
