@@ -121,11 +121,15 @@ TEST_F(BatchIo, ARestoredRunTakesLiveParametersAndTheGivenMethodButRefusesResetO
 TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
     if (const std::string missing = testing::PythonMissing("jsonschema"); !missing.empty())
         GTEST_SKIP() << missing;
-    // A run that ends well, and one whose solver fails (status 3).
+    // A run that ends well, one whose solver fails (status 3), and one whose
+    // output cannot be written (status 1: a full device).
     const struct {
         std::vector<std::string> args;
         int status;
     } cases[] = {
+        {{"--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2", "--steps", "3",
+          "--csv", "/dev/full"},
+         1},
         {{"--set", "Lt=0.05", "--set", "Nx=60", "--set", "Ny=20", "--set", "Mx=12", "--set", "My=4"},
          0},
         {{"--set", "Uo=-1", "--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2"},
@@ -156,11 +160,12 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
         EXPECT_TRUE(SameNumber(dt, SummaryValue(r.out, "dt"))) << dt;
         EXPECT_EQ(noDensity, SummaryValue(r.out, "density") == "none" ? "True" : "False");
         EXPECT_EQ(nonFinite + " of", SummaryValue(r.out, "non-finite cells").substr(0, nonFinite.size() + 3));
-        // The failure message is the solver's, as on stderr.
+        // The failure message is the solver's or the output's, as on stderr.
         std::string message;
         for (std::size_t k = 0; k + 1 < failure.size(); k += 2)
             message += static_cast<char>(std::stoi(failure.substr(k, 2), nullptr, 16));
-        EXPECT_EQ(message.empty() ? "" : message + "\n", r.err);
+        const std::string prefix = c.status == 1 ? "aerostep-batch: " : "";
+        EXPECT_EQ(message.empty() ? "" : prefix + message + "\n", r.err);
     }
 }
 
