@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "tests/io/run_case.h"
 
@@ -243,22 +244,30 @@ TEST_F(Forged, AStateTheReaderWouldRefuseIsNotWritten) {
 }
 
 TEST_F(Forged, AWriteThatCannotCreateItsFileChangesNothing) {
-    // Root writes into read-only directories, so the places that fail are a
-    // directory that is a file, and a device that is full.
-    const struct {
+    // Root writes into read-only directories, so the places that fail for
+    // everyone are a directory that is a file, a missing one, and a device
+    // that is full; a read-only directory is tried when it binds.
+    struct Case {
         std::string path;
         const char* reason;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {Path("good.run") + "/x.run", "cannot create a file in its directory"},
         {Path("missing") + "/x.run", "cannot create a file in its directory"},
         {m_dir.string(), "is a directory"},
         {"/dev/full", "write failed"},
     };
-    for (const auto& c : cases) {
+    fs::create_directory(m_dir / "readonly");
+    fs::permissions(m_dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0)
+        cases.push_back({Path("readonly") + "/x.run", "cannot create a file in its directory"});
+    for (const Case& c : cases) {
         const std::string error = WriteRunFile(c.path, *original);
         EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    EXPECT_TRUE(fs::is_empty(m_dir / "readonly"));
+    fs::remove(m_dir / "readonly");
     EXPECT_EQ(Read(Path("good.run")), good);
     EXPECT_EQ(Listing(), "good.run ");
     // The desktop's words for the same faults.
