@@ -11,9 +11,6 @@ namespace aerostep::io {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little ||
-              std::endian::native == std::endian::big);
-
 // Values before the arrays: 15 parameters, 4 grid, 3 steps, 4 inflow, 11 gas
 // constants, 4 counters.
 constexpr std::size_t kScalars = 15 + 4 + 3 + 4 + 11 + 4;
@@ -50,26 +47,28 @@ class Writer {
     std::string& m_out;
 };
 
+// Reads the values one after another; past the end it gives zeros (the
+// payload's size is checked before, so it never gets there).
 class Reader {
   public:
-    Reader(const char* data, std::size_t size) : m_p(data), m_end(data + size) {}
+    Reader(const char* data, std::size_t size) : m_data(data), m_size(size) {}
     std::uint64_t Bits() {
         std::uint64_t v = 0;
-        if (m_end - m_p >= 8) std::memcpy(&v, m_p, 8);
-        m_p += 8;
+        if (m_size - m_at >= 8) std::memcpy(&v, m_data + m_at, 8);
+        m_at = m_size - m_at >= 8 ? m_at + 8 : m_size;
         return ToLittle(v);
     }
     double Real() { return std::bit_cast<double>(Bits()); }
     std::int64_t Int() { return static_cast<std::int64_t>(Bits()); }
 
   private:
-    const char* m_p;
-    const char* m_end;
+    const char* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
 };
 
-// The parameters, grid and counters in payload order, each with its name for
-// the messages. Integers are read as int64 and range-checked before they
-// become ints.
+// The parameters, grid and counters as the payload holds them: integers as
+// int64, range-checked before they become ints.
 struct Scalars {
     ParamValues p;
     std::int64_t Nout, Nx, Ny, Mx, My, method;
