@@ -375,6 +375,39 @@ TEST(ProbeLoop, SamplesAreTheStateOfTheirStepThroughASchemeSwitchAndResetClears)
     }
 }
 
+// The interface thread's side while the solver thread runs: probes added,
+// read and removed between and during its steps.
+TEST(ProbeLoop, ProbesComeAndGoWhileTheSolverRuns) {
+    auto state = std::make_unique<FlowState>();
+    state->params.Nx = 40, state->params.Ny = 20, state->params.Mx = 8, state->params.My = 4;
+    state->Reinitialise();
+    SolverControl control;
+    testing::TestHost host(control);
+    Data data(*state, control, host);
+    ProbeSet probes;
+    data.SetProbes(&probes);
+    const int kept = probes.Add(0.3, 0.5);
+    control.Running = 1;
+    control.RunEvent.Set();
+    data.Resume();
+    ProbeHistory h;
+    int reads = 0;
+    while (host.Locked([&] { return host.notifications; }) < 200) {
+        const int id = probes.Add(1.5, 0.5);
+        ProbeHistory other;
+        probes.Read(id, other);
+        probes.Remove(id);
+        ASSERT_TRUE(probes.Read(kept, h));
+        ++reads;
+    }
+    PauseCommand(control);
+    data.Shutdown();
+    ASSERT_TRUE(probes.Read(kept, h));
+    EXPECT_EQ(h.samples.size(), static_cast<std::size_t>(state->Jt.load()));
+    EXPECT_EQ(h.samples.back().Jt, state->Jt.load());
+    EXPECT_GT(reads, 0);
+}
+
 // Recording reads the state and changes nothing in it: the stored references
 // hold with probes attached.
 TEST(ProbeLoop, RecordingLeavesTheResultsBitForBit) {
