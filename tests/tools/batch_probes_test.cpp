@@ -128,6 +128,24 @@ TEST_F(BatchProbes, ProbeFilesHoldEveryStepAndEndWithTheDumpedCell) {
     }
 }
 
+// A run longer than a probe's ring: the file holds its last 100 000 steps,
+// and the tool says so.
+TEST_F(BatchProbes, ALongerRunKeepsTheLastStepsAndSaysSo) {
+    const ProcessResult r =
+        RunProcess(BatchProgram(),
+                   {"--set", "Nx=4", "--set", "Ny=2", "--set", "Mx=1", "--set", "My=1", "--set",
+                    "Lt=1e9", "--steps", "100005", "--threads", "1", "--probe", "0.1,0.9"},
+                   m_dir.string(), 120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("--probe: the files hold the last 100000 of 100005 steps"),
+              std::string::npos)
+        << r.err;
+    const std::vector<std::string> rows = Lines(m_dir / "probe-0.1-0.9.csv");
+    ASSERT_EQ(rows.size(), 100001u);
+    EXPECT_EQ(Split(rows[1], ',').at(0), "6");
+    EXPECT_EQ(Split(rows.back(), ',').at(0), "100005");
+}
+
 #ifdef AEROSTEP_BATCH_PICTURES
 // A profile's file has a row per fluid node of its line, the coordinate of
 // the node first, then the node's cell from the dump.
