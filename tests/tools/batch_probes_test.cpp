@@ -150,9 +150,12 @@ TEST_F(BatchProbes, ALongerRunKeepsTheLastStepsAndSaysSo) {
 // A profile's file has a row per fluid node of its line, the coordinate of
 // the node first, then the node's cell from the dump.
 TEST_F(BatchProbes, ProfileFilesHoldTheLineOfTheDumpedState) {
-    const ProcessResult r = Run(
-        {"--steps", "20", "--dump", "d.txt", "--profile", "y=0.45", "--profile", "x=2", "--quiet"});
+    const ProcessResult r =
+        Run({"--steps", "20", "--dump", "d.txt", "--profile", "y=0.45", "--profile", "x=2", "--png",
+             "p", "--views", "profile:P@y=0.45,profile:U@x=2.0", "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "p/P-profile-y0.45-Jt000020.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "p/U-profile-x2-Jt000020.png"));
     const Dump dump = ReadDump(m_dir / "d.txt");
     struct Line {
         const char* file;
