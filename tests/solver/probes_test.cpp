@@ -282,6 +282,21 @@ TEST(ProbeRing, ARestartOnAnotherGridPlacesTheProbeOnIt) {
     EXPECT_TRUE(h.samples.empty());
 }
 
+// Parameters changed since the last Reinitialise are not the grid computed
+// on: a probe placed meanwhile reads the cell of the grid as it is.
+TEST(ProbeRing, APointIsPlacedOnTheGridOfTheLastReinitialise) {
+    CraftedState st;
+    ProbeSet probes(5);
+    st.s->params.Lx = 8.0;  // cells of 2 from the next Reinitialise
+    const int id = probes.Add(3.5, 1.5);
+    st.Step(1), probes.Record(*st.s);
+    ProbeInfo info;
+    ASSERT_TRUE(probes.Info(id, info));
+    EXPECT_EQ(info.status, ProbeStatus::Recording);
+    EXPECT_EQ(info.cellX, 5);
+    EXPECT_EQ(info.cellY, 3);
+}
+
 TEST(ProbeRing, IdsAreNeverReusedAndTheSetIsBounded) {
     CraftedState st;
     ProbeSet probes(5);
