@@ -255,6 +255,7 @@ TEST_F(BatchCli, HelpAndTheReadmeShowEveryOption) {
                                         "--dump",   "--quiet", "--help"};
     options = options + std::vector<std::string>{"--save",      "--restore", "--vtk ",
                                                  "--vtk-every", "--csv",     "--json"};
+    options = options + std::vector<std::string>{"--probe ", "--profile", "--probe-out"};
 #ifdef AEROSTEP_BATCH_PICTURES
     options = options + std::vector<std::string>{"--png ", "--views", "--size", "--png-every"};
 #endif

@@ -125,7 +125,8 @@ std::string Format17g(double value) {
 
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
                       const std::function<void()>& onPictures, const RunSnapshot* from,
-                      const std::function<void(const FlowState&, double)>& onOutput) {
+                      const std::function<void(const FlowState&, double)>& onOutput,
+                      ProbeSet* probes) {
     SolverControl control;
     BatchHost host(state, control, options, progress, onPictures, onOutput);
     BatchOutcome outcome;
@@ -134,6 +135,7 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
         Data data(state, control, host);
         data.SetThreads(options.threads);
         host.SetData(&data);
+        data.SetProbes(probes);
         // As the program starts: Running and RunEvent first, then the thread.
         if (from)
             RestoreSnapshot(*from, state, data);

@@ -5,6 +5,7 @@
 
 #include "solver/flow_state.h"
 #include "solver/run_snapshot.h"
+#include "solver/probes.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -25,10 +26,12 @@ struct BatchOutcome {
 // its pictures. Progress goes to `progress` unless options.quiet. With
 // `start` the run goes on from that snapshot instead of the initial state;
 // `onOutput` runs beside `onPictures`, given the state and the last time step.
+// `probes`, if given, records every step.
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
                       const std::function<void()>& onPictures = {},
                       const RunSnapshot* start = nullptr,
-                      const std::function<void(const FlowState&, double)>& onOutput = {});
+                      const std::function<void(const FlowState&, double)>& onOutput = {},
+                      ProbeSet* probes = nullptr);
 
 // Writes the state as text: "# Jt Time dt", "# <values>", then one line
 // "x y rho rhoU rhoV energy" per cell, x outer, every number with 17

@@ -10,9 +10,11 @@
 #include "platform/atomic_file.h"
 #include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
+#include "tools/batch/batch_probes.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
 #include "tools/batch/batch_pictures.h"
+#include "tools/batch/batch_profiles.h"
 #endif
 
 using namespace aerostep;
@@ -45,6 +47,7 @@ void RemoveTemporariesOnSignals() {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> valueOptions = ExportValueOptions(), flagOptions;
+    for (const std::string& o : InstrumentValueOptions()) valueOptions.push_back(o);
 #ifdef AEROSTEP_BATCH_PICTURES
     for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
     flagOptions = PictureFlagOptions();
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
     if (parsed.help) {
         std::fputs(UsageText(), stdout);
         std::fputs(ExportUsageText(), stdout);
+        std::fputs(InstrumentUsageText(), stdout);
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
@@ -76,10 +80,21 @@ int main(int argc, char** argv) {
     const std::string error = ApplySettings(options, state->params);
     if (!error.empty()) return Error("--set: " + error, 2);
     if (start) FinishRestore(options, state->params, *start);
+    InstrumentOptions instruments;
+    const ChannelGrid grid = ChannelGridOf(state->params);
+    if (const std::string e = ParseInstrumentOptions(options.extra, instruments); !e.empty())
+        return Error(e, 2);
+    if (const std::string e = CheckInstruments(instruments, grid); !e.empty()) return Error(e, 2);
+#ifndef AEROSTEP_BATCH_PICTURES
+    if (!instruments.profiles.empty())
+        return Error("--profile needs aerostep-batch built with the Qt parts", 2);
+#endif
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
     if (!pictureError.empty()) return Error(pictureError, 2);
+    if (const std::string e = CheckProfileViews(pictureOptions, grid); !e.empty())
+        return Error(e, 2);
 #endif
     auto dumpPlace = [&]() -> std::string {
         if (options.dumpFile.empty()) return {};
@@ -97,9 +112,18 @@ int main(int argc, char** argv) {
 #endif
     // After the pictures' directory, which may have taken an output's name.
     if (const std::string e = PrepareExportPlaces(exportOptions); !e.empty()) return Error(e, 2);
+    if (const std::string place = PrepareInstrumentDirectory(instruments); !place.empty())
+        return Error(place, 2);
     if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     RemoveTemporariesOnSignals();
     ExportWriter exports(exportOptions);
+
+    std::unique_ptr<ProbeSet> probes;
+    std::vector<int> probeIds;
+    if (!instruments.probes.empty()) {
+        probes = std::make_unique<ProbeSet>();
+        for (const ProbeRequest& p : instruments.probes) probeIds.push_back(probes->Add(p.x, p.y));
+    }
 
     std::function<void()> onPictures;
 #ifdef AEROSTEP_BATCH_PICTURES
@@ -114,8 +138,8 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    const BatchOutcome outcome =
-        RunBatch(options, *state, stderr, onPictures, start.get(), exports.OutputHook());
+    const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures, start.get(),
+                                          exports.OutputHook(), probes.get());
     if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
     // The JSON summary, last, with the status the tool ends with.
@@ -141,5 +165,17 @@ int main(int argc, char** argv) {
     if (const std::string e = exports.FinishSeries(); !e.empty()) return fail(e);
     if (const std::string e = exports.WriteFinal(*state, outcome.lastDt); !e.empty())
         return fail(e);
+    if (probes) {
+        if (const std::string e = WriteProbeFiles(instruments, *probes, probeIds); !e.empty())
+            return fail(e);
+        if (!options.quiet && state->Jt > probes->Capacity())
+            std::fprintf(stderr,
+                         "aerostep-batch: --probe: the files hold the last %d of %d steps\n",
+                         probes->Capacity(), state->Jt.load());
+    }
+#ifdef AEROSTEP_BATCH_PICTURES
+    if (const std::string e = WriteProfileFiles(instruments, *state); !e.empty())
+        return fail(e);
+#endif
     return finish(outcome.status, {});
 }
