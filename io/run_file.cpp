@@ -11,9 +11,9 @@ namespace aerostep::io {
 
 namespace {
 
-// Values before the arrays: 15 parameters, 4 grid, 3 steps, 4 inflow, 11 gas
-// constants, 4 counters.
-constexpr std::size_t kScalars = 15 + 4 + 3 + 4 + 11 + 4;
+// Values before the arrays: 15 parameters, 4 grid, 3 steps, 2 channel sizes,
+// 4 inflow, 11 gas constants, 4 counters.
+constexpr std::size_t kScalars = 15 + 4 + 3 + 2 + 4 + 11 + 4;
 constexpr std::size_t kMaxPayload = 8 * (kScalars + 4 * std::size_t{kColumns} * kRows);
 // The three header lines at their longest, and a little more.
 constexpr std::size_t kMaxHeader = 128;
@@ -73,7 +73,7 @@ struct Scalars {
     ParamValues p;
     std::int64_t Nout, Nx, Ny, Mx, My, method;
     std::int64_t gridNx, gridNy, gridMx, gridMy;
-    double Dx, Dy, Hmin;
+    double Dx, Dy, Hmin, gridLx, gridLy;
     CellState Inflow;
     GammaConstants gc;
     std::int64_t Jt, OutIndex;
@@ -107,7 +107,7 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
     } reals[] = {{"CFL", p.CFL},   {"Lt", p.Lt}, {"Lx", p.Lx},
                  {"Ly", p.Ly},     {"Uo", p.Uo}, {"Po", p.Po},
                  {"Ro", p.Ro},     {"G", p.G},   {"ViscosityCoef", p.ViscosityCoef},
-                 {"Dx", s.Dx},     {"Dy", s.Dy}, {"Hmin", s.Hmin},
+                 {"Dx", s.Dx},     {"Dy", s.Dy}, {"Hmin", s.Hmin}, {"grid Lx", s.gridLx}, {"grid Ly", s.gridLy},
                  {"Time", s.Time}, {"dt", s.dt}};
     for (const auto& r : reals)
         if (std::string e = CheckReal(lang, r.name, r.v); !e.empty()) return e;
@@ -145,6 +145,8 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
     if (!(p.Lt >= 0)) return Bad(lang, "Lt", "negative", "меньше 0");
     if (!(p.Lx > 0)) return Bad(lang, "Lx", "not greater than 0", "не больше 0");
     if (!(p.Ly > 0)) return Bad(lang, "Ly", "not greater than 0", "не больше 0");
+    if (!(s.gridLx > 0)) return Bad(lang, "grid Lx", "not greater than 0", "не больше 0");
+    if (!(s.gridLy > 0)) return Bad(lang, "grid Ly", "not greater than 0", "не больше 0");
     if (!(s.Dx > 0)) return Bad(lang, "Dx", "not greater than 0", "не больше 0");
     if (!(s.Dy > 0)) return Bad(lang, "Dy", "not greater than 0", "не больше 0");
     if (s.Hmin != (s.Dy <= s.Dx ? s.Dy : s.Dx))
@@ -170,6 +172,8 @@ Scalars ScalarsOf(const RunSnapshot& r) {
     s.Dx = r.Dx;
     s.Dy = r.Dy;
     s.Hmin = r.Hmin;
+    s.gridLx = r.Lx;
+    s.gridLy = r.Ly;
     s.Inflow = r.Inflow;
     s.gc = r.gc;
     s.Jt = r.Jt;
@@ -277,6 +281,8 @@ std::string RunFileBytes(const RunSnapshot& r) {
     w.Real(r.Dx);
     w.Real(r.Dy);
     w.Real(r.Hmin);
+    w.Real(r.Lx);
+    w.Real(r.Ly);
     for (double v : {r.Inflow.rho, r.Inflow.rhoU, r.Inflow.rhoV, r.Inflow.energy}) w.Real(v);
     const GammaConstants& g = r.gc;
     for (double v : {g.Gm1, g.Gm1Half, g.ThreeMinusGHalf, g.Gp1Half, g.Gp1Twice, g.Gm1Twice,
@@ -388,6 +394,8 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     s.Dx = rd.Real();
     s.Dy = rd.Real();
     s.Hmin = rd.Real();
+    s.gridLx = rd.Real();
+    s.gridLy = rd.Real();
     s.Inflow = {rd.Real(), rd.Real(), rd.Real(), rd.Real()};
     GammaConstants& g = s.gc;
     for (double* v : {&g.Gm1, &g.Gm1Half, &g.ThreeMinusGHalf, &g.Gp1Half, &g.Gp1Twice, &g.Gm1Twice,
@@ -428,6 +436,8 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     r->Dx = s.Dx;
     r->Dy = s.Dy;
     r->Hmin = s.Hmin;
+    r->Lx = s.gridLx;
+    r->Ly = s.gridLy;
     r->Inflow = s.Inflow;
     r->gc = s.gc;
     r->Jt = static_cast<int>(s.Jt);

@@ -53,6 +53,8 @@ void TakeSnapshot(const FlowState& s, double dt, RunSnapshot& out) {
     out.Dx = s.Dx;
     out.Dy = s.Dy;
     out.Hmin = s.Hmin;
+    out.Lx = s.Lx;
+    out.Ly = s.Ly;
     out.Inflow = s.Inflow;
     out.gc = s.gc;
     out.Jt = s.Jt;
@@ -77,6 +79,8 @@ void RestoreSnapshot(const RunSnapshot& r, FlowState& s, Data& data) {
     s.Dx = r.Dx;
     s.Dy = r.Dy;
     s.Hmin = r.Hmin;
+    s.Lx = r.Lx;
+    s.Ly = r.Ly;
     s.Inflow = r.Inflow;
     s.gc = r.gc;
     s.Jt = r.Jt;

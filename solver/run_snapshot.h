@@ -44,6 +44,7 @@ struct RunSnapshot {
     // FlowState's derived values, as the last Reinitialise set them.
     int XLast = 0, YLast = 0, XFront = 0, YTop = 0, XMax = 0, YMax = 0;
     double Dx = 0, Dy = 0, Hmin = 0;
+    double Lx = 0, Ly = 0;  // the channel's sizes at that Reinitialise
     CellState Inflow{};
     GammaConstants gc{};
 

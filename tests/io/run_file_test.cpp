@@ -167,7 +167,7 @@ TEST_F(Forged, AFileReadsBackToTheSameSnapshot) {
 
 TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
     // Payload indices: 0 CFL, 5 Nx, 7 Mx, 13 method, 15 grid Nx, 17 grid Mx,
-    // 21 Hmin, 33 InvGm1, 37 Jt, 39 OutIndex, 41 the first cell's rho.
+    // 21 Hmin, 22 grid Lx, 35 InvGm1, 39 Jt, 41 OutIndex, 43 the first cell's rho.
     const std::string payloadSize = std::to_string(good.size() - headerSize);
     const struct Case {
         const char* what;
@@ -195,10 +195,11 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         {"grid Nx huge", WithValue(15, std::uint64_t{1} << 40), "grid Nx: out of range"},
         {"grid Mx beyond the grid", WithValue(17, 7), "grid Mx: out of range"},
         {"Hmin wrong", WithValue(21, Real(1.0)), "Hmin"},
-        {"gas constant NaN", WithValue(33, Real(NAN)), "gas constants: not a finite number"},
-        {"Jt negative", WithValue(37, std::uint64_t(-1)), "Jt: out of range"},
-        {"OutIndex 0", WithValue(39, 0), "OutIndex: out of range"},
-        {"a NaN cell", WithValue(41, Real(NAN)), "rho(0, 0): not a finite number"},
+        {"grid Lx zero", WithValue(22, Real(0.0)), "grid Lx: not greater than 0"},
+        {"gas constant NaN", WithValue(35, Real(NAN)), "gas constants: not a finite number"},
+        {"Jt negative", WithValue(39, std::uint64_t(-1)), "Jt: out of range"},
+        {"OutIndex 0", WithValue(41, 0), "OutIndex: out of range"},
+        {"a NaN cell", WithValue(43, Real(NAN)), "rho(0, 0): not a finite number"},
         {"a grid the data does not fit", WithValue(15, 5), "does not match its grid"},
         {"too large", std::string(1 << 21, 'A'), "too large"},
     };
