@@ -247,6 +247,10 @@ std::string WriteRunFile(const std::string& path, const RunSnapshot& r, Lang lan
         return WriteError(lang, name.empty() ? path : name,
                           Say(lang, "the state cannot be saved: ", "состояние нельзя сохранить: ") +
                               e);
+    return WriteWholeFile(path, RunFileBytes(r), lang, name);
+}
+
+std::string RunFileBytes(const RunSnapshot& r) {
     const int Nx = r.XLast - 1, Ny = r.YLast - 1;
     std::string payload;
     payload.reserve(PayloadSize(Nx, Ny));
@@ -294,7 +298,7 @@ std::string WriteRunFile(const std::string& path, const RunSnapshot& r, Lang lan
     for (int k = 15; k >= 0; --k) file += Hex(static_cast<unsigned>(sum >> (4 * k)));
     file += '\n';
     file += payload;
-    return WriteWholeFile(path, file, lang, name);
+    return file;
 }
 
 std::string ParseRunFile(const std::string& bytes, const std::string& name, RunSnapshot& out,

@@ -33,6 +33,9 @@ inline constexpr int kRunFileFormat = 1;
 std::string WriteRunFile(const std::string& path, const RunSnapshot& snapshot,
                          Lang lang = Lang::English, const std::string& name = {});
 
+// The bytes of the file, for a snapshot that CheckSnapshot accepts.
+std::string RunFileBytes(const RunSnapshot& snapshot);
+
 // Reads and checks a run file: magic line, format, size, checksum, every
 // parameter and the grid against the limits the program keeps, every number
 // finite. Returns "" and fills `out`, or a one-line error naming the file and

@@ -183,7 +183,8 @@ std::string VtkSeries::CollectionPath() const {
 std::string VtkSeries::Add(const RunSnapshot& snapshot) {
     char name[48];
     std::snprintf(name, sizeof name, "flow-Jt%06d.vti", snapshot.Jt);
-    if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang); !e.empty()) return e;
+    if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang, name); !e.empty())
+        return e;
     // The same instant written again (a redraw without a step) replaces its entry.
     if (!m_entries.empty() && m_entries.back().file == name)
         m_entries.back().time = snapshot.Time;
@@ -199,7 +200,7 @@ std::string VtkSeries::Add(const RunSnapshot& snapshot) {
         pvd += "\" group=\"\" part=\"0\" file=\"" + XmlEscaped(e.file) + "\"/>\n";
     }
     pvd += "  </Collection>\n</VTKFile>\n";
-    return WriteWholeFile(CollectionPath(), pvd, m_lang);
+    return WriteWholeFile(CollectionPath(), pvd, m_lang, "flow.pvd");
 }
 
 }  // namespace aerostep::io

@@ -32,7 +32,7 @@ class VtkSeries {
   public:
     explicit VtkSeries(std::string dir, Lang lang = Lang::English);
     // Writes the snapshot's file and the updated collection. Returns "" or an
-    // error naming the file.
+    // error naming the file by its name inside the directory.
     std::string Add(const RunSnapshot& snapshot);
     const std::string& Dir() const { return m_dir; }
     std::string CollectionPath() const;

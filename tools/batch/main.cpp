@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             return fail("--dump " + QuoteArgument(options.dumpFile) + ": " +
                         (dump.Error().empty() ? "write failed" : dump.Error()));
     }
-    if (!exports.SeriesError().empty()) return fail(exports.SeriesError());
+    if (const std::string e = exports.FinishSeries(); !e.empty()) return fail(e);
     if (const std::string e = exports.WriteFinal(*state, outcome.lastDt); !e.empty()) return fail(e);
     return finish(outcome.status, {});
 }
