@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -173,6 +174,48 @@ TEST_F(FileCommandsTest, ARunSavedWhileRunningContinuesBitIdenticallyInAFreshPro
     Choose(ID_FILE_SAVE_RUN, Path("continued.aerorun"));
     EXPECT_EQ(Contents(Path("continued.aerorun")), Contents(Path("end.aerorun")))
         << "the continued run ends elsewhere than the run that never stopped";
+}
+
+// Runs aerostep-batch with `arguments`; true when it ends with status 0.
+bool RunBatch(QStringList arguments) {
+    QProcess batch;
+    batch.start(QStringLiteral(AEROSTEP_BATCH_PROGRAM), arguments << QStringLiteral("--quiet"));
+    if (!batch.waitForFinished(120000)) return false;
+    if (batch.exitStatus() != QProcess::NormalExit || batch.exitCode() != 0) {
+        ADD_FAILURE() << "aerostep-batch " << arguments.join(' ').toStdString() << ": "
+                      << batch.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+TEST_F(FileCommandsTest, RunsGoOnBitIdenticallyBetweenTheProgramAndAerostepBatch) {
+    // aerostep-batch saves a Harten run after 100 steps; the program opens
+    // it and runs it to its end.
+    ASSERT_TRUE(RunBatch({"--method", "harten", "--set", "Lt=1", "--steps", "100", "--save",
+                          Path("batch-100.aerorun")}));
+    ASSERT_TRUE(
+        RunBatch({"--restore", Path("batch-100.aerorun"), "--save", Path("batch-end.aerorun")}));
+    Choose(ID_FILE_OPEN_RUN, Path("batch-100.aerorun"));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Jt(), 100);
+    Trigger(ID_START);
+    WaitForEnd();
+    Choose(ID_FILE_SAVE_RUN, Path("program-end.aerorun"));
+    EXPECT_EQ(Contents(Path("program-end.aerorun")), Contents(Path("batch-end.aerorun")))
+        << "the program continued a run of aerostep-batch elsewhere";
+
+    // The reverse: the program saves while running, aerostep-batch goes on.
+    Choose(ID_FILE_OPEN_RUN, Path("batch-100.aerorun"));
+    const int ends = pausesShown;
+    Trigger(ID_START);
+    ASSERT_TRUE(WaitUntil([&] { return Jt() >= 150; }));
+    Choose(ID_FILE_SAVE_RUN, Path("program-running.aerorun"));
+    EXPECT_EQ(pausesShown, ends) << "the run ended before it was saved";
+    ASSERT_TRUE(RunBatch({"--restore", Path("program-running.aerorun"), "--save",
+                          Path("batch-from-program.aerorun")}));
+    EXPECT_EQ(Contents(Path("batch-from-program.aerorun")), Contents(Path("program-end.aerorun")))
+        << "aerostep-batch continued a run of the program elsewhere";
 }
 
 TEST_F(FileCommandsTest, ABadRunFileShowsTheErrorAndChangesNothing) {
