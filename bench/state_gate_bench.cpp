@@ -76,7 +76,7 @@ void BM_GatePerPass(benchmark::State& st) {
     gate.Enter();
     for (auto _ : st) {
         gate.Checkpoint();
-        benchmark::DoNotOptimize(gate.WaitOutside(running));
+        gate.WaitOutside(running);
     }
     gate.Leave();
 }

@@ -159,6 +159,7 @@ void Data::Pass() {
 
     // 0. Between two steps: hand the state over when another thread asks.
     m_gate.Checkpoint();
+    m_stateReplaced = false;
 
     // 1. Reset.
     bool wasReset = false;
@@ -188,9 +189,10 @@ void Data::Pass() {
     // 4. Wait for Start (or for a command that needs one more step). A reset
     // that woke the thread would discard the step anyway, and after a halt
     // the step would only fail again, so it goes straight to the reset.
-    // A state handed over meanwhile may have been replaced (a run restored,
-    // the solver paused): the pass starts again from the flags as they are.
-    if (m_gate.WaitOutside(c.RunEvent)) return;
+    // A state loaded meanwhile (a run restored, the solver paused) is not
+    // stepped: the pass starts again from the flags as they are now.
+    m_gate.WaitOutside(c.RunEvent);
+    if (m_stateReplaced) return;
     if (c.Quit != 0 || c.ResetRequest != 0) return;
 
     // 5.-14. One time step; a failure halts the run and abandons the step.

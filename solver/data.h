@@ -77,6 +77,7 @@ class Data {
     bool LoadPaused(F&& load) {
         return m_gate.Hold([&] {
             if (!load()) return false;
+            m_stateReplaced = true;
             m_control.ResetRequest = 0;
             m_control.PauseUnlessRequested();
             return true;
@@ -200,6 +201,9 @@ class Data {
 
     std::string m_failText;
     StateGate m_gate;  // the state between the solver thread and HoldState
+    // LoadPaused replaced the state since the pass began; written and read
+    // only by the thread the gate lets in.
+    bool m_stateReplaced = false;
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
 

@@ -29,8 +29,8 @@ class StateGate {
 
     // Solver thread. Enter waits while another thread holds the state or
     // waits for it; Leave lets the state go.
-    void Enter() { Come(); }
-    void Leave() { Go(); }
+    void Enter();
+    void Leave();
     // Between two time steps: steps out and back in when another thread
     // asks for the state; otherwise only an atomic load.
     void Checkpoint() {
@@ -39,10 +39,8 @@ class StateGate {
             Enter();
         }
     }
-    // event.Wait() with the state let go; inside afterwards only if inside
-    // before. True when another thread held the state meanwhile: the caller
-    // then looks at its flags again before it steps.
-    bool WaitOutside(ManualResetEvent& event);
+    // event.Wait() with the state let go; inside afterwards only if inside before.
+    void WaitOutside(ManualResetEvent& event);
 
     // Any thread but the solver thread: runs f() once the solver thread is
     // out of the state, keeps it out until f returns, and returns f's result.
@@ -60,9 +58,6 @@ class StateGate {
   private:
     void BeginHold();
     void EndHold();
-    // Enter and Leave, returning m_holds as they found it.
-    unsigned Come();
-    unsigned Go();
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -72,7 +67,6 @@ class StateGate {
     // Guarded by m_mutex: a holder is running, and holders still waiting.
     bool m_held = false;
     int m_waiting = 0;
-    unsigned m_holds = 0;  // holds ended so far (wraps)
     // Some thread holds the state or waits for it (m_held || m_waiting > 0),
     // for the checkpoint to read without the lock.
     std::atomic<int> m_wanted{0};

@@ -159,6 +159,25 @@ TEST(StateGate, ALoadThatFailsLeavesTheRunGoing) {
         << "the solver stopped after a failed load";
 }
 
+// A copy changes nothing of the run: Refresh while paused still takes its
+// one more step afterwards.
+TEST(StateGate, ACopyWhilePausedKeepsTheStepThatARefreshTakes) {
+    SolverRun b(LaxWendroff, 1000.0);
+    b.Start();
+    ASSERT_TRUE(b.host.WaitFor([&] { return b.host.notifications >= 5; }, 300.0));
+    const int captions = b.host.Locked([&] { return b.host.captions; });
+    PauseCommand(b.control);
+    ASSERT_TRUE(b.host.WaitFor([&] { return b.host.captions > captions; }, 300.0));
+    std::this_thread::sleep_for(50ms);
+    const RunCopy paused = b.Copy();
+    ASSERT_EQ(paused.running, 0);
+    RefreshCommand(b.control);
+    EXPECT_TRUE(b.host.WaitFor([&] { return b.s->Jt == paused.Jt + 1; }, 30.0))
+        << "Refresh after a copy took no step";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(b.Copy().Jt, paused.Jt + 1);
+}
+
 std::string SchemeName(const ::testing::TestParamInfo<int>& info) {
     return info.param == Godunov ? "Godunov" : info.param == LaxWendroff ? "LaxWendroff" : "Harten";
 }
