@@ -28,7 +28,8 @@ namespace {
 // the program, the system's reason as it comes.
 std::string InRussian(const std::string& error, bool opening) {
     const auto colon = error.rfind(": ");
-    const std::string system = colon == std::string::npos ? "" : " (" + error.substr(colon + 2) + ")";
+    const std::string system =
+        colon == std::string::npos ? "" : " (" + error.substr(colon + 2) + ")";
     if (error.find("directory") != std::string::npos && error.find("cannot") == std::string::npos)
         return "это папка, а не файл";
     if (error == "no file name") return "не задано имя файла";

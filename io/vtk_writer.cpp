@@ -20,9 +20,9 @@ struct CellArray {
     const char* name;
     int components;
 };
-constexpr CellArray kCellArrays[] = {
-    {"density", 1}, {"velocity", 3}, {"pressure", 1}, {"internal_energy", 1}, {"mach", 1},
-    {"enthalpy", 1}, {"entropy", 1}, {"speed", 1}};
+constexpr CellArray kCellArrays[] = {{"density", 1},         {"velocity", 3}, {"pressure", 1},
+                                     {"internal_energy", 1}, {"mach", 1},     {"enthalpy", 1},
+                                     {"entropy", 1},         {"speed", 1}};
 
 void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
@@ -86,7 +86,8 @@ std::string VtkImageData(const RunSnapshot& s) {
 
     // The values, cell by cell in VTK's order (x fastest).
     std::array<std::vector<double>, std::size(kCellArrays)> values;
-    for (std::size_t a = 0; a < values.size(); ++a) values[a].resize(cells * kCellArrays[a].components);
+    for (std::size_t a = 0; a < values.size(); ++a)
+        values[a].resize(cells * kCellArrays[a].components);
     std::vector<unsigned char> ghost(cells);
     const FlowField& f = s.field;
     std::size_t n = 0;

@@ -19,8 +19,7 @@ namespace aerostep::io {
 
 // Writes one .vti file atomically. Returns "" or a one-line error naming it.
 std::string WriteVtkFile(const std::string& path, const RunSnapshot& snapshot,
-                         Lang lang = Lang::English,
-                         const std::string& name = {});
+                         Lang lang = Lang::English, const std::string& name = {});
 
 // The file's contents.
 std::string VtkImageData(const RunSnapshot& snapshot);

@@ -52,8 +52,8 @@ class Expected {
                 q[QM][k], q[QH][k],  q[QS][k],  q[QU][k]};
 #else
         const FlowField& f = m_state.field;
-        const CellValues c = CellQuantities(m_state.params.G, f.rho[k], f.rhoU[k], f.rhoV[k],
-                                            f.energy[k]);
+        const CellValues c =
+            CellQuantities(m_state.params.G, f.rho[k], f.rhoU[k], f.rhoV[k], f.energy[k]);
         return {c.R, c.Ux, c.Uy, c.P, c.E, c.M, c.H, c.S, c.U};
 #endif
     }
@@ -81,8 +81,9 @@ class Export : public ::testing::Test {
     // conserved values: density is rho itself, ux and uy one division.
     void ExpectCell(int i, int j, const std::array<double, 9>& got, const Expected& want) {
         const std::array<double, 9> w = want.At(i, j);
-        static const char* const kNames[9] = {"density", "ux",      "uy",      "pressure", "internal_energy",
-                                              "mach",    "enthalpy", "entropy", "speed"};
+        static const char* const kNames[9] = {
+            "density", "ux",       "uy",      "pressure", "internal_energy",
+            "mach",    "enthalpy", "entropy", "speed"};
         for (int q = 0; q < 9; ++q)
             if (Bits(got[q]) != Bits(w[q])) {
                 ADD_FAILURE() << kNames[q] << " of cell (" << i << ", " << j << "): " << got[q]
@@ -136,7 +137,8 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
             for (int t = 0; t < tuples && std::getline(in, line); ++t) {
                 std::istringstream v(line);
                 values.emplace_back();
-                for (std::string x; v >> x;) values.back().push_back(std::strtod(x.c_str(), nullptr));
+                for (std::string x; v >> x;)
+                    values.back().push_back(std::strtod(x.c_str(), nullptr));
             }
         }
     }
@@ -152,11 +154,12 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
     EXPECT_EQ(Bits(std::strtod(dy.c_str(), nullptr)), Bits(s.Dy));
 
     const std::vector<std::string> expectedOrder = {
-        "density double 1", "velocity double 3", "pressure double 1", "internal_energy double 1",
-        "mach double 1", "enthalpy double 1", "entropy double 1", "speed double 1",
-        "vtkGhostType unsigned_char 1"};
+        "density double 1",         "velocity double 3", "pressure double 1",
+        "internal_energy double 1", "mach double 1",     "enthalpy double 1",
+        "entropy double 1",         "speed double 1",    "vtkGhostType unsigned_char 1"};
     EXPECT_EQ(order, expectedOrder);
-    for (const auto& [name, values] : arrays) EXPECT_EQ(values.size(), std::size_t(Nx * Ny)) << name;
+    for (const auto& [name, values] : arrays)
+        EXPECT_EQ(values.size(), std::size_t(Nx * Ny)) << name;
 
     // The run's description.
     const auto fieldValue = [&](const char* name) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "tests/io/run_case.h"
 
@@ -49,7 +50,8 @@ class RunFile : public ::testing::Test {
     std::string Path(const char* name) const { return (m_dir / name).string(); }
     std::string Listing() const {
         std::string names;
-        for (const auto& e : fs::directory_iterator(m_dir)) names += e.path().filename().string() + " ";
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names += e.path().filename().string() + " ";
         return names;
     }
 
@@ -68,7 +70,8 @@ TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
     const Edit edits[] = {
         {"no edit", [](FlowParams&) {}},
         {"CFL 0: the steps keep the last time step", [](FlowParams& p) { p.CFL = 0.0; }},
-        {"live parameters edited, and the grid and inflow without a reset", [](FlowParams& p) {
+        {"live parameters edited, and the grid and inflow without a reset",
+         [](FlowParams& p) {
              p.CFL = 0.6;
              p.ViscosityCoef = 0.5;
              p.G = 1.41;
@@ -106,8 +109,8 @@ TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
             ASSERT_TRUE(other.StepTo(37));
             RestoreSnapshot(*read, *other.state, other.data);
             ASSERT_TRUE(other.StepTo(200));
-            EXPECT_TRUE(SameRun(*straight.state, straight.data.m_dt, *other.state,
-                                other.data.m_dt));
+            EXPECT_TRUE(
+                SameRun(*straight.state, straight.data.m_dt, *other.state, other.data.m_dt));
             // The default grid fills the arrays: they are the same throughout.
             EXPECT_TRUE(testing::SameField(straight.state->field, other.state->field));
         }
@@ -224,8 +227,9 @@ TEST_F(Forged, TheDesktopGetsTheMessagesInRussianUnderItsOwnName) {
     Put(Path("bad.run"), good.substr(0, good.size() - 1) + char(good.back() ^ 1));
     auto out = std::make_unique<RunSnapshot>();
     const std::string error = ReadRunFile(Path("bad.run"), *out, Lang::Russian, "bad.run");
-    EXPECT_EQ(error, "Ошибка чтения файла \"bad.run\": контрольная сумма не совпадает: файл "
-                     "поврежден");
+    EXPECT_EQ(error,
+              "Ошибка чтения файла \"bad.run\": контрольная сумма не совпадает: файл "
+              "поврежден");
 }
 
 TEST_F(Forged, AStateTheReaderWouldRefuseIsNotWritten) {
@@ -240,22 +244,30 @@ TEST_F(Forged, AStateTheReaderWouldRefuseIsNotWritten) {
 }
 
 TEST_F(Forged, AWriteThatCannotCreateItsFileChangesNothing) {
-    // Root writes into read-only directories, so the places that fail are a
-    // directory that is a file, and a device that is full.
-    const struct {
+    // Root writes into read-only directories, so the places that fail for
+    // everyone are a directory that is a file, a missing one, and a device
+    // that is full; a read-only directory is tried when it binds.
+    struct Case {
         std::string path;
         const char* reason;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {Path("good.run") + "/x.run", "cannot create a file in its directory"},
         {Path("missing") + "/x.run", "cannot create a file in its directory"},
         {m_dir.string(), "is a directory"},
         {"/dev/full", "write failed"},
     };
-    for (const auto& c : cases) {
+    fs::create_directory(m_dir / "readonly");
+    fs::permissions(m_dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0)
+        cases.push_back({Path("readonly") + "/x.run", "cannot create a file in its directory"});
+    for (const Case& c : cases) {
         const std::string error = WriteRunFile(c.path, *original);
         EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    EXPECT_TRUE(fs::is_empty(m_dir / "readonly"));
+    fs::remove(m_dir / "readonly");
     EXPECT_EQ(Read(Path("good.run")), good);
     EXPECT_EQ(Listing(), "good.run ");
     // The desktop's words for the same faults.
@@ -280,8 +292,8 @@ TEST_F(Forged, ADiskThatFillsUpLeavesTheOldFileAndNoTemporary) {
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const std::string error = WriteRunFile(path, *big);
-        const bool named = error.rfind(path + ": ", 0) == 0 &&
-                           error.find("write failed") != std::string::npos;
+        const bool named =
+            error.rfind(path + ": ", 0) == 0 && error.find("write failed") != std::string::npos;
         ::_exit(named ? 0 : 1);
     }
     int status = 0;

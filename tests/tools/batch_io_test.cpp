@@ -32,7 +32,8 @@ std::string Read(const fs::path& path) {
 std::string SummaryValue(const std::string& summary, const std::string& key) {
     std::istringstream in(summary);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(key + " ", 0) == 0) return line.substr(line.find_first_not_of(' ', key.size()));
+        if (line.rfind(key + " ", 0) == 0)
+            return line.substr(line.find_first_not_of(' ', key.size()));
     return {};
 }
 
@@ -75,8 +76,8 @@ TEST_F(BatchIo, SaveThenRestoreContinuesBitForBitForEachScheme) {
         r = Run({"--method", method, "--steps", "100", "--save", "half.run", "--threads", "1"});
         ASSERT_EQ(r.status, 0) << r.err;
         // The scheme comes from the file; --steps counts from the restored Jt.
-        r = Run({"--restore", "half.run", "--steps", "100", "--dump", "continued.txt",
-                 "--threads", "3"});
+        r = Run({"--restore", "half.run", "--steps", "100", "--dump", "continued.txt", "--threads",
+                 "3"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(SummaryValue(r.out, "Jt"), "200");
         const std::string straight = Read(m_dir / "straight.txt");
@@ -103,7 +104,8 @@ TEST_F(BatchIo, ARestoredRunTakesLiveParametersAndTheGivenMethodButRefusesResetO
     for (const char* set : {"Nx=100", "Lx=2", "Uo=2", "G=1.3", "My=3", "Ro=1", "Po=2"}) {
         r = Run({"--restore", "a.run", "--set", set, "--steps", "1", "--save", "a.run"});
         EXPECT_EQ(r.status, 2) << set;
-        EXPECT_EQ(r.err.rfind("aerostep-batch: --set " + std::string(set).substr(0, std::string(set).find('=')) +
+        EXPECT_EQ(r.err.rfind("aerostep-batch: --set " +
+                                  std::string(set).substr(0, std::string(set).find('=')) +
                                   ": acts only through a reset",
                               0),
                   0u)
@@ -130,7 +132,8 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
         {{"--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2", "--steps", "3",
           "--csv", "/dev/full"},
          1},
-        {{"--set", "Lt=0.05", "--set", "Nx=60", "--set", "Ny=20", "--set", "Mx=12", "--set", "My=4"},
+        {{"--set", "Lt=0.05", "--set", "Nx=60", "--set", "Ny=20", "--set", "Mx=12", "--set",
+          "My=4"},
          0},
         {{"--set", "Uo=-1", "--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2"},
          3},
@@ -148,8 +151,9 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
         args.insert(args.end(), {"--json", "s.json"});
         const ProcessResult r = Run(args);
         ASSERT_EQ(r.status, c.status) << r.err;
-        const testing::PythonResult v = testing::RunPython(
-            {"-c", check, AEROSTEP_SOURCE_DIR "/io/summary.schema.json", (m_dir / "s.json").string()});
+        const testing::PythonResult v =
+            testing::RunPython({"-c", check, AEROSTEP_SOURCE_DIR "/io/summary.schema.json",
+                                (m_dir / "s.json").string()});
         ASSERT_EQ(v.status, 0) << v.out;
         std::istringstream in(v.out);
         std::string status, jt, time, dt, nx, noDensity, nonFinite, failure;
@@ -159,7 +163,8 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
         EXPECT_TRUE(SameNumber(time, SummaryValue(r.out, "Time"))) << time;
         EXPECT_TRUE(SameNumber(dt, SummaryValue(r.out, "dt"))) << dt;
         EXPECT_EQ(noDensity, SummaryValue(r.out, "density") == "none" ? "True" : "False");
-        EXPECT_EQ(nonFinite + " of", SummaryValue(r.out, "non-finite cells").substr(0, nonFinite.size() + 3));
+        EXPECT_EQ(nonFinite + " of",
+                  SummaryValue(r.out, "non-finite cells").substr(0, nonFinite.size() + 3));
         // The failure message is the solver's or the output's, as on stderr.
         std::string message;
         for (std::size_t k = 0; k + 1 < failure.size(); k += 2)
@@ -172,12 +177,13 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
 TEST_F(BatchIo, AVtkSeriesHoldsEveryOutputInstantAndItsCollection) {
     if (const std::string missing = testing::PythonMissing("vtkmodules.vtkIOXML"); !missing.empty())
         GTEST_SKIP() << missing;
-    const ProcessResult r = Run({"--set", "Nx=40", "--set", "Ny=20", "--set", "Mx=8", "--set",
-                                 "My=4", "--set", "Lt=0.5", "--set", "Nout=10", "--vtk-every",
-                                 "series/flow", "--vtk", "last.vti"});
+    const ProcessResult r =
+        Run({"--set", "Nx=40", "--set", "Ny=20", "--set", "Mx=8", "--set", "My=4", "--set",
+             "Lt=0.5", "--set", "Nout=10", "--vtk-every", "series/flow", "--vtk", "last.vti"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const testing::PythonResult v = testing::RunPython(
-        {AEROSTEP_SOURCE_DIR "/tests/io/read_vtk.py", "pvd", (m_dir / "series/flow/flow.pvd").string()});
+    const testing::PythonResult v =
+        testing::RunPython({AEROSTEP_SOURCE_DIR "/tests/io/read_vtk.py", "pvd",
+                            (m_dir / "series/flow/flow.pvd").string()});
     ASSERT_EQ(v.status, 0) << v.out;
     // The initial state, then one data set per output instant, the last at
     // the end of the run; each file's own time is the collection's.
@@ -198,8 +204,9 @@ TEST_F(BatchIo, AVtkSeriesHoldsEveryOutputInstantAndItsCollection) {
     }
     EXPECT_EQ(sets, 1 + 10) << v.out;
     EXPECT_EQ(std::to_string(lastJt), SummaryValue(r.out, "Jt"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "series/flow"), fs::directory_iterator{}),
-              sets + 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(m_dir / "series/flow"), fs::directory_iterator{}),
+        sets + 1);
     char last[32];
     std::snprintf(last, sizeof last, "flow-Jt%06d.vti", lastJt);
     EXPECT_TRUE(Read(m_dir / "last.vti") == Read(m_dir / "series/flow" / last));

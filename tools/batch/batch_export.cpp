@@ -53,9 +53,8 @@ bool IsResetOnlyParameter(const std::string& name) {
 
 std::string LoadRestore(const ExportOptions& exports, const BatchOptions& options,
                         FlowParams& params, RunSnapshot& start) {
-    const std::string error =
-        io::ReadRunFile(exports.restore, start, io::Lang::English,
-                        "--restore " + QuoteArgument(exports.restore));
+    const std::string error = io::ReadRunFile(exports.restore, start, io::Lang::English,
+                                              "--restore " + QuoteArgument(exports.restore));
     if (!error.empty()) return error;
     for (const auto& [name, value] : options.sets)
         if (IsResetOnlyParameter(name))
@@ -187,8 +186,8 @@ std::string ExportWriter::WriteFinal(const FlowState& state, double lastDt) {
     return {};
 }
 
-std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome,
-                                    int status, const std::string& failure) {
+std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome, int status,
+                                    const std::string& failure) {
     if (m_options.json.empty()) return {};
     io::RunSummary s;
     s.params = LoadParams(state.params);
