@@ -18,6 +18,7 @@
 #include "ui/file_chooser.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
+#include "ui/picture_box.h"
 #include "ui/quantity_window.h"
 
 namespace aerostep {
@@ -131,8 +132,15 @@ void CMainFrame::OnSavePicture() {
     const QString path =
         ChooseFile(this, Request(ID_FILE_SAVE_PICTURE, true, IDS_PNG_FILE_FILTER, "png"));
     if (path.isEmpty()) return;
-    // The client area as it stands on the screen, in device pixels.
-    const QImage picture = window->widget()->grab().toImage();
+    // The pictures as they stand on the screen, in device pixels: the client
+    // area, or the part of it that its picture boxes cover (a stereogram's
+    // two panes without the scroll bar).
+    QWidget* client = window->widget();
+    QRect area;
+    if (!qobject_cast<PictureBox*>(client))
+        for (const PictureBox* box : client->findChildren<PictureBox*>())
+            area |= QRect(box->mapTo(client, QPoint(0, 0)), box->size());
+    const QImage picture = client->grab(area.isEmpty() ? client->rect() : area).toImage();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -20,6 +20,7 @@
 #include "resources/strings.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/file_chooser.h"
+#include "ui/picture_box.h"
 
 namespace aerostep::testing {
 namespace {
@@ -297,19 +298,32 @@ TEST_F(FileCommandsTest, AnOpenedRunShowsItsParametersInTheDialogAndItsPictures)
 
 TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {
     PauseAndSettle();
-    for (ViewKind kind : {Isolines, Surface}) {
-        QuantityWindow* w = frame->Window(kind, kind == Isolines ? 1 : 0);
+    // A stereogram of M beside the isolines and surfaces that stand open.
+    Trigger(ID_STEREOGRAM);
+    Trigger(ID_QUANTITY_M);
+    ASSERT_TRUE(WaitSolverIdle());
+    for (ViewKind kind : {Isolines, Surface, Stereogram}) {
+        QuantityWindow* w = frame->Window(kind, kind == Isolines ? 1 : kind == Surface ? 0 : 3);
+        ASSERT_NE(w, nullptr) << kind;
         Activate(w);
-        const QString path = Path(kind == Isolines ? "isolines.png" : "surface.png");
+        // On the screen: the client area, a stereogram's without its scroll bar.
+        QWidget* shown = w->widget();
+        if (kind == Stereogram) {
+            const auto* pane = shown->findChild<PictureBox*>();
+            ASSERT_NE(pane, nullptr);
+            shown = pane->parentWidget();
+            ASSERT_LT(shown->height(), w->widget()->height());
+        }
+        const QString path = dir.filePath(QStringLiteral("picture-%1.png").arg(int(kind)));
         Choose(ID_FILE_SAVE_PICTURE, path);
         ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         EXPECT_EQ(requests.back().suffix, "png");
         QImage saved(path, "PNG");
         ASSERT_FALSE(saved.isNull()) << "no PNG written for kind " << kind;
-        EXPECT_EQ(saved.size(), w->widget()->size() * w->widget()->devicePixelRatio());
+        EXPECT_EQ(saved.size(), shown->size() * shown->devicePixelRatio()) << kind;
         EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-                  ActivePicture().convertToFormat(QImage::Format_RGB32))
-            << "the PNG is not the picture on the screen";
+                  shown->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the PNG of kind " << kind << " is not the picture on the screen";
     }
     // Cancelled: nothing written, nothing said.
     const auto asked = requests.size();
