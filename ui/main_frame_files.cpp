@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 
 #include "dialogs/sheet_dialog.h"
 #include "io/csv_writer.h"
@@ -124,7 +125,10 @@ void CMainFrame::OnExport(int id) {
 }
 
 void CMainFrame::OnSavePicture() {
-    auto* window = qobject_cast<QuantityWindow*>(m_mdi->activeSubWindow());
+    // The active window, or the one that was active while the menu had the
+    // focus; it may go while the file dialog is open.
+    const QPointer<QuantityWindow> window =
+        qobject_cast<QuantityWindow*>(m_mdi->currentSubWindow());
     if (!window || !window->widget()) {
         AppMessageBox(this, LoadString(IDS_NO_ACTIVE_PICTURE));
         return;
@@ -132,6 +136,10 @@ void CMainFrame::OnSavePicture() {
     const QString path =
         ChooseFile(this, Request(ID_FILE_SAVE_PICTURE, true, IDS_PNG_FILE_FILTER, "png"));
     if (path.isEmpty()) return;
+    if (!window || !window->widget()) {
+        AppMessageBox(this, LoadString(IDS_NO_ACTIVE_PICTURE));
+        return;
+    }
     // The pictures as they stand on the screen, in device pixels: the client
     // area, or the part of it that its picture boxes cover (a stereogram's
     // two panes without the scroll bar).

@@ -42,6 +42,7 @@ class FileCommandsTest : public FrameTest {
         ASSERT_TRUE(dir.isValid());
         SetFileChooser([this](QWidget*, const FileRequest& r) {
             requests.push_back(r);
+            if (duringDialog) duringDialog();
             return answer;
         });
         FrameTest::SetUp();
@@ -96,6 +97,7 @@ class FileCommandsTest : public FrameTest {
 
     QTemporaryDir dir;
     QString answer;
+    std::function<void()> duringDialog;  // what happens while the dialog is open
     std::vector<FileRequest> requests;
     int pausesShown = 0;
 };
@@ -325,11 +327,22 @@ TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {
                   shown->grab().toImage().convertToFormat(QImage::Format_RGB32))
             << "the PNG of kind " << kind << " is not the picture on the screen";
     }
-    // Cancelled: nothing written, nothing said.
-    const auto asked = requests.size();
+    // Cancelled: nothing said.
     Choose(ID_FILE_SAVE_PICTURE, QString());
-    EXPECT_EQ(requests.size(), asked + 1);
     EXPECT_TRUE(messages.isEmpty());
+    // The window closed while the dialog was open: the message, no file.
+    QPointer<QMdiSubWindow> going = frame->MdiArea()->currentSubWindow();
+    ASSERT_FALSE(going.isNull());
+    duringDialog = [&] {
+        going->close();
+        WaitUntil([&] { return going.isNull(); });
+    };
+    Choose(ID_FILE_SAVE_PICTURE, Path("gone.png"));
+    duringDialog = {};
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], LoadString(IDS_NO_ACTIVE_PICTURE));
+    messages.clear();
+    EXPECT_FALSE(QFileInfo::exists(Path("gone.png")));
     // No window: the message, and no dialog.
     QList<QPointer<QMdiSubWindow>> windows;
     for (QMdiSubWindow* w : frame->MdiArea()->subWindowList()) windows.push_back(w);
@@ -338,8 +351,9 @@ TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {
         return std::all_of(windows.begin(), windows.end(),
                            [](const auto& w) { return w.isNull(); });
     })) << "the windows were not destroyed";
+    const auto asked = requests.size();
     Choose(ID_FILE_SAVE_PICTURE, Path("none.png"));
-    EXPECT_EQ(requests.size(), asked + 1);
+    EXPECT_EQ(requests.size(), asked);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], LoadString(IDS_NO_ACTIVE_PICTURE));
     messages.clear();
