@@ -137,6 +137,11 @@ void SheetDialog::Present() {
     activateWindow();
 }
 
+void SheetDialog::ParametersReplaced() {
+    ResetTitle();
+    PageShown(m_sheet->currentIndex());
+}
+
 void SheetDialog::accept() {
     ResetTitle();
     QDialog::accept();

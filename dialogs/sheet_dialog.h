@@ -37,6 +37,9 @@ class SheetDialog : public QDialog {
     // Shows the dialog in its normal state, makes it active and brings it to
     // the top. Its page is not activated again, so its fields keep their text.
     void Present();
+    // The parameters were replaced elsewhere (a run restored): the title and
+    // the current page show them; the other page does when it is shown.
+    void ParametersReplaced();
 
     QTabWidget* Sheet() const { return m_sheet; }
     Tool0* Page0() const { return m_tool0; }

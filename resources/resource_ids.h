@@ -66,6 +66,13 @@ inline constexpr int ID_WINDOW_CASCADE = 57650;
 inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
 inline constexpr int ID_WINDOW_TILE_VERT = 57652;
 
+// File menu: the run file, the exports and the picture.
+inline constexpr int ID_FILE_SAVE_RUN = 32860;
+inline constexpr int ID_FILE_OPEN_RUN = 32861;
+inline constexpr int ID_FILE_EXPORT_VTK = 32862;
+inline constexpr int ID_FILE_EXPORT_CSV = 32863;
+inline constexpr int ID_FILE_SAVE_PICTURE = 32864;
+
 // Strings.
 inline constexpr int IDS_APP_TITLE = 57344;        // application title, message box caption
 inline constexpr int IDS_QUANTITY_TITLE0 = 61448;  // window titles 61448 + Jg
@@ -73,6 +80,13 @@ inline constexpr int IDS_CAPTION_FORMAT = 61458;
 inline constexpr int IDS_METHOD_GODUNOV = 61459;  // method names 61459 + method
 inline constexpr int IDS_METHOD_LAX_WENDROFF = 61460;
 inline constexpr int IDS_METHOD_HARTEN = 61461;
+// File dialogs' name filters and the File menu's messages.
+inline constexpr int IDS_RUN_FILE_FILTER = 61480;
+inline constexpr int IDS_VTK_FILE_FILTER = 61481;
+inline constexpr int IDS_CSV_FILE_FILTER = 61482;
+inline constexpr int IDS_PNG_FILE_FILTER = 61483;
+inline constexpr int IDS_NO_ACTIVE_PICTURE = 61484;
+inline constexpr int IDS_PICTURE_NOT_ENCODED = 61485;
 
 // About box controls.
 inline constexpr int IDOK = 1;

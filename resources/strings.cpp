@@ -63,6 +63,25 @@ constexpr Entry kStrings[] = {
     {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+
+    // File menu commands: status-bar prompt, then the menu text.
+    {ID_FILE_SAVE_RUN,
+     "Сохранение состояния расчета в файл для продолжения расчета\n"
+     "Сохранить расчёт…"},
+    {ID_FILE_OPEN_RUN,
+     "Восстановление расчета из файла; расчет продолжается кнопкой \"Старт "
+     "расчета\"\nОткрыть расчёт…"},
+    {ID_FILE_EXPORT_VTK, "Запись решения в файл VTK для ParaView и VisIt\nЭкспорт VTK…"},
+    {ID_FILE_EXPORT_CSV, "Запись решения в таблицу CSV по ячейкам сетки\nЭкспорт CSV…"},
+    {ID_FILE_SAVE_PICTURE, "Сохранение рисунка активного окна в файл PNG\nСохранить рисунок…"},
+    {IDS_RUN_FILE_FILTER, "Файлы расчета (*.aerorun);;Все файлы (*)"},
+    {IDS_VTK_FILE_FILTER, "Файлы VTK (*.vti);;Все файлы (*)"},
+    {IDS_CSV_FILE_FILTER, "Таблицы CSV (*.csv);;Все файлы (*)"},
+    {IDS_PNG_FILE_FILTER, "Рисунки PNG (*.png);;Все файлы (*)"},
+    {IDS_NO_ACTIVE_PICTURE,
+     "Нет активного окна с рисунком.\n\n"
+     "Следует выбрать окно, рисунок которого нужно сохранить"},
+    {IDS_PICTURE_NOT_ENCODED, "рисунок не удалось записать в формате PNG"},
 };
 
 }  // namespace

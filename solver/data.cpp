@@ -149,12 +149,22 @@ void Data::SolverLoop() {
     // A thread started after the GUI libraries' set-up inherits dirty upper
     // vector registers, which slows the maths library's exp, log and pow.
     ClearUpperVectorState();
+    m_gate.Enter();
     while (m_control.Quit == 0) Pass();
+    m_gate.Leave();
 }
 
 void Data::Pass() {
     FlowState& s = m_state;
     SolverControl& c = m_control;
+
+    // 0. Between two steps: hand the state over when another thread asks.
+    m_gate.Checkpoint();
+    m_stateReplaced = false;
+    if (m_restartProbes) {
+        if (m_probes) m_probes->Restart();
+        m_restartProbes = false;
+    }
 
     // 1. Reset.
     bool wasReset = false;
@@ -185,7 +195,10 @@ void Data::Pass() {
     // 4. Wait for Start (or for a command that needs one more step). A reset
     // that woke the thread would discard the step anyway, and after a halt
     // the step would only fail again, so it goes straight to the reset.
-    c.RunEvent.Wait();
+    // A state loaded meanwhile (a run restored, the solver paused) is not
+    // stepped: the pass starts again from the flags as they are now.
+    m_gate.WaitOutside(c.RunEvent);
+    if (m_stateReplaced) return;
     if (c.Quit != 0 || c.ResetRequest != 0) return;
 
     // 5.-14. One time step; a failure halts the run and abandons the step.
@@ -216,7 +229,7 @@ void Data::Pass() {
         c.PauseUnlessRequested();
         m_frame.ShowPausePressed();
         if (c.Running != 0) m_frame.UpdateAllPictures();
-        c.RunEvent.Wait();
+        m_gate.WaitOutside(c.RunEvent);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "solver/harten_workspace.h"
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
+#include "solver/state_gate.h"
 
 namespace aerostep {
 
@@ -61,6 +62,31 @@ class Data {
     // The program itself never stops the solver; tests and tools do.
     void Shutdown();
 
+    // Runs f() on the calling thread, which is not the solver thread, while
+    // the solver thread keeps off the state and m_dt: between two time steps
+    // of a running solver, at once when it waits or does not run. Returns f's
+    // result. For a consistent copy of a running computation.
+    template <class F>
+    decltype(auto) HoldState(F&& f) {
+        return m_gate.Hold(std::forward<F>(f));
+    }
+    // Once the solver thread keeps off the state, runs load(), which either
+    // replaces the state and m_dt and returns true, or changes nothing and
+    // returns false. A loaded state pauses the run and supersedes a Reset
+    // asked before it; the solver takes no step from it until Start (or a
+    // command that needs one more step). A failed load leaves the run as it was.
+    template <class F>
+    bool LoadPaused(F&& load) {
+        return m_gate.Hold([&] {
+            if (!load()) return false;
+            m_stateReplaced = true;
+            m_restartProbes = true;
+            m_control.ResetRequest = 0;
+            m_control.PauseUnlessRequested();
+            return true;
+        });
+    }
+
     // Threads that share the work of a time step: 1 computes on the solver
     // thread alone; 0 or less means the machine's hardware threads. Set it
     // before Resume, or from the solver thread between steps. The default
@@ -75,8 +101,8 @@ class Data {
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();
-    // One pass of the loop: reset, refresh, redraw, wait, one time step,
-    // notification, output instant, end of run.
+    // One pass of the loop: hand-over of the state, reset, refresh, redraw,
+    // wait, one time step, notification, output instant, end of run.
     void Pass();
     // Steps 5 to 14 of a pass (from Jt += 1 to Time += m_dt). Returns false
     // when a failure halted the step; the rest of it is then abandoned.
@@ -183,6 +209,13 @@ class Data {
 
     std::string m_failText;
     ProbeSet* m_probes = nullptr;
+    StateGate m_gate;  // the state between the solver thread and HoldState
+    // LoadPaused replaced the state since the pass began; written and read
+    // only by the thread the gate lets in.
+    bool m_stateReplaced = false;
+    // The probes' histories belong to the state a load replaced: the solver
+    // thread restarts them at its next pass. Guarded as m_stateReplaced.
+    bool m_restartProbes = false;
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
 

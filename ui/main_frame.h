@@ -15,6 +15,7 @@
 #include "solver/data.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
+#include "solver/run_snapshot.h"
 #include "solver/solver_control.h"
 #include "ui/window_layout.h"
 
@@ -159,6 +160,16 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void RepeatStep();
 
     QuantityWindow* CreateWindow(int Jg, ViewKind kind);
+
+    // The File menu's run file, export and picture commands
+    // (main_frame_files.cpp).
+    void AddFileCommands(QMenu* file);
+    void OnSaveRun();
+    void OnOpenRun();
+    void OnExport(int id);
+    void OnSavePicture();
+    // A copy of the run between two time steps; the run goes on meanwhile.
+    std::unique_ptr<RunSnapshot> CopyRun();
 
     std::unique_ptr<FlowState> m_state;
     SolverControl m_control;

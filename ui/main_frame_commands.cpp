@@ -127,6 +127,7 @@ void CMainFrame::CreateMenus() {
     };
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    AddFileCommands(file);
     // The shortcut text only: no keyboard shortcut reaches a command.
     item(file, ID_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"))->setEnabled(false);
     item(file, ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view"))->setEnabled(false);
