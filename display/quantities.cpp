@@ -43,8 +43,8 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
 }
 
 void SetGrid(const FlowState& state, DisplayData& out) {
-    out.grid = {state.XMax,       state.YMax,      state.XMax - 3,
-                state.XFront - 1, state.params.Lx, state.params.Ly};
+    out.grid = {state.XMax,      state.YMax,      state.XMax - 3, state.XFront - 1,
+                state.params.Lx, state.params.Ly, state.YTop - 1};
 }
 
 // The fields of columns x0..x1. Every cell on its own: the columns may go to

@@ -41,6 +41,7 @@ struct DisplayGrid {
     int Nx = 0;                 // interior cells along x
     int Mx = 0;                 // cells between the inlet and the step's front face
     double Lx = 0.0, Ly = 0.0;  // channel length and height
+    int My = 0;                 // step height in cells
 };
 
 // The display data of one instant: written only by CalcDisplayFields and
