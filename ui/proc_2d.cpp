@@ -1,20 +1,48 @@
 #include "ui/proc_2d.h"
 
+#include <QLabel>
+#include <QMouseEvent>
+
 #include "ui/main_frame.h"
+#include "ui/pointer_value.h"
 
 namespace aerostep {
 
+// The map's client: with mouse tracking, the value under the pointer follows
+// every move and every new picture while the pointer is on the map; nothing
+// is done while it is elsewhere.
 class Proc2D::Client final : public PictureBox {
   public:
     Client(Proc2D* owner) : PictureBox(owner->m_frame, owner), m_owner(owner) {
         setCursor(Qt::ArrowCursor);
+        setMouseTracking(true);
+    }
+    ~Client() override {
+        // A window closed under the pointer gets no leave event.
+        if (m_inside) m_frame->ReadyPane()->setText(ReadyText());
     }
 
   protected:
     void ClientResized(int, int) override { m_owner->OnSize(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        m_inside = true;
+        m_pointer = e->position().toPoint();
+        m_owner->ShowPointer(m_pointer);
+    }
+    void leaveEvent(QEvent* e) override {
+        PictureBox::leaveEvent(e);
+        m_inside = false;
+        m_owner->PointerLeft();
+    }
+    void paintEvent(QPaintEvent* e) override {
+        PictureBox::paintEvent(e);
+        if (m_inside) m_owner->ShowPointer(m_pointer);
+    }
 
   private:
     Proc2D* m_owner;
+    bool m_inside = false;
+    QPoint m_pointer;
 };
 
 QWidget* Proc2D::CreateClient() {
@@ -35,6 +63,18 @@ void Proc2D::RequestPictures(std::vector<PictureRequest>& out) {
 
 void Proc2D::OnSetFocus() {
     m_frame->m_activeJg = m_Jg;
+}
+
+void Proc2D::ShowPointer(QPoint pixel) {
+    int W = 0, H = 0;
+    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H);
+    MapPoint p;
+    const bool found = data && IsolinePointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p);
+    m_frame->ReadyPane()->setText(found ? PointerValueText(m_Jg, p) : ReadyText());
+}
+
+void Proc2D::PointerLeft() {
+    m_frame->ReadyPane()->setText(ReadyText());
 }
 
 }  // namespace aerostep

@@ -16,6 +16,12 @@ class Proc2D : public QuantityWindow {
 
     PictureBox* Box() const { return m_box; }
 
+    // The pointer at `pixel` of the client: the value of the cell under it in
+    // the frame's message pane, "Ready" where the map shows no flow cell.
+    void ShowPointer(QPoint pixel);
+    // The pointer left the map: "Ready".
+    void PointerLeft();
+
   protected:
     QWidget* CreateClient() override;
     void OnSetFocus() override;
