@@ -52,6 +52,9 @@ struct DisplayData {
     std::array<QuantityRange, kQuantityCount> range{};
     LevelTable levels{};
     DisplayGrid grid;
+    // The nine quantities of the inflow state with the same G, the
+    // free-stream reference of the profile and history plots.
+    std::array<double, kQuantityCount> freeStream{};
 
     double Value(int Jg, int x, int y) const { return fields[Jg][Idx(x, y)]; }
 };
