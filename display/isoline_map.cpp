@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/format_g.h"
+#include "display/profiles.h"
 #include "display/raster.h"
 
 namespace aerostep {
@@ -112,12 +113,12 @@ bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, 
     if (!NearestIndex((px + 0.5) / l.s, 2, g.XMax - 2, i) ||
         !NearestIndex((H - py + 0.5) / l.s, 2, g.YMax - 2, j))
         return false;
-    if (i > g.Mx + 1 && j <= g.My + 1) return false;
-    const int Ny = g.YMax - 3;
+    const ChannelGrid channel = ChannelGridOf(g);
+    if (IsStepCell(channel, i, j)) return false;
     out.i = i;
     out.j = j;
-    out.x = (i - 1.5) * g.Lx / g.Nx;
-    out.y = (j - 1.5) * g.Ly / Ny;
+    out.x = NodeX(channel, i);
+    out.y = NodeY(channel, j);
     out.value = d.Value(Jg, i, j);
     return true;
 }
