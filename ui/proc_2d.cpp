@@ -2,7 +2,10 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdlib>
 
+#include "ui/instruments.h"
 #include "ui/main_frame.h"
 #include "ui/pointer_value.h"
 
@@ -29,6 +32,22 @@ class Proc2D::Client final : public PictureBox {
         m_pointer = e->position().toPoint();
         m_owner->ShowPointer(m_pointer);
     }
+    // Shift and a left drag: a profile through the start point, along the
+    // row when the drag is mostly horizontal, else along the column.
+    void mousePressEvent(QMouseEvent* e) override {
+        m_dragging = e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier);
+        if (!m_dragging) return PictureBox::mousePressEvent(e);
+        m_dragStart = e->position().toPoint();
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!m_dragging || e->button() != Qt::LeftButton) return PictureBox::mouseReleaseEvent(e);
+        m_dragging = false;
+        e->accept();
+        const QPoint d = e->position().toPoint() - m_dragStart;
+        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kMinDrag)
+            m_owner->OpenProfile(m_dragStart, std::abs(d.x()) >= std::abs(d.y()));
+    }
     void leaveEvent(QEvent* e) override {
         PictureBox::leaveEvent(e);
         m_inside = false;
@@ -40,9 +59,12 @@ class Proc2D::Client final : public PictureBox {
     }
 
   private:
+    static constexpr int kMinDrag = 4;  // pixels; a shorter drag is a click
     Proc2D* m_owner;
     bool m_inside = false;
     QPoint m_pointer;
+    bool m_dragging = false;
+    QPoint m_dragStart;
 };
 
 QWidget* Proc2D::CreateClient() {
@@ -71,6 +93,15 @@ void Proc2D::ShowPointer(QPoint pixel) {
     MapPoint p;
     const bool found = data && IsolinePointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p);
     m_frame->ReadyPane()->setText(found ? PointerValueText(m_Jg, p) : ReadyText());
+}
+
+PlotWindow* Proc2D::OpenProfile(QPoint start, bool alongRow) {
+    int W = 0, H = 0;
+    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H);
+    MapPoint p;
+    if (!data || !IsolinePointAt(W, H, m_Jg, *data, start.x(), start.y(), p)) return nullptr;
+    return alongRow ? m_frame->Analysis()->OpenProfileThrough(m_Jg, LineAxis::Row, p.j)
+                    : m_frame->Analysis()->OpenProfileThrough(m_Jg, LineAxis::Column, p.i);
 }
 
 void Proc2D::PointerLeft() {

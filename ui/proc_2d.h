@@ -5,6 +5,8 @@
 
 namespace aerostep {
 
+class PlotWindow;
+
 // The isoline map window of one quantity.
 class Proc2D : public QuantityWindow {
     Q_OBJECT
@@ -21,6 +23,9 @@ class Proc2D : public QuantityWindow {
     void ShowPointer(QPoint pixel);
     // The pointer left the map: "Ready".
     void PointerLeft();
+    // The profile window through the cell under pixel `start`: along its row
+    // (alongRow) or its column; null when no flow cell lies under it.
+    PlotWindow* OpenProfile(QPoint start, bool alongRow);
 
   protected:
     QWidget* CreateClient() override;
