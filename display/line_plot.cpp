@@ -20,8 +20,6 @@ constexpr double kPixelLimit = 1e6;
 
 constexpr QRgb kAxisColor = 0xff000000u;
 constexpr QRgb kGridColor = 0xffdcdcdcu;
-constexpr QRgb kLineColor = 0xff0000c0u;
-constexpr QRgb kReferenceColor = 0xffc00000u;
 
 double ClampPixel(double p) {
     return p > kPixelLimit ? kPixelLimit : (p < -kPixelLimit ? -kPixelLimit : p);
@@ -154,7 +152,7 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
 
     p.setClipRect(a);
     if (std::isfinite(plot.reference)) {
-        QPen dashed(QColor::fromRgb(kReferenceColor));
+        QPen dashed(QColor::fromRgb(kPlotReferenceColor));
         dashed.setStyle(Qt::DashLine);
         p.setPen(dashed);
         const double y = f.Y(plot.reference);
@@ -165,13 +163,16 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
     }
 
     // The polyline, one piece between two breaks. With more points than
-    // pixel columns, each column keeps its first, lowest, highest and last
-    // point, which draws the same pixels as the whole piece does.
-    QPen line(QColor::fromRgb(kLineColor));
-    line.setWidth(2);
-    p.setPen(line);
+    // twice the pixel columns, each column keeps its first, lowest, highest
+    // and last point: the piece keeps its extent in every column and the
+    // joins between columns.
     const std::size_t n = std::min(series.s.size(), series.v.size());
     const bool thin = n > 2 * static_cast<std::size_t>(a.width());
+    // A wide pen would stroke the columns' zigzag as one polygon, slowly;
+    // there the columns are a solid band anyway.
+    QPen line(QColor::fromRgb(kPlotLineColor));
+    line.setWidth(thin ? 1 : 2);
+    p.setPen(line);
     QPolygonF piece;
     piece.reserve(static_cast<qsizetype>(thin ? 4 * a.width() + 8 : n));
     const auto flush = [&] {

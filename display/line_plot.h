@@ -12,6 +12,10 @@
 
 namespace aerostep {
 
+// Colours of the polyline (2 pixels wide) and of the dashed reference line.
+inline constexpr QRgb kPlotLineColor = 0xff0000c0u;
+inline constexpr QRgb kPlotReferenceColor = 0xffc00000u;
+
 // The points of one plot. A point whose s or v is not finite is not drawn
 // and breaks the polyline there.
 struct PlotSeries {

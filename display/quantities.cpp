@@ -43,7 +43,7 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
 }
 
 void SetGrid(const FlowState& state, DisplayData& out) {
-    out.grid = {state.XMax,      state.YMax,      state.XMax - 3,  state.XFront - 1,
+    out.grid = {state.XMax,      state.YMax,      state.XMax - 3, state.XFront - 1,
                 state.params.Lx, state.params.Ly, state.YTop - 1};
     const CellState& in = state.Inflow;
     const CellValues c = CellQuantities(state.params.G, in.rho, in.rhoU, in.rhoV, in.energy);

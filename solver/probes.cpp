@@ -47,11 +47,13 @@ std::array<double, 9> QuantityValues(const CellValues& c) {
 }
 
 // The samples of one slot. Sample k (counted since the set began) is stored
-// at k % capacity; count is the number recorded, start the first of the
-// current history. Only the solver thread writes them.
+// at k % capacity; count is the number recorded, begun the number whose
+// writing has begun (count, or count + 1 while a sample is written), start
+// the first of the current history. Only the solver thread writes them.
 struct ProbeSet::Ring {
     std::unique_ptr<std::atomic<double>[]> words;  // capacity * kWords, allocated by Add
     std::atomic<std::uint64_t> count{0};
+    std::atomic<std::uint64_t> begun{0};
     std::atomic<std::uint64_t> start{0};
 };
 
@@ -198,9 +200,9 @@ bool ProbeSet::Read(int id, ProbeHistory& h) const {
         }
         if (PhaseOf(w) == kRecording) {
             // Samples the solver may have been overwriting while they were
-            // copied: every one up to the sample it writes now, less a ring.
-            const std::uint64_t now = slot->ring.count.load(std::memory_order_relaxed);
-            const std::uint64_t valid = now + 1 > cap ? now + 1 - cap : 0;
+            // copied: those a ring before the last one it has begun to write.
+            const std::uint64_t begun = slot->ring.begun.load(std::memory_order_relaxed);
+            const std::uint64_t valid = begun > cap ? begun - cap : 0;
             if (valid > from) {
                 const auto drop = static_cast<std::size_t>(std::min(valid, to) - from);
                 // The copy no longer joins the earlier samples.
@@ -255,7 +257,8 @@ void ProbeSet::Record(const FlowState& s) {
         Ring& r = slot.ring;
         const std::uint64_t k = r.count.load(std::memory_order_relaxed);
         // Ordered before the stores below: a reader that sees any of them sees
-        // this count too, and so knows the slot's old sample is going.
+        // begun = k + 1 too, and so knows that the slot's old sample is going.
+        r.begun.store(k + 1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
         std::atomic<double>* out = &r.words[(k % cap) * kWords];
         out[0].store(s.Jt.load(std::memory_order_relaxed), std::memory_order_relaxed);

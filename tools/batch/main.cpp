@@ -9,9 +9,11 @@
 
 #include "platform/atomic_file.h"
 #include "tools/batch/batch_options.h"
+#include "tools/batch/batch_probes.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
 #include "tools/batch/batch_pictures.h"
+#include "tools/batch/batch_profiles.h"
 #endif
 
 using namespace aerostep;
@@ -43,13 +45,16 @@ void RemoveTemporariesOnSignals() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> valueOptions = InstrumentValueOptions();
 #ifdef AEROSTEP_BATCH_PICTURES
-    const ParseResult parsed = ParseBatchOptions(args, PictureValueOptions(), PictureFlagOptions());
+    for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
+    const ParseResult parsed = ParseBatchOptions(args, valueOptions, PictureFlagOptions());
 #else
-    const ParseResult parsed = ParseBatchOptions(args);
+    const ParseResult parsed = ParseBatchOptions(args, valueOptions);
 #endif
     if (parsed.help) {
         std::fputs(UsageText(), stdout);
+        std::fputs(InstrumentUsageText(), stdout);
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
@@ -63,10 +68,21 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<FlowState>();
     const std::string error = ApplySettings(options, state->params);
     if (!error.empty()) return Error("--set: " + error, 2);
+    InstrumentOptions instruments;
+    const ChannelGrid grid = ChannelGridOf(state->params);
+    if (const std::string e = ParseInstrumentOptions(options.extra, instruments); !e.empty())
+        return Error(e, 2);
+#ifndef AEROSTEP_BATCH_PICTURES
+    if (!instruments.profiles.empty())
+        return Error("--profile needs aerostep-batch built with the Qt parts", 2);
+#endif
+    if (const std::string e = CheckInstruments(instruments, grid); !e.empty()) return Error(e, 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
     if (!pictureError.empty()) return Error(pictureError, 2);
+    if (const std::string e = CheckProfileViews(pictureOptions, grid); !e.empty())
+        return Error(e, 2);
 #endif
     auto dumpPlace = [&]() -> std::string {
         if (options.dumpFile.empty()) return {};
@@ -82,7 +98,17 @@ int main(int argc, char** argv) {
         if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     }
 #endif
+    if (const std::string place = PrepareInstrumentDirectory(instruments); !place.empty())
+        return Error(place, 2);
+    if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     RemoveTemporariesOnSignals();
+
+    std::unique_ptr<ProbeSet> probes;
+    std::vector<int> probeIds;
+    if (!instruments.probes.empty()) {
+        probes = std::make_unique<ProbeSet>();
+        for (const ProbeRequest& p : instruments.probes) probeIds.push_back(probes->Add(p.x, p.y));
+    }
 
     std::function<void()> onPictures;
 #ifdef AEROSTEP_BATCH_PICTURES
@@ -97,7 +123,7 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures);
+    const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures, probes.get());
     if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
     // A failed run leaves the files of earlier runs as they are.
@@ -114,5 +140,17 @@ int main(int argc, char** argv) {
                              (dump.Error().empty() ? "write failed" : dump.Error()),
                          1);
     }
+    if (probes) {
+        if (const std::string e = WriteProbeFiles(instruments, *probes, probeIds); !e.empty())
+            return Error(e, 1);
+        if (!options.quiet && state->Jt > probes->Capacity())
+            std::fprintf(stderr,
+                         "aerostep-batch: --probe: the files hold the last %d of %d steps\n",
+                         probes->Capacity(), state->Jt.load());
+    }
+#ifdef AEROSTEP_BATCH_PICTURES
+    if (const std::string e = WriteProfileFiles(instruments, *state); !e.empty())
+        return Error(e, 1);
+#endif
     return outcome.status;
 }
