@@ -49,8 +49,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
     StopSolver();
-    // The windows leave the tables while this frame still exists.
-    for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
+    // The windows leave the tables while this frame still exists, those
+    // closed but not yet deleted too (the area no longer lists them).
+    for (QMdiSubWindow* w : m_mdi->findChildren<QMdiSubWindow*>()) delete w;
 }
 
 void CMainFrame::StopSolver() {

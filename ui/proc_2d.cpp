@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 
@@ -31,22 +32,24 @@ class Proc2D::Client final : public PictureBox {
         m_inside = true;
         m_pointer = e->position().toPoint();
         m_owner->ShowPointer(m_pointer);
+        if (m_dragging) update();  // the guide line follows the drag
     }
     // Shift and a left drag: a profile through the start point, along the
-    // row when the drag is mostly horizontal, else along the column.
+    // row when the drag is mostly horizontal, else along the column; a
+    // dashed guide line shows which while the button is held.
     void mousePressEvent(QMouseEvent* e) override {
         m_dragging = e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier);
         if (!m_dragging) return PictureBox::mousePressEvent(e);
-        m_dragStart = e->position().toPoint();
+        m_dragStart = m_pointer = e->position().toPoint();
         e->accept();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (!m_dragging || e->button() != Qt::LeftButton) return PictureBox::mouseReleaseEvent(e);
         m_dragging = false;
+        update();
         e->accept();
-        const QPoint d = e->position().toPoint() - m_dragStart;
-        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kMinDrag)
-            m_owner->OpenProfile(m_dragStart, std::abs(d.x()) >= std::abs(d.y()));
+        m_pointer = e->position().toPoint();
+        if (DragLongEnough()) m_owner->OpenProfile(m_dragStart, AlongRow());
     }
     void leaveEvent(QEvent* e) override {
         PictureBox::leaveEvent(e);
@@ -56,9 +59,26 @@ class Proc2D::Client final : public PictureBox {
     void paintEvent(QPaintEvent* e) override {
         PictureBox::paintEvent(e);
         if (m_inside) m_owner->ShowPointer(m_pointer);
+        if (m_dragging && DragLongEnough()) {
+            QPainter p(this);
+            p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+            if (AlongRow())
+                p.drawLine(0, m_dragStart.y(), width() - 1, m_dragStart.y());
+            else
+                p.drawLine(m_dragStart.x(), 0, m_dragStart.x(), height() - 1);
+        }
     }
 
   private:
+    bool DragLongEnough() const {
+        const QPoint d = m_pointer - m_dragStart;
+        return std::max(std::abs(d.x()), std::abs(d.y())) >= kMinDrag;
+    }
+    bool AlongRow() const {
+        const QPoint d = m_pointer - m_dragStart;
+        return std::abs(d.x()) >= std::abs(d.y());
+    }
+
     static constexpr int kMinDrag = 4;  // pixels; a shorter drag is a click
     Proc2D* m_owner;
     bool m_inside = false;

@@ -203,6 +203,30 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{{100, 200}, {300, 200}, Qt::NoModifier, ""},
         DragCase{{200, 270}, {400, 270}, Qt::ShiftModifier, ""}));  // from the step
 
+// While the button is held, a dashed line through the start point shows the
+// row (or column) the profile will take; it goes with the release.
+TEST_F(PointerTest, ShiftDragShowsItsLine) {
+    const auto blackIn = [this](bool row) {
+        const QImage shot = map->Box()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int k = 0; k < (row ? shot.width() : shot.height()); ++k)
+            n += (row ? shot.pixel(k, 200) : shot.pixel(100, k)) == 0xff000000u;
+        return n;
+    };
+    const int rowBefore = blackIn(true), columnBefore = blackIn(false);
+    QTest::mousePress(map->Box(), Qt::LeftButton, Qt::ShiftModifier, {100, 200});
+    QTest::mouseMove(map->Box(), {300, 210});
+    EXPECT_GT(blackIn(true), rowBefore + 150) << "no dashed row";
+    QTest::mouseMove(map->Box(), {110, 20});
+    EXPECT_GT(blackIn(false), columnBefore + 100) << "no dashed column";
+    EXPECT_LE(blackIn(true), rowBefore + 2) << "the row stayed";
+    QTest::mouseRelease(map->Box(), Qt::LeftButton, Qt::ShiftModifier, {110, 20});
+    ASSERT_EQ(PlotWindows(*frame).size(), 1u);
+    PlotWindows(*frame).front()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(blackIn(false), columnBefore) << "the line outlived the drag";
+}
+
 // A profile and a probe window live with the run: redrawn from the data of
 // every picture update, listed in the Window menu and tiled with the other
 // windows; the probe's history grows by a sample a step; closing the windows
