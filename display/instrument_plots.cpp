@@ -45,6 +45,8 @@ LinePlot ProfilePlot(const Profile& profile, int Jg, const QString& quantityTitl
     plot.from = 0.0, plot.to = profile.length;
     plot.reference = freeStream;
     plot.referenceLabel = QString::fromUtf8("набегающий поток");
+    plot.shadeFrom = profile.stepFrom, plot.shadeTo = profile.stepTo;
+    plot.shadeLabel = QString::fromUtf8("ступенька");
     return plot;
 }
 

@@ -19,7 +19,8 @@ void HistorySeries(const ProbeHistory& history, int Jg, PlotSeries& out);
 
 // The plot of a profile: the title "<quantityTitle>: профиль по x при y = <y>"
 // (or "по y при x = <x>"), the horizontal axis the whole line 0 .. length
-// ("x" or "y"), the free-stream value dashed.
+// ("x" or "y"), the free-stream value dashed, the part of the line inside
+// the step shaded ("ступенька").
 LinePlot ProfilePlot(const Profile& profile, int Jg, const QString& quantityTitle,
                      double freeStream);
 // The plot of a history: "<quantityTitle> в точке x = <x>, y = <y>",

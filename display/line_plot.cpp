@@ -120,6 +120,21 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
         p.drawText(QRect(0, 0, W, kTop - 4), Qt::AlignHCenter | Qt::AlignBottom, plot.title);
     if (a.width() < 2 || a.height() < 2) return f;
 
+    // The shaded span, under everything else.
+    if (plot.shadeFrom < plot.shadeTo) {
+        const double x0 = std::max<double>(a.left(), f.X(plot.shadeFrom));
+        const double x1 = std::min<double>(a.right() + 1, f.X(plot.shadeTo));
+        if (x0 < x1) {
+            const QRectF band(x0, a.top(), x1 - x0, a.height());
+            p.fillRect(band, QColor::fromRgb(kPlotShadeColor));
+            if (fonts && !plot.shadeLabel.isEmpty()) {
+                p.setPen(Qt::gray);
+                p.drawText(band.adjusted(2, 0, -2, -4), Qt::AlignHCenter | Qt::AlignBottom,
+                           plot.shadeLabel);
+            }
+        }
+    }
+
     // Grid lines and ticks with their values.
     const std::vector<double> sTicks = PlotTicks(f.sFrom, f.sTo, std::max(2, a.width() / 90));
     const std::vector<double> vTicks = PlotTicks(f.vFrom, f.vTo, std::max(2, a.height() / 50));
@@ -157,9 +172,11 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
         p.setPen(dashed);
         const double y = f.Y(plot.reference);
         p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+        // The label above the line, or below it where the top is near.
+        const double labelTop = y - fh - 1 < a.top() ? y + 2 : y - fh - 1;
         if (fonts && !plot.referenceLabel.isEmpty())
-            p.drawText(QRectF(a.left(), y - fh - 1, a.width() - 4, fh),
-                       Qt::AlignRight | Qt::AlignBottom, plot.referenceLabel);
+            p.drawText(QRectF(a.left(), labelTop, a.width() - 4, fh),
+                       Qt::AlignRight | Qt::AlignVCenter, plot.referenceLabel);
     }
 
     // The polyline, one piece between two breaks. With more points than

@@ -15,6 +15,7 @@ namespace aerostep {
 // Colours of the polyline (2 pixels wide) and of the dashed reference line.
 inline constexpr QRgb kPlotLineColor = 0xff0000c0u;
 inline constexpr QRgb kPlotReferenceColor = 0xffc00000u;
+inline constexpr QRgb kPlotShadeColor = 0xffe8e8e8u;
 
 // The points of one plot. A point whose s or v is not finite is not drawn
 // and breaks the polyline there.
@@ -35,6 +36,10 @@ struct LinePlot {
     // The dashed line and its label; not finite: none.
     double reference = std::numeric_limits<double>::quiet_NaN();
     QString referenceLabel;
+    // A span of the horizontal axis shaded grey, with its label (the step
+    // across a profile); none unless shadeFrom < shadeTo.
+    double shadeFrom = 0.0, shadeTo = 0.0;
+    QString shadeLabel;
 };
 
 // Where a plot goes: the plotting area in pixels and the ranges it spans

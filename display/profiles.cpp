@@ -14,10 +14,18 @@ void ExtractProfile(const DisplayData& d, const NodeLine& line, Profile& out) {
     out.line = line;
     out.length = row ? g.Lx : g.Ly;
     out.points.clear();
+    out.stepFrom = out.stepTo = 0.0;
     // The arrays hold no more than the largest grid, whatever the grid says.
     const int lines = std::min(row ? g.Ny : g.Nx, row ? kMaxNy : kMaxNx);
     const int nodes = std::min(row ? g.Nx : g.Ny, row ? kMaxNx : kMaxNy);
     if (line.place != LinePlace::Fluid || line.index < 2 || line.index > lines + 1) return;
+    // A row below the step's top meets it from its front face to the outlet,
+    // a column beyond the face from the floor to the top.
+    const int k = line.index - 2;
+    if (row && k < g.My && g.Mx < g.Nx)
+        out.stepFrom = g.Mx * g.Lx / g.Nx, out.stepTo = g.Lx;
+    else if (!row && k >= g.Mx && g.My > 0)
+        out.stepFrom = 0.0, out.stepTo = g.My * g.Ly / g.Ny;
     for (int k = 2; k <= nodes + 1; ++k) {
         const int x = row ? k : line.index, y = row ? line.index : k;
         if (IsStepCell(g, x, y)) continue;

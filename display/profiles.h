@@ -26,6 +26,9 @@ struct Profile {
     NodeLine line;                     // the line; no points unless its place is Fluid
     double length = 0.0;               // the line's extent: Lx for a row, Ly for a column
     std::vector<ProfilePoint> points;  // the fluid nodes in increasing s
+    // The part of the line that runs inside the step, stepFrom < stepTo;
+    // both 0 when the line misses the step.
+    double stepFrom = 0.0, stepTo = 0.0;
 };
 
 // The profile of `d` along `line` (from PickNodeLine or NodeLineThrough on

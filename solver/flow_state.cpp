@@ -72,8 +72,10 @@ void FlowState::Reinitialise() {
     OutIndex = 1;
     Time = 0.0;
 
-    Dx = params.Lx / Nx;
-    Dy = params.Ly / Ny;
+    Lx = params.Lx;
+    Ly = params.Ly;
+    Dx = Lx / Nx;
+    Dy = Ly / Ny;
     Hmin = Dy <= Dx ? Dy : Dx;
 
     FillState(0, XMax, 0, YMax, Inflow);

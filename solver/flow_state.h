@@ -70,6 +70,7 @@ struct FlowState {
     int XMax = 0;    // last ghost column
     int YMax = 0;    // last ghost row
     double Dx = 0, Dy = 0, Hmin = 0;
+    double Lx = 0, Ly = 0;  // the channel's sizes, as params held them
     CellState Inflow{};
     GammaConstants gc{};
 

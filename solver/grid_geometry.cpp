@@ -30,8 +30,7 @@ ChannelGrid ChannelGridOf(const FlowParams& params) {
 }
 
 ChannelGrid ChannelGridOf(const FlowState& state) {
-    return {state.params.Lx, state.params.Ly,  state.XLast - 1,
-            state.YLast - 1, state.XFront - 1, state.YTop - 1};
+    return {state.Lx, state.Ly, state.XLast - 1, state.YLast - 1, state.XFront - 1, state.YTop - 1};
 }
 
 int CellAlong(double c, double length, int cells) {

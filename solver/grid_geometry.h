@@ -22,8 +22,8 @@ struct ChannelGrid {
 
 // The grid the parameters describe now (what the next Reinitialise makes).
 ChannelGrid ChannelGridOf(const FlowParams& params);
-// The grid of the state's last Reinitialise, with the lengths from its
-// parameters. On the thread that owns the state.
+// The grid of the state's last Reinitialise (parameters changed since then
+// take effect at the next). On the thread that owns the state.
 ChannelGrid ChannelGridOf(const FlowState& state);
 
 // The cell k = 0 .. cells - 1 of a side of `length` cut into `cells` equal

@@ -161,7 +161,8 @@ bool ProbeSet::Info(int id, ProbeInfo& out) const {
 bool ProbeSet::Read(int id, ProbeHistory& h) const {
     const Slot* slot = FindSlot(id);
     const auto cap = static_cast<std::uint64_t>(m_capacity);
-    for (int attempt = 0; slot && attempt < 8; ++attempt) {
+    // Again while the probe is restarted during the copy (a reset, rare).
+    while (slot) {
         const std::uint64_t w = slot->word.load(std::memory_order_acquire);
         if (PhaseOf(w) == kFree || IdOf(w) != id) break;
         const double x = slot->x.load(std::memory_order_relaxed);
@@ -182,7 +183,10 @@ bool ProbeSet::Read(int id, ProbeHistory& h) const {
             // Append after the copy when it ends where the ring still holds
             // the next sample; start over otherwise.
             from = sameHistory && h.next >= held && h.next <= to ? h.next : held;
-            if (from != h.next || !sameHistory) kept = 0, h.samples.clear();
+            if (from != h.next || !sameHistory) {
+                // A retry after this attempt must not take the copy for whole.
+                kept = 0, h.samples.clear(), h.epoch = 0;
+            }
             for (std::uint64_t k = from; k < to; ++k) {
                 const std::atomic<double>* s = &r.words[(k % cap) * kWords];
                 ProbeSample sample;

@@ -70,6 +70,18 @@ const ProfileCase kProfiles[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, Profiles, ::testing::ValuesIn(kProfiles));
 
+TEST(Profiles, KnowWhereTheyMeetTheStep) {
+    DisplayFixture fx;
+    Profile p;
+    ExtractProfileAt(*fx.data, LineAxis::Column, 2.0, p);
+    EXPECT_EQ(p.stepFrom, 0.0);
+    EXPECT_EQ(p.stepTo, 0.2);
+    ExtractProfileAt(*fx.data, LineAxis::Row, 0.5, p);
+    EXPECT_EQ(p.stepFrom, p.stepTo) << "a row above the step meets it";
+    ExtractProfileAt(*fx.data, LineAxis::Column, 0.3, p);
+    EXPECT_EQ(p.stepFrom, p.stepTo) << "a column in front of the step meets it";
+}
+
 TEST(Profiles, ALineOutsideTheChannelHasNoPoints) {
     DisplayFixture fx;
     Profile p;
@@ -145,6 +157,11 @@ TEST(ProfilePicture, ThePolylinePassesThroughTheNodesAndStopsAtTheStep) {
     EXPECT_LT(f.vFrom, 1.0);
     for (const ProfilePoint& p : scratch.profile.points)
         EXPECT_TRUE(LineNear(img, f.X(p.s), f.Y(p.values[QP]))) << "no line at s=" << p.s;
+    // The step's part of the line, from its face to the outlet, is shaded.
+    EXPECT_EQ(scratch.profile.stepFrom, 0.6);
+    EXPECT_EQ(scratch.profile.stepTo, 3.0);
+    EXPECT_EQ(img.pixel(static_cast<int>(f.X(1.5)) + 3, f.area.top() + 60), kPlotShadeColor);
+    EXPECT_EQ(img.pixel(static_cast<int>(f.X(0.3)) + 3, f.area.top() + 60), kWhite);
     // Nothing right of the step's face (x = 0.6).
     for (int x = static_cast<int>(f.X(0.6)) + 3; x < f.area.right(); ++x)
         for (int y = f.area.top(); y <= f.area.bottom(); ++y)

@@ -282,6 +282,21 @@ TEST(ProbeRing, ARestartOnAnotherGridPlacesTheProbeOnIt) {
     EXPECT_TRUE(h.samples.empty());
 }
 
+// Parameters changed since the last Reinitialise are not the grid computed
+// on: a probe placed meanwhile reads the cell of the grid as it is.
+TEST(ProbeRing, APointIsPlacedOnTheGridOfTheLastReinitialise) {
+    CraftedState st;
+    ProbeSet probes(5);
+    st.s->params.Lx = 8.0;  // cells of 2 from the next Reinitialise
+    const int id = probes.Add(3.5, 1.5);
+    st.Step(1), probes.Record(*st.s);
+    ProbeInfo info;
+    ASSERT_TRUE(probes.Info(id, info));
+    EXPECT_EQ(info.status, ProbeStatus::Recording);
+    EXPECT_EQ(info.cellX, 5);
+    EXPECT_EQ(info.cellY, 3);
+}
+
 TEST(ProbeRing, IdsAreNeverReusedAndTheSetIsBounded) {
     CraftedState st;
     ProbeSet probes(5);
@@ -373,6 +388,39 @@ TEST(ProbeLoop, SamplesAreTheStateOfTheirStepThroughASchemeSwitchAndResetClears)
         ASSERT_TRUE(probes.Read(id, h));
         EXPECT_TRUE(h.samples.empty());
     }
+}
+
+// The interface thread's side while the solver thread runs: probes added,
+// read and removed between and during its steps.
+TEST(ProbeLoop, ProbesComeAndGoWhileTheSolverRuns) {
+    auto state = std::make_unique<FlowState>();
+    state->params.Nx = 40, state->params.Ny = 20, state->params.Mx = 8, state->params.My = 4;
+    state->Reinitialise();
+    SolverControl control;
+    testing::TestHost host(control);
+    Data data(*state, control, host);
+    ProbeSet probes;
+    data.SetProbes(&probes);
+    const int kept = probes.Add(0.3, 0.5);
+    control.Running = 1;
+    control.RunEvent.Set();
+    data.Resume();
+    ProbeHistory h;
+    int reads = 0;
+    while (host.Locked([&] { return host.notifications; }) < 200) {
+        const int id = probes.Add(1.5, 0.5);
+        ProbeHistory other;
+        probes.Read(id, other);
+        probes.Remove(id);
+        ASSERT_TRUE(probes.Read(kept, h));
+        ++reads;
+    }
+    PauseCommand(control);
+    data.Shutdown();
+    ASSERT_TRUE(probes.Read(kept, h));
+    EXPECT_EQ(h.samples.size(), static_cast<std::size_t>(state->Jt.load()));
+    EXPECT_EQ(h.samples.back().Jt, state->Jt.load());
+    EXPECT_GT(reads, 0);
 }
 
 // Recording reads the state and changes nothing in it: the stored references

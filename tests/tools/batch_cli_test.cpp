@@ -237,8 +237,9 @@ TEST_F(BatchCli, HelpAndTheReadmeShowEveryOption) {
     const auto section = readme.find("## aerostep-batch");
     ASSERT_NE(section, std::string::npos);
     readme = readme.substr(section, readme.find("\n## ", section + 1) - section);
-    std::vector<std::string> options = {"--method", "--set",   "--steps", "--threads",
-                                        "--dump",   "--quiet", "--help"};
+    std::vector<std::string> options = {"--method", "--set",   "--steps",   "--threads",
+                                        "--dump",   "--quiet", "--help",    "--probe ",
+                                        "--profile", "--probe-out"};
 #ifdef AEROSTEP_BATCH_PICTURES
     options = options + std::vector<std::string>{"--png ", "--views", "--size", "--png-every"};
 #endif

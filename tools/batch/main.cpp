@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
     const ChannelGrid grid = ChannelGridOf(state->params);
     if (const std::string e = ParseInstrumentOptions(options.extra, instruments); !e.empty())
         return Error(e, 2);
+    if (const std::string e = CheckInstruments(instruments, grid); !e.empty()) return Error(e, 2);
 #ifndef AEROSTEP_BATCH_PICTURES
     if (!instruments.profiles.empty())
         return Error("--profile needs aerostep-batch built with the Qt parts", 2);
 #endif
-    if (const std::string e = CheckInstruments(instruments, grid); !e.empty()) return Error(e, 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
