@@ -185,18 +185,24 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
     // joins between columns.
     const std::size_t n = std::min(series.s.size(), series.v.size());
     const bool thin = n > 2 * static_cast<std::size_t>(a.width());
-    // A wide pen would stroke the columns' zigzag as one polygon, slowly;
-    // there the columns are a solid band anyway.
-    QPen line(QColor::fromRgb(kPlotLineColor));
-    line.setWidth(thin ? 1 : 2);
-    p.setPen(line);
+    // One-pixel lines (a wide pen would stroke a zigzag as one polygon,
+    // slowly); a piece of few points is drawn once more one pixel right and
+    // once one pixel down, two pixels wide at every slope. Dense columns are
+    // a solid band anyway.
+    p.setPen(QPen(QColor::fromRgb(kPlotLineColor), 0));
     QPolygonF piece;
     piece.reserve(static_cast<qsizetype>(thin ? 4 * a.width() + 8 : n));
     const auto flush = [&] {
-        if (piece.size() == 1)
-            p.drawPoint(piece[0]);
-        else if (piece.size() > 1)
-            p.drawPolyline(piece);
+        const int copies = thin ? 1 : 3;
+        for (int c = 0; c < copies; ++c) {
+            const QPointF shift(c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0);
+            if (c > 0) p.translate(shift);
+            if (piece.size() == 1)
+                p.drawPoint(piece[0]);
+            else if (piece.size() > 1)
+                p.drawPolyline(piece);
+            if (c > 0) p.translate(-shift);
+        }
         piece.clear();
     };
     bool open = false;  // a column is being gathered
