@@ -73,6 +73,11 @@ inline constexpr int ID_FILE_EXPORT_VTK = 32862;
 inline constexpr int ID_FILE_EXPORT_CSV = 32863;
 inline constexpr int ID_FILE_SAVE_PICTURE = 32864;
 
+// The Analysis menu: profiles and probes.
+inline constexpr int ID_PROFILE_X = 32900;
+inline constexpr int ID_PROFILE_Y = 32901;
+inline constexpr int ID_PROBE = 32902;
+
 // Strings.
 inline constexpr int IDS_APP_TITLE = 57344;        // application title, message box caption
 inline constexpr int IDS_QUANTITY_TITLE0 = 61448;  // window titles 61448 + Jg

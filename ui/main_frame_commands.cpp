@@ -150,6 +150,8 @@ void CMainFrame::CreateMenus() {
     connect(toolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(status, &QAction::triggered, this, [this](bool on) { statusBar()->setVisible(on); });
 
+    CreateAnalysisMenu();
+
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { RebuildWindowMenu(); });
     RebuildWindowMenu();
