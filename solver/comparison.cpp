@@ -234,10 +234,10 @@ void Comparison::Arrive(int i) {
     if (m_stepLimit >= 0 && s.state->Jt >= m_stepLimit) {
         if (s.control.Running != 0) PauseCommand(s.control);
         s.stopped = true;
-        if (DroppedOut()) {
-            lock.unlock();
-            m_link.AllStopped();
-        }
+        const bool all = DroppedOut();
+        lock.unlock();
+        m_link.SchemeStopped(i);
+        if (all) m_link.AllStopped();
         return;
     }
     Park(s, s.state->OutIndex, lock);
@@ -340,10 +340,10 @@ void Comparison::Stopped(int i) {
     if (InLockstep(s) && s.control.Quit == 0) Park(s, kRunEnd, lock);
     if (s.control.ResetRequest != 0) return;
     s.stopped = true;
-    if (DroppedOut()) {
-        lock.unlock();
-        m_link.AllStopped();
-    }
+    const bool all = DroppedOut();
+    lock.unlock();
+    m_link.SchemeStopped(i);
+    if (all) m_link.AllStopped();
 }
 
 void Comparison::Fail(int i, const std::string& text) {

@@ -49,6 +49,9 @@ class ComparisonLink {
     virtual void SchemeStepped(int /*index*/) {}
     // Solver `index` has failed with `text`; the others go on.
     virtual void SchemeFailed(int /*index*/, const std::string& /*text*/) {}
+    // Solver `index` has dropped out: it ended its run, reached the step
+    // limit or failed.
+    virtual void SchemeStopped(int /*index*/) {}
     // No solver runs any more: each has ended its run, reached the step
     // limit or failed.
     virtual void AllStopped() {}
@@ -102,6 +105,8 @@ class Comparison {
     const FlowState& State(int i) const { return *m_schemes[i]->state; }
     // A solver and its control, for set-up before Resume and for tests.
     Data& Solver(int i) { return *m_schemes[i]->data; }
+    // Solver i's last time step: read it as the state.
+    double LastDt(int i) const { return m_schemes[i]->data->m_dt; }
     SolverControl& Control(int i) { return m_schemes[i]->control; }
 
     // Splits `total` threads (0 or less: the machine's hardware threads)

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tools/batch/batch_compare.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
+#include "tools/batch/batch_compare_pictures.h"
 #include "tools/batch/batch_pictures.h"
 #endif
 
@@ -43,16 +45,19 @@ void RemoveTemporariesOnSignals() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> valueOptions = CompareValueOptions();
 #ifdef AEROSTEP_BATCH_PICTURES
-    const ParseResult parsed = ParseBatchOptions(args, PictureValueOptions(), PictureFlagOptions());
+    for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
+    const ParseResult parsed = ParseBatchOptions(args, valueOptions, PictureFlagOptions());
 #else
-    const ParseResult parsed = ParseBatchOptions(args);
+    const ParseResult parsed = ParseBatchOptions(args, valueOptions);
 #endif
     if (parsed.help) {
         std::fputs(UsageText(), stdout);
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
+        std::fputs(CompareUsageText(), stdout);
         return 0;
     }
     if (!parsed.options) return Error(parsed.error, 2);
@@ -83,6 +88,27 @@ int main(int argc, char** argv) {
     }
 #endif
     RemoveTemporariesOnSignals();
+
+    // Schemes side by side: their own run, table, dumps and pictures.
+    if (const std::string* list = CompareList(options.extra)) {
+        std::vector<int> methods;
+        if (const std::string e = ParseCompareList(*list, methods); !e.empty()) return Error(e, 2);
+        ComparePictureHooks hooks;
+#ifdef AEROSTEP_BATCH_PICTURES
+        std::unique_ptr<OffscreenApplication> app;
+        std::unique_ptr<ComparePictureWriter> writer;
+        if (!pictureOptions.dir.empty()) {
+            app = std::make_unique<OffscreenApplication>(options.quiet);
+            writer = std::make_unique<ComparePictureWriter>(pictureOptions);
+            hooks.write = [&](const Comparison& c, std::uint64_t instant) {
+                return writer->Write(c, instant);
+            };
+            hooks.error = [&] { return writer->Error(); };
+            hooks.every = pictureOptions.every;
+        }
+#endif
+        return CompareMain(options, state->params, methods, hooks);
+    }
 
     std::function<void()> onPictures;
 #ifdef AEROSTEP_BATCH_PICTURES
