@@ -324,7 +324,11 @@ TEST(ComparisonCommands, PauseStartAndResetReachEverySolver) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(c.State(k).Jt, jt[k]) << "solver " << k << " ran on";
 
     c.Start();
-    ASSERT_TRUE(link.WaitFor([&] { return c.State(0).OutIndex > out[0] + 2; }));
+    // The pictures, not the running states, tell how far the solvers have got.
+    const auto shownBeyond = [&](int k, int index) {
+        return !link.pictures.empty() && link.pictures.back()[k].OutIndex > index;
+    };
+    ASSERT_TRUE(link.WaitFor([&] { return shownBeyond(0, out[0] + 2); }));
     const std::size_t before = link.Locked([&] { return link.pictures.size(); });
     c.Reset();
     ASSERT_TRUE(link.WaitFor([&] {
@@ -337,7 +341,7 @@ TEST(ComparisonCommands, PauseStartAndResetReachEverySolver) {
     })) << "no picture of the initial state after Reset";
     for (int k = 0; k < 3; ++k) EXPECT_EQ(c.Control(k).Running, 0);
     c.Start();
-    ASSERT_TRUE(link.WaitFor([&] { return c.State(2).OutIndex > 3; }));
+    ASSERT_TRUE(link.WaitFor([&] { return shownBeyond(2, 3); }));
     c.Shutdown();
     link.Locked([&] {
         for (const auto& picture : link.pictures) EXPECT_TRUE(OneInstant(picture, 4.0, 80));
