@@ -119,18 +119,29 @@ Comparison::~Comparison() {
 
 void Comparison::SetThreads(int total) {
     if (total <= 0) total = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    int shared = 0;
-    for (const auto& s : m_schemes) shared += s->method != LaxWendroff;
-    const int rest = std::max(0, total - (Count() - shared));
-    int given = 0;
+    // The lockstep goes at the pace of the slowest solver, so the threads go
+    // where the work is: a Godunov step (its exact Riemann solver) costs about
+    // five Harten steps on one thread, measured on the default problem.
+    const auto weight = [](int method) { return method == Godunov ? 4 : 1; };
+    int weights = 0, single = 0;
+    for (const auto& s : m_schemes) {
+        if (s->method == LaxWendroff)
+            ++single;
+        else
+            weights += weight(s->method);
+    }
+    const int rest = std::max(0, total - single);
+    int given = 0, left = weights;
     for (const auto& s : m_schemes) {
         if (s->method == LaxWendroff) {
             s->data->SetThreads(1);
             continue;
         }
-        // The remainder of the division to the first ones.
-        const int n = rest / shared + (given < rest % shared ? 1 : 0);
-        ++given;
+        // Rounded shares of what is left, so that the shares add up to rest.
+        const int w = weight(s->method);
+        const int n = left > 0 ? ((rest - given) * w + left / 2) / left : 0;
+        given += n;
+        left -= w;
         s->data->SetThreads(std::max(1, n));
     }
 }

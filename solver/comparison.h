@@ -111,8 +111,9 @@ class Comparison {
 
     // Splits `total` threads (0 or less: the machine's hardware threads)
     // among the solvers' teams: a Lax-Wendroff solver computes on its own
-    // thread alone (its sweeps stay there), the others share the rest
-    // equally, each at least one. Before Resume.
+    // thread alone (its sweeps stay there), the others share the rest in
+    // proportion to their cost per step (Godunov 4, Harten 1), each at least
+    // one. Before Resume.
     void SetThreads(int total);
     // Each solver pauses and drops out once it has taken `steps` steps
     // (negative: no limit). Before Resume.

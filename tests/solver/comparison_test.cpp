@@ -359,3 +359,36 @@ TEST(ComparisonMethods, TwoOrThreeDistinctSchemes) {
 
 }  // namespace
 }  // namespace aerostep
+
+namespace aerostep {
+namespace {
+
+// The threads go where the work is: Lax-Wendroff keeps one, Godunov takes
+// four shares to Harten's one, nobody goes without, and the total holds.
+TEST(ComparisonThreads, SharedOutByCostPerStep) {
+    const struct {
+        std::vector<int> methods;
+        int total;
+        std::vector<int> expected;
+    } cases[] = {
+        {{Godunov, Harten, LaxWendroff}, 16, {12, 3, 1}},
+        {{LaxWendroff, Harten, Godunov}, 16, {1, 3, 12}},
+        {{Godunov, Harten}, 16, {13, 3}},
+        {{Harten, LaxWendroff}, 4, {3, 1}},
+        {{Godunov, LaxWendroff}, 5, {4, 1}},
+        {{Godunov, Harten, LaxWendroff}, 2, {1, 1, 1}},
+        {{Godunov, Harten}, 1, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        ComparisonLink link;
+        FlowParams params;
+        Comparison comparison(params, c.methods, link);
+        comparison.SetThreads(c.total);
+        for (int k = 0; k < comparison.Count(); ++k)
+            EXPECT_EQ(comparison.Solver(k).Threads(), c.expected[k])
+                << MethodName(c.methods[k]) << " of " << c.total;
+    }
+}
+
+}  // namespace
+}  // namespace aerostep
