@@ -108,6 +108,7 @@ class Comparison {
     // Solver i's last time step: read it as the state.
     double LastDt(int i) const { return m_schemes[i]->data->m_dt; }
     SolverControl& Control(int i) { return m_schemes[i]->control; }
+    const SolverControl& Control(int i) const { return m_schemes[i]->control; }
 
     // Splits `total` threads (0 or less: the machine's hardware threads)
     // among the solvers' teams: a Lax-Wendroff solver computes on its own

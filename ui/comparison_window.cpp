@@ -1,0 +1,236 @@
+#include "ui/comparison_window.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace aerostep {
+
+namespace {
+
+const std::vector<int> kSchemes = {Godunov, Harten, LaxWendroff};
+
+}  // namespace
+
+// One pane: paints the image last handed over, reports its size.
+class ComparisonWindow::Pane : public QWidget {
+  public:
+    Pane(ComparisonWindow* window, int index) : QWidget(window), m_window(window), m_index(index) {
+        setMinimumSize(240, 140);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage image = m_window->PaneImage(m_index);
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (!image.isNull()) p.drawImage(0, 0, image);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        m_window->PaneResized(m_index, e->size().width(), e->size().height());
+    }
+
+  private:
+    ComparisonWindow* m_window;
+    int m_index;
+};
+
+ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_solverNodes(std::make_unique<NodePlane>()),
+      m_hereNodes(std::make_unique<NodePlane>()),
+      m_solverDifference(std::make_unique<DifferenceField>()),
+      m_hereDifference(std::make_unique<DifferenceField>()) {
+    setWindowTitle(QString::fromUtf8("Сравнение схем"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    BuildColorScale(m_scale);
+    for (auto& s : m_snapshots) s = std::make_shared<ComparisonSnapshot>();
+
+    // The toolbar row.
+    auto* bar = new QToolBar(this);
+    m_start = bar->addAction(QString::fromUtf8("Пуск"));
+    m_start->setStatusTip(QString::fromUtf8("Начать или продолжить расчет всех схем"));
+    m_pause = bar->addAction(QString::fromUtf8("Пауза"));
+    m_pause->setStatusTip(QString::fromUtf8("Остановить все схемы в ближайший момент вывода"));
+    m_reset = bar->addAction(QString::fromUtf8("Сброс"));
+    m_reset->setStatusTip(QString::fromUtf8("Установка начального состояния расчета всех схем"));
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QString::fromUtf8(" Величина: "), bar));
+    m_quantity = new QComboBox(bar);
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg)
+        m_quantity->addItem(QString::fromUtf8(QuantitySymbol(Jg)));
+    bar->addWidget(m_quantity);
+    bar->addSeparator();
+    auto* kinds = new QActionGroup(bar);
+    m_isolines = bar->addAction(QString::fromUtf8("Изолинии"));
+    m_surface = bar->addAction(QString::fromUtf8("Поверхность"));
+    for (QAction* a : {m_isolines, m_surface}) {
+        a->setCheckable(true);
+        kinds->addAction(a);
+    }
+    m_isolines->setChecked(true);
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QString::fromUtf8(" Разность: "), bar));
+    m_pair = new QComboBox(bar);
+    for (int a = 0; a < static_cast<int>(kSchemes.size()); ++a)
+        for (int b = a + 1; b < static_cast<int>(kSchemes.size()); ++b)
+            m_pair->addItem(QString::fromUtf8(MethodName(kSchemes[a])) + QString::fromUtf8(" − ") +
+                                QString::fromUtf8(MethodName(kSchemes[b])),
+                            a * kMaxCompared + b);
+    bar->addWidget(m_pair);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(4);
+    for (int k = 0; k < kPanes; ++k) {
+        m_panes[k] = new Pane(this, k);
+        grid->addWidget(m_panes[k], k / 2, k % 2);
+    }
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(bar);
+    layout->addLayout(grid, 1);
+    layout->addWidget(m_message);
+
+    ComparisonLink& link = *this;
+    m_comparison = std::make_unique<Comparison>(params, kSchemes, link);
+    m_comparison->SetThreads(0);
+
+    connect(m_start, &QAction::triggered, this, [this] { m_comparison->Start(); });
+    connect(m_pause, &QAction::triggered, this, [this] { m_comparison->Pause(); });
+    connect(m_reset, &QAction::triggered, this, [this] {
+        {
+            std::lock_guard lock(m_mutex);
+            m_failures.clear();
+        }
+        m_message->clear();
+        m_comparison->Reset();
+    });
+    connect(m_quantity, &QComboBox::currentIndexChanged, this, [this](int Jg) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_Jg = Jg;
+        }
+        RedrawHere();
+    });
+    connect(kinds, &QActionGroup::triggered, this, [this](QAction* a) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_kind = a == m_surface ? Surface : Isolines;
+        }
+        RedrawHere();
+    });
+    connect(m_pair, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const int code = m_pair->itemData(index).toInt();
+        {
+            std::lock_guard lock(m_mutex);
+            m_pairA = code / kMaxCompared, m_pairB = code % kMaxCompared;
+        }
+        RedrawHere();
+    });
+    resize(1400, 760);
+    // The threads start paused: the initial state is drawn, Start runs them.
+    m_comparison->Resume();
+}
+
+ComparisonWindow::~ComparisonWindow() {
+    m_comparison->Shutdown();
+}
+
+QImage ComparisonWindow::PaneImage(int pane) const {
+    std::lock_guard lock(m_mutex);
+    return pane >= 0 && pane < kPanes ? m_images[pane] : QImage();
+}
+
+ComparisonWindow::Shown ComparisonWindow::LastShown() const {
+    std::lock_guard lock(m_mutex);
+    return m_shown;
+}
+
+QString ComparisonWindow::MessageText() const {
+    return m_message->text();
+}
+
+void ComparisonWindow::PaneResized(int pane, int w, int h) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_sizes[pane] = QSize(w, h);
+    }
+    RedrawHere();
+}
+
+void ComparisonWindow::UpdateAllPictures(const Comparison& c) {
+    // A snapshot that no drawing holds, filled while the states hold still.
+    std::shared_ptr<ComparisonSnapshot> snapshot;
+    {
+        std::lock_guard lock(m_mutex);
+        snapshot = m_snapshots[0].use_count() == 1 ? m_snapshots[0] : m_snapshots[1];
+        if (snapshot.use_count() > 2) snapshot = std::make_shared<ComparisonSnapshot>();
+    }
+    TakeSnapshot(c, *snapshot);
+    {
+        std::lock_guard lock(m_mutex);
+        m_current = snapshot;
+    }
+    DrawPanes(*m_solverNodes, *m_solverDifference);
+}
+
+void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) {
+    std::shared_ptr<ComparisonSnapshot> s;
+    std::array<QSize, kPanes> sizes;
+    ViewKind kind;
+    int Jg, a, b;
+    std::uint64_t ticket;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_current) return;
+        s = m_current;
+        sizes = m_sizes;
+        kind = m_kind, Jg = m_Jg, a = m_pairA, b = m_pairB;
+        ticket = ++m_tickets;
+    }
+    std::array<QImage, kPanes> images;
+    for (int k = 0; k < s->count; ++k)
+        if (!sizes[k].isEmpty())
+            DrawSchemePane(images[k], *s, k, kind, Jg, sizes[k].width(), sizes[k].height(), m_scale,
+                           nodes);
+    const int d = kPanes - 1;
+    if (!sizes[d].isEmpty())
+        DrawDifferencePane(images[d], *s, a, b, Jg, sizes[d].width(), sizes[d].height(),
+                           difference);
+    {
+        std::lock_guard lock(m_mutex);
+        if (ticket < m_shownTicket) return;  // a later drawing is shown already
+        m_shownTicket = ticket;
+        m_images = images;
+        m_shown.count = s->count;
+        m_shown.Jt = s->Jt, m_shown.OutIndex = s->OutIndex, m_shown.failed = s->failed;
+    }
+    for (Pane* pane : m_panes) QMetaObject::invokeMethod(pane, [pane] { pane->update(); });
+}
+
+void ComparisonWindow::RedrawHere() {
+    DrawPanes(*m_hereNodes, *m_hereDifference);
+}
+
+void ComparisonWindow::SchemeFailed(int index, const std::string& text) {
+    QString all;
+    {
+        std::lock_guard lock(m_mutex);
+        m_failures.push_back(std::string(MethodName(kSchemes[index])) + ": " + text);
+        for (const std::string& f : m_failures) all += QString::fromStdString(f) + "\n";
+    }
+    QMetaObject::invokeMethod(m_message,
+                              [label = m_message, all] { label->setText(all.trimmed()); });
+}
+
+void ComparisonWindow::AllStopped() {}
+
+}  // namespace aerostep

@@ -1,0 +1,99 @@
+#pragma once
+
+// The comparison window: the three schemes side by side from the main
+// program's parameters, in lockstep (solver/comparison.h), with its own
+// toolbar row (start, pause, reset, the quantity, isolines or surface, the
+// pair of the difference pane), one pane per scheme on one colour scale and
+// the difference pane. It never touches the main solver's state.
+//
+// Threads: the solver thread that completes an instant takes the snapshot and
+// draws the panes; a change of quantity, view or size redraws on the
+// interface thread from the last snapshot. m_mutex guards the snapshots, the
+// pane images and sizes and the view choice; nothing is drawn under it.
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "display/comparison_panes.h"
+#include "solver/comparison.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+
+namespace aerostep {
+
+class ComparisonWindow : public QWidget, private ComparisonLink {
+    Q_OBJECT
+  public:
+    // Panes: the schemes', then the difference pane.
+    static constexpr int kPanes = kMaxCompared + 1;
+
+    ComparisonWindow(const FlowParams& params, QWidget* parent = nullptr);
+    ~ComparisonWindow() override;
+
+    // For tests: the toolbar's commands and choices, the engine, and what
+    // the panes show (their images and the snapshot drawn last).
+    QAction* StartAction() const { return m_start; }
+    QAction* PauseAction() const { return m_pause; }
+    QAction* ResetAction() const { return m_reset; }
+    QAction* IsolinesAction() const { return m_isolines; }
+    QAction* SurfaceAction() const { return m_surface; }
+    QComboBox* QuantityBox() const { return m_quantity; }
+    QComboBox* PairBox() const { return m_pair; }
+    const Comparison& Engine() const { return *m_comparison; }
+    QImage PaneImage(int pane) const;
+    // Jt and OutIndex of each scheme in the snapshot last drawn; its count
+    // of schemes (0 before the first).
+    struct Shown {
+        int count = 0;
+        std::array<int, kMaxCompared> Jt{}, OutIndex{};
+        std::array<bool, kMaxCompared> failed{};
+    };
+    Shown LastShown() const;
+    QString MessageText() const;
+
+  private:
+    class Pane;
+    // ComparisonLink, on the solver threads.
+    void UpdateAllPictures(const Comparison& c) override;
+    void SchemeFailed(int index, const std::string& text) override;
+    void AllStopped() override;
+
+    // Draws every pane from the last snapshot at the panes' sizes and hands
+    // the images over (any thread; `nodes` and `difference` are the
+    // caller's).
+    void DrawPanes(NodePlane& nodes, DifferenceField& difference);
+    void RedrawHere();  // on the interface thread
+    void PaneResized(int pane, int w, int h);
+
+    std::unique_ptr<Comparison> m_comparison;
+    ColorScale m_scale;
+
+    mutable std::mutex m_mutex;
+    std::array<std::shared_ptr<ComparisonSnapshot>, 2> m_snapshots;  // guarded: reused in turn
+    std::shared_ptr<ComparisonSnapshot> m_current;                   // guarded: the last one
+    std::array<QImage, kPanes> m_images;                             // guarded
+    std::array<QSize, kPanes> m_sizes;                               // guarded
+    std::uint64_t m_tickets = 0, m_shownTicket = 0;                  // guarded
+    ViewKind m_kind = Isolines;                                      // guarded
+    int m_Jg = QR;                                                   // guarded
+    int m_pairA = 0, m_pairB = 1;                                    // guarded
+    Shown m_shown;                                                   // guarded
+    std::vector<std::string> m_failures;                             // guarded
+
+    // The solver side's and the interface thread's drawing scratch.
+    std::unique_ptr<NodePlane> m_solverNodes, m_hereNodes;
+    std::unique_ptr<DifferenceField> m_solverDifference, m_hereDifference;
+
+    std::array<Pane*, kPanes> m_panes{};
+    QAction *m_start = nullptr, *m_pause = nullptr, *m_reset = nullptr;
+    QAction *m_isolines = nullptr, *m_surface = nullptr;
+    QComboBox *m_quantity = nullptr, *m_pair = nullptr;
+    QLabel* m_message = nullptr;
+};
+
+}  // namespace aerostep
