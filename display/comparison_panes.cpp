@@ -55,8 +55,8 @@ void DrawSchemePane(QImage& picture, const ComparisonSnapshot& s, int k, ViewKin
     DrawBelowTitle(picture, W, H, [&](QImage& pane, int w, int h) {
         if (kind == Surface) {
             ViewSettings view = SharedViewSettings().Load();
-            const int r = std::min(w / 2, h / 2);
-            view.centre = QPoint(r, r);
+            // A pane is wider than high: the surface in its middle.
+            view.centre = QPoint(w / 2, h / 2);
             DrawSurface(pane, w, h, Jg, Surface, 0, view, *s.data[k], scale, nodes);
         } else {
             DrawIsolineMap(pane, w, h, Jg, *s.data[k], scale);

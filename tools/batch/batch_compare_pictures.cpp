@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
 #include "display/isoline_map.h"
@@ -30,20 +31,6 @@ std::string InstantSuffix(std::uint64_t instant) {
     return text;
 }
 
-// A white strip with `title` in black, above a pane.
-void DrawTitle(QImage& picture, int x, int w, const QString& title) {
-    QPainter p(&picture);
-    p.fillRect(x, 0, w, kPaneTitle, Qt::white);
-    p.setPen(Qt::black);
-    p.drawText(QRect(x + 6, 0, w - 12, kPaneTitle), Qt::AlignVCenter | Qt::AlignLeft, title);
-}
-
-QString SchemeTitle(const FlowState& s, int method, bool failed) {
-    return QString::fromUtf8(MethodName(method)) +
-           QString("   Jt=%1   Time=%2").arg(s.Jt.load()).arg(s.Time.load(), 0, 'g', 6) +
-           (failed ? QString::fromUtf8("   (ошибка)") : QString());
-}
-
 }  // namespace
 
 std::string ComparePictureName(const PictureView& view, std::uint64_t instant) {
@@ -60,46 +47,28 @@ ComparePictureWriter::ComparePictureWriter(const PictureOptions& options) : m_op
     BuildColorScale(m_scale);
 }
 
-QImage ComparePictureWriter::SideBySide(const Comparison& c, const PictureView& view) {
-    const int W = m_options.width, H = m_options.height, n = c.Count();
-    QImage picture(W * n, H + kPaneTitle, QImage::Format_RGB32);
+QImage ComparePictureWriter::SideBySide(const PictureView& view) {
+    const int W = m_options.width, H = m_options.height + kComparePaneTitle, n = m_snapshot.count;
+    QImage picture(W * n, H, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    ViewSettings settings = SharedViewSettings().Load();
+    QPainter p(&picture);
     for (int k = 0; k < n; ++k) {
-        QImage pane(W, H, QImage::Format_RGB32);
-        pane.fill(Qt::white);
-        if (view.kind == Isolines) {
-            DrawIsolineMap(pane, W, H, view.Jg, *m_data[k], m_scale);
-        } else {
-            // A stereogram pair would not fit a pane: its surface instead.
-            const int r = std::min(W / 2, H / 2);
-            settings.centre = QPoint(r, r);
-            DrawSurface(pane, W, H, view.Jg, Surface, 0, settings, *m_data[k], m_scale, *m_nodes);
-        }
-        QPainter(&picture).drawImage(k * W, kPaneTitle, pane);
-        DrawTitle(picture, k * W, W, SchemeTitle(c.State(k), c.Method(k), c.Failed(k)));
+        // A stereogram pair would not fit a pane: its surface instead.
+        QImage pane;
+        DrawSchemePane(pane, m_snapshot, k, view.kind == Isolines ? Isolines : Surface, view.Jg, W,
+                       H, m_scale, *m_nodes);
+        p.drawImage(k * W, 0, pane);
     }
     // Thin grey lines between the panes.
-    QPainter p(&picture);
     p.setPen(QColor(160, 160, 160));
-    for (int k = 1; k < n; ++k) p.drawLine(k * W, 0, k * W, H + kPaneTitle);
+    for (int k = 1; k < n; ++k) p.drawLine(k * W, 0, k * W, H);
     return picture;
 }
 
-QImage ComparePictureWriter::Difference(const Comparison& c, int a, int b, int Jg) {
-    const int W = m_options.width, H = m_options.height;
-    QImage picture(W, H + kPaneTitle, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    CalcDifference(*m_data[a], *m_data[b], Jg, *m_difference);
-    QImage pane(W, H, QImage::Format_RGB32);
-    pane.fill(Qt::white);
-    DrawDifferenceMap(pane, W, H, *m_difference);
-    QPainter(&picture).drawImage(0, kPaneTitle, pane);
-    DrawTitle(picture, 0, W,
-              QString("%1: %2 - %3")
-                  .arg(QString::fromUtf8(QuantitySymbol(Jg)))
-                  .arg(QString::fromUtf8(MethodName(c.Method(a))))
-                  .arg(QString::fromUtf8(MethodName(c.Method(b)))));
+QImage ComparePictureWriter::Difference(int a, int b, int Jg) {
+    QImage picture;
+    DrawDifferencePane(picture, m_snapshot, a, b, Jg, m_options.width,
+                       m_options.height + kComparePaneTitle, *m_difference);
     return picture;
 }
 
@@ -125,14 +94,11 @@ bool ComparePictureWriter::Save(const QImage& image, const std::string& name) {
 }
 
 bool ComparePictureWriter::Write(const Comparison& c, std::uint64_t instant) {
-    const int n = c.Count();
-    while (static_cast<int>(m_data.size()) < n) m_data.push_back(std::make_unique<DisplayData>());
-    std::vector<DisplayData*> data;
-    for (int k = 0; k < n; ++k) {
-        CalcDisplayData(c.State(k), *m_data[k]);
-        data.push_back(m_data[k].get());
-    }
-    // The differences from each scheme's own fields, then one scale for the panes.
+    // The panes on one colour scale; the differences from the fields.
+    TakeSnapshot(c, m_snapshot);
+    const int n = m_snapshot.count;
+    for (const PictureView& view : m_options.views)
+        if (!Save(SideBySide(view), ComparePictureName(view, instant))) return false;
     std::vector<int> quantities;
     for (const PictureView& view : m_options.views)
         if (std::find(quantities.begin(), quantities.end(), view.Jg) == quantities.end())
@@ -140,12 +106,9 @@ bool ComparePictureWriter::Write(const Comparison& c, std::uint64_t instant) {
     for (int a = 0; a < n; ++a)
         for (int b = a + 1; b < n; ++b)
             for (int Jg : quantities)
-                if (!Save(Difference(c, a, b, Jg),
+                if (!Save(Difference(a, b, Jg),
                           DifferencePictureName(Jg, c.Method(a), c.Method(b), instant)))
                     return false;
-    ShareRanges(data.data(), n);
-    for (const PictureView& view : m_options.views)
-        if (!Save(SideBySide(c, view), ComparePictureName(view, instant))) return false;
     return true;
 }
 

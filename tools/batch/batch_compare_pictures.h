@@ -2,7 +2,8 @@
 
 // Pictures of aerostep-batch --compare --png DIR: per view one picture with a
 // pane per scheme on one colour scale (the range over all schemes), and per
-// pair of schemes and quantity the difference map. Built only with the Qt parts.
+// pair of schemes and quantity the difference map; every pane titled with its
+// scheme, Jt and Time (display/comparison_panes.h). Built only with the Qt parts.
 #include <QImage>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "display/color_scale.h"
+#include "display/comparison_panes.h"
 #include "display/difference_map.h"
 #include "display/surface.h"
 #include "solver/comparison.h"
@@ -23,9 +25,6 @@ namespace aerostep::batch {
 std::string ComparePictureName(const PictureView& view, std::uint64_t instant);
 std::string DifferencePictureName(int Jg, int methodA, int methodB, std::uint64_t instant);
 
-// Height of the title strip above each pane: the scheme's name, Jt and Time.
-inline constexpr int kPaneTitle = 22;
-
 class ComparePictureWriter {
   public:
     explicit ComparePictureWriter(const PictureOptions& options);
@@ -38,13 +37,13 @@ class ComparePictureWriter {
     const std::vector<std::string>& Written() const { return m_written; }
 
   private:
-    QImage SideBySide(const Comparison& c, const PictureView& view);
-    QImage Difference(const Comparison& c, int a, int b, int Jg);
+    QImage SideBySide(const PictureView& view);
+    QImage Difference(int a, int b, int Jg);
     bool Save(const QImage& image, const std::string& name);
 
     PictureOptions m_options;
     ColorScale m_scale;
-    std::vector<std::unique_ptr<DisplayData>> m_data;
+    ComparisonSnapshot m_snapshot;
     std::unique_ptr<NodePlane> m_nodes = std::make_unique<NodePlane>();
     std::unique_ptr<DifferenceField> m_difference = std::make_unique<DifferenceField>();
     std::string m_error;
