@@ -1,21 +1,25 @@
 // The default Lax-Wendroff run from start to its self-pause at Lt = 4, with
 // the five start-up windows in a 1600 x 1000 main window, against the same
-// run without any window. Reported per run: the wall time, the share of it
-// that the solver thread spent drawing, and the longest delay of the
+// run without any window; and the run with the pointer moving over a map. Reported per run: the
+// wall time, the share of it that the solver thread spent drawing, and the longest delay of the
 // interface thread's event loop (how late a 1 ms heartbeat timer fired).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "solver/data.h"
 #include "ui/app.h"
+#include "ui/instruments.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
+#include "ui/proc_2d.h"
 
 namespace aerostep {
 namespace {
@@ -98,6 +102,89 @@ void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
 BENCHMARK(BM_DefaultRunWithFiveWindows)
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The same run with a profile and a probe window open besides the five, and
+// (argument 1) the pointer moving over the pressure map every 2 ms, so that
+// the message pane follows it, against (argument 0) the pointer at rest.
+// Reported: the longest delay of the event loop (the 1 ms heartbeat as
+// above), the longest and the median handling of one pointer move (of the
+// last run), and the moves made.
+void BM_PointerOverAMapDuringTheRun(benchmark::State& st) {
+    const bool moving = st.range(0) != 0;
+    double maxDelayMs = 0, maxMoveMs = 0, medianMoveMs = 0, moves = 0;
+    for (auto _ : st) {
+        CMainFrame frame;
+        frame.setGeometry(0, 0, 1600, 1000);
+        frame.show();
+        QApplication::processEvents();
+
+        QElapsedTimer beat;
+        double worst = 0, worstMove = 0;
+        int count = 0;
+        std::vector<double> moveTimes;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            worst = std::max(worst, beat.nsecsElapsed() / 1e6 - 1.0);
+            beat.restart();
+        });
+        QTimer pointer;
+        pointer.setTimerType(Qt::PreciseTimer);
+        QWidget* map = nullptr;
+        QObject::connect(&pointer, &QTimer::timeout, [&] {
+            if (!map) return;
+            // Back and forth across the map, a pixel a move.
+            const int x = 20 + (count % 600 < 300 ? count % 300 : 299 - count % 300);
+            const QPointF local(x, map->height() / 2 + (count % 7));
+            const QPointF global = map->mapToGlobal(local);
+            QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QElapsedTimer t;
+            t.start();
+            QApplication::sendEvent(map, &move);
+            const double ms = t.nsecsElapsed() / 1e6;
+            worstMove = std::max(worstMove, ms);
+            moveTimes.push_back(ms);
+            ++count;
+        });
+        QEventLoop loop;
+        QObject::connect(&frame, &CMainFrame::PauseShown, &loop, &QEventLoop::quit);
+
+        QElapsedTimer wall;
+        wall.start();
+        frame.StartUp();
+        frame.Analysis()->OpenProfile(QP, LineAxis::Row, 0.5);
+        frame.Analysis()->OpenProbe(QP, 0.5, 0.5);
+        if (auto* w = static_cast<Proc2D*>(frame.Window(Isolines, QP))) map = w->Box();
+        beat.start();
+        heart.start(1);
+        if (moving) pointer.start(2);
+        loop.exec();
+        st.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        heart.stop();
+        pointer.stop();
+
+        maxDelayMs = std::max(maxDelayMs, worst);
+        maxMoveMs = std::max(maxMoveMs, worstMove);
+        moves = count;
+        if (!moveTimes.empty()) {
+            auto mid = moveTimes.begin() + moveTimes.size() / 2;
+            std::nth_element(moveTimes.begin(), mid, moveTimes.end());
+            medianMoveMs = *mid;
+        }
+        frame.StopSolver();
+    }
+    st.counters["max_loop_delay_ms"] = maxDelayMs;
+    st.counters["max_move_ms"] = maxMoveMs;
+    st.counters["median_move_ms"] = medianMoveMs;
+    st.counters["moves"] = moves;
+}
+BENCHMARK(BM_PointerOverAMapDuringTheRun)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

@@ -19,10 +19,16 @@ void PictureRegistry::Set(ViewKind kind, int Jg, PictureTarget* target) {
     m_tables[t][Jg] = target;
 }
 
+void PictureRegistry::Add(PictureTarget* target) {
+    if (target && std::find(m_others.begin(), m_others.end(), target) == m_others.end())
+        m_others.push_back(target);
+}
+
 void PictureRegistry::Remove(PictureTarget* target) {
     for (auto& table : m_tables)
         for (auto& entry : table)
             if (entry == target) entry = nullptr;
+    m_others.erase(std::remove(m_others.begin(), m_others.end(), target), m_others.end());
 }
 
 int PictureRegistry::Count() const {
@@ -85,7 +91,11 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
         job.image = QImage(std::max(W, job.image.width()), std::max(H, job.image.height()),
                            QImage::Format_RGB32);
     }
-    if (r.kind == Isolines) {
+    if (r.plot) {
+        if (job.image.isNull() || W == 0 || H == 0) return;
+        const QSize drawn = r.plot->Draw(job.image, W, H, *job.data);
+        job.W = std::clamp(drawn.width(), 0, W), job.H = std::clamp(drawn.height(), 0, H);
+    } else if (r.kind == Isolines) {
         if (job.image.isNull() || W == 0 || H == 0) return;
         for (int y = 0; y < H; ++y) {
             auto* line = reinterpret_cast<QRgb*>(job.image.scanLine(y));
@@ -110,6 +120,7 @@ void Display::HandOver(Job& job) {
         if (job.ticket > s.ticket) {
             s.ticket = job.ticket;
             s.W = job.W, s.H = job.H;
+            s.data = job.data;
             if (!job.image.isNull()) {
                 back = std::move(s.front);
                 s.front = std::move(job.image);

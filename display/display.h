@@ -11,6 +11,7 @@
 // what a drawing needs and to hand a finished picture over; nothing is drawn
 // under it, and nothing waits while holding it.
 #include <QImage>
+#include <QSize>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,12 +33,26 @@ namespace aerostep {
 // the drawings in flight, so that a drawing may end after its window is gone.
 // Every field is guarded by the display lock.
 struct PictureSlot {
-    QImage front;                 // the picture shown; painting copies from it
-    int W = 0, H = 0;             // the area of `front` that its drawing covered
-    std::uint64_t ticket = 0;     // of the drawing shown: an older one is dropped
-    std::array<QImage, 2> spare;  // images for the next drawings, reused
+    QImage front;                             // the picture shown; painting copies from it
+    int W = 0, H = 0;                         // the area of `front` that its drawing covered
+    std::uint64_t ticket = 0;                 // of the drawing shown: an older one is dropped
+    std::array<QImage, 2> spare;              // images for the next drawings, reused
+    std::shared_ptr<const DisplayData> data;  // what the picture shown was drawn from
     std::function<void()>
         repaint;  // asks the window to paint, without waiting; empty once it is gone
+};
+
+// A picture that is neither a map nor a surface (a profile, a probe's
+// history), drawn by its own renderer from the display data of the update.
+// Draw runs on any drawing thread without the display lock, and two drawings
+// of one window may overlap (an update and a redraw on the interface
+// thread): whatever it keeps between drawings it guards itself. It draws
+// into the W x H area at the top-left corner of `picture` and returns the
+// size it covered (0 x 0: nothing).
+class PlotPicture {
+  public:
+    virtual ~PlotPicture() = default;
+    virtual QSize Draw(QImage& picture, int W, int H, const DisplayData& data) = 0;
 };
 
 // One drawing, as a window asks for it: every input copied out.
@@ -45,9 +60,10 @@ struct PictureRequest {
     std::shared_ptr<PictureSlot> slot;
     ViewKind kind = Isolines;
     int Jg = 0;
-    int W = 0, H = 0;     // the client size to draw
-    int angleOffset = 0;  // surface: 0; stereogram pane: +1 left, -1 right
-    ViewSettings view;    // surfaces and stereograms
+    int W = 0, H = 0;                   // the client size to draw
+    int angleOffset = 0;                // surface: 0; stereogram pane: +1 left, -1 right
+    ViewSettings view;                  // surfaces and stereograms
+    std::shared_ptr<PlotPicture> plot;  // when set, draws the picture instead of `kind`
 };
 
 // An open window that UpdateAllPictures redraws.
@@ -60,7 +76,8 @@ class PictureTarget {
     virtual void RequestPictures(std::vector<PictureRequest>& out) = 0;
 };
 
-// The one window table: at most one picture per quantity and presentation.
+// The one window table: at most one picture per quantity and presentation,
+// and the list of the other windows (profiles, probes), any number of them.
 // Changed on one thread (the interface thread) with the display lock held;
 // that thread may read it without the lock, any other thread reads it under
 // the lock.
@@ -70,20 +87,25 @@ class PictureRegistry {
     PictureTarget* Get(ViewKind kind, int Jg) const;
     // Sets (null clears) the entry; out-of-range arguments do nothing.
     void Set(ViewKind kind, int Jg, PictureTarget* target);
-    // Clears every entry that points to target.
+    // Appends a window to the list of the others (once: a second call does nothing).
+    void Add(PictureTarget* target);
+    // Clears every entry that points to target, in the table and the list.
     void Remove(PictureTarget* target);
     // The number of entries set.
     int Count() const;
-    // For Jg = 0..8: the isoline map, the surface, the stereogram, if open.
+    // For Jg = 0..8: the isoline map, the surface, the stereogram, if open;
+    // then the others in the order they were added.
     template <class F>
     void ForEach(F&& f) const {
         for (int Jg = 0; Jg < kQuantityCount; ++Jg)
             for (int t = 0; t < 3; ++t)
                 if (PictureTarget* target = m_tables[t][Jg]) f(target);
+        for (PictureTarget* target : m_others) f(target);
     }
 
   private:
     std::array<std::array<PictureTarget*, kQuantityCount>, 3> m_tables{};
+    std::vector<PictureTarget*> m_others;
 };
 
 class Display {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/format_g.h"
+#include "display/profiles.h"
 #include "display/raster.h"
 
 namespace aerostep {
@@ -74,7 +75,53 @@ bool Bounded(double v) {
     return v > -raster::kCoordLimit && v < raster::kCoordLimit;
 }
 
+// The nearest integer to v when it lies in [lo, hi], else false.
+bool NearestIndex(double v, int lo, int hi, int& out) {
+    const double r = std::floor(v + 0.5);
+    if (!(r >= lo && r <= hi)) return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
 }  // namespace
+
+IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g) {
+    IsolineLayout l;
+    if (W <= 0 || H <= 0 || g.XMax < 2 || g.YMax < 2) return l;
+    l.s = std::min(static_cast<double>(W) / (g.XMax - 1), static_cast<double>(H) / (g.YMax - 1));
+    // Legend: 10 pixels right of where the step's front face stands when the
+    // grid's length fills the width.
+    if (g.Nx > 0) {
+        l.legendX = static_cast<int>(static_cast<long long>(W) * g.Mx / g.Nx) + 10;
+        l.box = ((W - 120) - l.legendX) / LevelCount;
+    }
+    return l;
+}
+
+bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out) {
+    const DisplayGrid& g = d.grid;
+    const IsolineLayout l = IsolineMapLayout(W, H, g);
+    if (!(l.s > 0) || Jg < 0 || Jg >= kQuantityCount || g.Nx <= 0) return false;
+    if (px < 0 || px >= W || py < 0 || py >= H) return false;
+    if (px >= W - 120 && py >= H - 40) return false;
+    if (l.box > 0 && py >= H - l.box && px >= l.legendX &&
+        px < l.legendX + static_cast<long long>(LevelCount) * l.box)
+        return false;
+    // The isolines put map point (x, y) on pixel (trunc x, H - trunc y): pixel
+    // (px, py) covers map x in [px, px + 1) and y in [H - py, H - py + 1).
+    int i = 0, j = 0;
+    if (!NearestIndex((px + 0.5) / l.s, 2, g.XMax - 2, i) ||
+        !NearestIndex((H - py + 0.5) / l.s, 2, g.YMax - 2, j))
+        return false;
+    const ChannelGrid channel = ChannelGridOf(g);
+    if (IsStepCell(channel, i, j)) return false;
+    out.i = i;
+    out.j = j;
+    out.x = NodeX(channel, i);
+    out.y = NodeY(channel, j);
+    out.value = d.Value(Jg, i, j);
+    return true;
+}
 
 void DrawIsolineCell(QImage& picture, int W, int H, double x0, double x1, double y0, double y1,
                      double f00, double f10, double f01, double f11, int Jg,
@@ -90,14 +137,14 @@ void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
                     const ColorScale& scale) {
     if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return;
     const int XMax = d.grid.XMax, YMax = d.grid.YMax;
-    if (XMax < 2 || YMax < 2) return;
+    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
+    if (!(layout.s > 0)) return;
     raster::Canvas c(picture, W, H);
     const QuantityArray& f = d.fields[Jg];
     const Levels lev = LevelsOf(d.levels, Jg);
 
     // One grid spacing is s pixels both ways; node (i, j) sits at (s i, s j).
-    const double s =
-        std::min(static_cast<double>(W) / (XMax - 1), static_cast<double>(H) / (YMax - 1));
+    const double s = layout.s;
     for (int j = 0; j < YMax; ++j) {
         for (int i = 0; i < XMax; ++i) {
             const double f00 = f[Idx(i, j)], f10 = f[Idx(i + 1, j)];
@@ -108,12 +155,9 @@ void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
         }
     }
 
-    // Legend: one row of LevelCount boxes on the bottom edge, starting 10
-    // pixels right of where the step's front face stands when the grid's
-    // length fills the width.
+    // Legend: one row of LevelCount boxes on the bottom edge.
     if (d.grid.Nx > 0) {
-        const int xStart = static_cast<int>(static_cast<long long>(W) * d.grid.Mx / d.grid.Nx) + 10;
-        const int w = ((W - 120) - xStart) / LevelCount;
+        const int xStart = layout.legendX, w = layout.box;
         for (int k = 0; k < LevelCount; ++k)
             c.FillRect(xStart + k * w, H - w, xStart + (k + 1) * w, H, scale.ColorTable[k]);
     }

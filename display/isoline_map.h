@@ -22,6 +22,35 @@ void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
 // Fills its band colour, then sets the pixels where the levels cross the
 // bilinear interpolant along each pixel row and column. Pixels outside the
 // W x H area are left alone.
+// Where DrawIsolineMap puts things in a W x H picture. Node (i, j), the
+// centre of cell (i, j) of the whole array, ghosts included, sits at map point
+// (s i, s j) with y up from row H: the map fills the width or the height,
+// whichever gives the smaller spacing s. The legend's LevelCount square boxes
+// of `box` pixels stand on the bottom edge from column legendX (none when box
+// <= 0); the min/max texts start at (W - 120, H - 40).
+struct IsolineLayout {
+    double s = 0.0;  // pixels per grid spacing; 0 when nothing is drawn
+    int legendX = 0;
+    int box = 0;
+};
+IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g);
+
+// A flow cell under the pointer: its indices, the physical coordinates of its
+// centre and the value of the quantity there.
+struct MapPoint {
+    int i = 0, j = 0;
+    double x = 0.0, y = 0.0;
+    double value = 0.0;
+};
+
+// The cell whose node lies nearest the centre of pixel (px, py) of a W x H
+// picture that DrawIsolineMap drew of quantity Jg from `d`. False when the
+// pixel lies outside the picture or on the legend or the texts, or the
+// nearest node is a ghost cell or one of the step's cells (the map shows no
+// flow there). The centre of cell (i, j) is at ((i - 1.5) Lx / Nx,
+// (j - 1.5) Ly / Ny).
+bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out);
+
 void DrawIsolineCell(QImage& picture, int W, int H, double x0, double x1, double y0, double y1,
                      double f00, double f10, double f01, double f11, int Jg,
                      const LevelTable& levels, const ColorScale& scale);

@@ -43,8 +43,11 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
 }
 
 void SetGrid(const FlowState& state, DisplayData& out) {
-    out.grid = {state.XMax,       state.YMax,      state.XMax - 3,
-                state.XFront - 1, state.params.Lx, state.params.Ly};
+    out.grid = {state.XMax,      state.YMax,      state.XMax - 3, state.XFront - 1,
+                state.params.Lx, state.params.Ly, state.YTop - 1};
+    const CellState& in = state.Inflow;
+    const CellValues c = CellQuantities(state.params.G, in.rho, in.rhoU, in.rhoV, in.energy);
+    out.freeStream = {c.R, c.P, c.E, c.M, c.H, c.S, c.U, c.Ux, c.Uy};
 }
 
 // The fields of columns x0..x1. Every cell on its own: the columns may go to

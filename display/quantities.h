@@ -41,6 +41,7 @@ struct DisplayGrid {
     int Nx = 0;                 // interior cells along x
     int Mx = 0;                 // cells between the inlet and the step's front face
     double Lx = 0.0, Ly = 0.0;  // channel length and height
+    int My = 0;                 // step height in cells
 };
 
 // The display data of one instant: written only by CalcDisplayFields and
@@ -51,6 +52,9 @@ struct DisplayData {
     std::array<QuantityRange, kQuantityCount> range{};
     LevelTable levels{};
     DisplayGrid grid;
+    // The nine quantities of the inflow state with the same G, the
+    // free-stream reference of the profile and history plots.
+    std::array<double, kQuantityCount> freeStream{};
 
     double Value(int Jg, int x, int y) const { return fields[Jg][Idx(x, y)]; }
 };

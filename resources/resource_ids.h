@@ -66,6 +66,11 @@ inline constexpr int ID_WINDOW_CASCADE = 57650;
 inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
 inline constexpr int ID_WINDOW_TILE_VERT = 57652;
 
+// The Analysis menu: profiles and probes.
+inline constexpr int ID_PROFILE_X = 32900;
+inline constexpr int ID_PROFILE_Y = 32901;
+inline constexpr int ID_PROBE = 32902;
+
 // Strings.
 inline constexpr int IDS_APP_TITLE = 57344;        // application title, message box caption
 inline constexpr int IDS_QUANTITY_TITLE0 = 61448;  // window titles 61448 + Jg

@@ -55,6 +55,11 @@ constexpr Entry kStrings[] = {
     {ID_TILT_BACK, "Наклон поверхности назад\nНаклон назад"},
     {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
 
+    // The Analysis menu.
+    {ID_PROFILE_X, "Профиль величины вдоль оси x на линии y = const\nПрофиль по x"},
+    {ID_PROFILE_Y, "Профиль величины вдоль оси y на линии x = const\nПрофиль по y"},
+    {ID_PROBE, "История величины в точке потока по шагам расчета\nЗонд"},
+
     // Menu commands of the framework.
     {ID_FILE_PRINT, "Print the active document\nPrint"},
     {ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/cpu_state.h"
+#include "solver/probes.h"
 
 namespace aerostep {
 
@@ -159,6 +160,7 @@ void Data::Pass() {
     bool wasReset = false;
     if (c.ResetRequest != 0) {
         s.Reinitialise();
+        if (m_probes) m_probes->Restart();
         c.ResetRequest = 0;
         c.PauseUnlessRequested();
         wasReset = true;
@@ -188,6 +190,7 @@ void Data::Pass() {
 
     // 5.-14. One time step; a failure halts the run and abandons the step.
     if (!TimeStep()) return;
+    if (m_probes) m_probes->Record(s);
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {

@@ -17,6 +17,8 @@
 
 namespace aerostep {
 
+class ProbeSet;
+
 // The solver object: owns the solver thread and its time loop, the boundary
 // fills and the sweeps of the three schemes. It works on one FlowState and is
 // steered through one SolverControl; it reaches the main frame only through
@@ -65,6 +67,11 @@ class Data {
     // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
     int Threads() const { return m_team.Size(); }
+
+    // The probes the loop records after every time step and restarts at a
+    // reset; null records none. Set it before Resume; it must outlive the
+    // solver thread.
+    void SetProbes(ProbeSet* probes) { m_probes = probes; }
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();
@@ -175,6 +182,7 @@ class Data {
     FrameLink& m_frame;
 
     std::string m_failText;
+    ProbeSet* m_probes = nullptr;
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
 

@@ -17,6 +17,7 @@
 #include "resources/icons.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
+#include "ui/instruments.h"
 #include "ui/key_locks.h"
 #include "ui/message_box.h"
 #include "ui/proc_2d.h"
@@ -37,6 +38,7 @@ CMainFrame::CMainFrame()
     m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
     setCentralWidget(m_mdi);
     m_mdi->viewport()->installEventFilter(this);
+    m_instruments = new Instruments(this);
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -69,6 +71,7 @@ void CMainFrame::StartUp() {
     m_state->Reinitialise();
     if (!m_solver) m_solver = std::make_unique<Data>(*m_state, m_control, *this);
     m_solver->SetThreads(ThreadsFromEnvironment());  // AEROSTEP_THREADS, else the machine's
+    m_solver->SetProbes(&m_instruments->Probes());
     UpdateAllPictures();
 
     for (int Jg : {4, 1, 3}) OpenQuantity(Jg);  // isolines of H, P, M

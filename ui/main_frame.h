@@ -28,6 +28,7 @@ class QToolBar;
 
 namespace aerostep {
 
+class Instruments;
 class QuantityWindow;
 class SheetDialog;
 class KeyLockIndicators;
@@ -92,6 +93,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
     SheetDialog* Sheet() const { return m_sheet; }
+    // Probes, profiles and the Analysis menu's dialogs (instruments.h).
+    Instruments* Analysis() const { return m_instruments; }
 
     // Time the solver thread has spent in UpdateAllPictures, and how often.
     std::chrono::nanoseconds DrawingTime() const {
@@ -135,6 +138,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    // The Analysis menu, one line an item (main_frame_analysis.cpp).
+    void CreateAnalysisMenu();
     void RebuildWindowMenu();
     void SetCaption(const QString& text);
     void OnNotify();
@@ -166,6 +171,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SharedViewSettings m_view;
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
+    Instruments* m_instruments = nullptr;  // a child: outlives the solver thread
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolBar = nullptr;

@@ -17,7 +17,6 @@
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
 #include "ui/app.h"
-#include "ui/comparison_window.h"
 #include "ui/key_locks.h"
 #include "ui/main_frame.h"
 #include "ui/quantity_window.h"
@@ -150,20 +149,7 @@ void CMainFrame::CreateMenus() {
     connect(toolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(status, &QAction::triggered, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    // Analysis: the schemes side by side, from the current parameters, in a
-    // window of their own (one at a time); the main solver is left alone.
-    QMenu* analysis = menuBar()->addMenu(QStringLiteral("&Анализ"));
-    QAction* compare = analysis->addAction(QStringLiteral("&Сравнение схем…"));
-    compare->setObjectName(QStringLiteral("compareSchemes"));
-    compare->setStatusTip(QStringLiteral("Три схемы рядом, в одни и те же моменты вывода"));
-    connect(compare, &QAction::triggered, this, [this] {
-        if (auto* open = findChild<ComparisonWindow*>()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        (new ComparisonWindow(State().params, this))->show();
-    });
+    CreateAnalysisMenu();
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { RebuildWindowMenu(); });

@@ -55,6 +55,13 @@ PictureRequest PictureBox::Request(ViewKind kind, int Jg) const {
     return r;
 }
 
+std::shared_ptr<const DisplayData> PictureBox::ShownData(int& W, int& H) const {
+    auto lock = m_frame->Disp().Hold();
+    W = m_slot->W;
+    H = m_slot->H;
+    return m_slot->data;
+}
+
 void PictureBox::RequestRepaint() {
     if (QThread::currentThread() == thread())
         update();

@@ -37,6 +37,9 @@ class PictureBox : public QWidget {
     int DrawnHeight() const { return m_slot->H; }
     // A drawing of this box at its client size.
     PictureRequest Request(ViewKind kind, int Jg) const;
+    // The display data of the picture shown and the area its drawing covered
+    // (takes the display lock); null before the first drawing.
+    std::shared_ptr<const DisplayData> ShownData(int& W, int& H) const;
 
     // Asks for a repaint from any thread without waiting.
     void RequestRepaint();

@@ -5,6 +5,8 @@
 
 namespace aerostep {
 
+class PlotWindow;
+
 // The isoline map window of one quantity.
 class Proc2D : public QuantityWindow {
     Q_OBJECT
@@ -15,6 +17,15 @@ class Proc2D : public QuantityWindow {
     void RequestPictures(std::vector<PictureRequest>& out) override;
 
     PictureBox* Box() const { return m_box; }
+
+    // The pointer at `pixel` of the client: the value of the cell under it in
+    // the frame's message pane, "Ready" where the map shows no flow cell.
+    void ShowPointer(QPoint pixel);
+    // The pointer left the map: "Ready".
+    void PointerLeft();
+    // The profile window through the cell under pixel `start`: along its row
+    // (alongRow) or its column; null when no flow cell lies under it.
+    PlotWindow* OpenProfile(QPoint start, bool alongRow);
 
   protected:
     QWidget* CreateClient() override;

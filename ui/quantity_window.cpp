@@ -24,6 +24,8 @@ class OwnTitleWhenMaximised final : public QProxyStyle {
     }
 };
 
+}  // namespace
+
 QStyle* SubWindowStyle() {
     static QPointer<QStyle> style;
     if (!style) {
@@ -32,8 +34,6 @@ QStyle* SubWindowStyle() {
     }
     return style;
 }
-
-}  // namespace
 
 QuantityWindow::QuantityWindow(CMainFrame* frame, int Jg, ViewKind kind)
     : QMdiSubWindow(nullptr), m_frame(frame), m_Jg(Jg), m_kind(kind) {

@@ -9,6 +9,10 @@ namespace aerostep {
 
 class CMainFrame;
 
+// The style of every window in the frame's area: a maximised window keeps its
+// own title bar.
+QStyle* SubWindowStyle();
+
 // What the three quantity window classes share: the quantity Jg and the
 // presentation, the targeting of the view commands on activation, the show
 // state of new windows, and safe closing (the window leaves the window

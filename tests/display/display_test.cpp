@@ -160,5 +160,79 @@ TEST(Display, TeamsDrawTheSerialPixels) {
     }
 }
 
+// A window outside the tables: its plot draws a plain colour and covers
+// less than the client, and notes what it was drawn from and whether the
+// display lock was free.
+class TestPlot : public PlotPicture {
+  public:
+    explicit TestPlot(Display& display) : m_display(display) {}
+    QSize Draw(QImage& picture, int W, int H, const DisplayData& data) override {
+        std::unique_lock lock(m_display.Lock(), std::try_to_lock);
+        unlocked = lock.owns_lock();
+        drawnFrom = &data;
+        picture.fill(0xff123456u);
+        ++draws;
+        return {W - 10, H + 5};  // the height is beyond the client: clamped
+    }
+    Display& m_display;
+    bool unlocked = false;
+    const DisplayData* drawnFrom = nullptr;
+    int draws = 0;
+};
+
+class PlotTarget : public PictureTarget {
+  public:
+    explicit PlotTarget(Display& display) : plot(std::make_shared<TestPlot>(display)) {}
+    void RequestPictures(std::vector<PictureRequest>& out) override {
+        if (onRequest) onRequest();
+        PictureRequest r;
+        r.slot = slot;
+        r.W = 120, r.H = 80;
+        r.plot = plot;
+        out.push_back(r);
+    }
+    std::shared_ptr<PictureSlot> slot = std::make_shared<PictureSlot>();
+    std::shared_ptr<TestPlot> plot;
+    std::function<void()> onRequest;
+};
+
+// The list of other windows: added once however often, drawn after the
+// table's windows by their own plot without the display lock, handed over
+// with the area the plot covered (within the client) and the data drawn
+// from, and no longer drawn once removed; alone or on a team.
+TEST(Display, OtherWindowsDrawTheirPlotAfterTheTables) {
+    auto state = std::make_unique<FlowState>();
+    state->Reinitialise();
+    for (int threads : {1, 3}) {
+        Display display;
+        WorkerTeam team(threads);
+        std::vector<std::string> log;
+        TestWindow map(Isolines, QP, {{100, 60, 0, {}}});
+        PlotTarget other(display);
+        map.onRequest = [&] { log.push_back("map"); };
+        other.onRequest = [&] { log.push_back("plot"); };
+        PictureRegistry& reg = display.Pictures();
+        reg.Add(&other);
+        reg.Add(&other);
+        reg.Set(Isolines, QP, &map);
+        EXPECT_EQ(reg.Count(), 2);
+
+        display.UpdateAllPictures(*state, {}, &team);
+        EXPECT_EQ(log, (std::vector<std::string>{"map", "plot"}));
+        EXPECT_EQ(other.plot->draws, 1);
+        EXPECT_TRUE(other.plot->unlocked) << threads << " threads: drawn under the lock";
+        EXPECT_EQ(other.plot->drawnFrom, &display.Data());
+        EXPECT_EQ(other.slot->data.get(), &display.Data());
+        EXPECT_EQ(other.slot->W, 110);
+        EXPECT_EQ(other.slot->H, 80);
+        EXPECT_EQ(other.slot->front.pixel(5, 5), 0xff123456u);
+
+        reg.Remove(&other);
+        EXPECT_EQ(reg.Count(), 1);
+        display.UpdateAllPictures(*state, {}, &team);
+        EXPECT_EQ(other.plot->draws, 1) << "drawn after its removal";
+    }
+}
+
 }  // namespace
 }  // namespace aerostep::testing

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "display_fixture.h"
 
@@ -133,6 +135,114 @@ TEST(IsolineMap, NonFiniteField) {
     const int legendTop = 300 - (364 - 106) / LevelCount;
     for (int y = 0; y < legendTop; ++y)
         for (int x = 0; x < 364; ++x) ASSERT_EQ(img.pixel(x, y), kWhite) << x << "," << y;
+}
+
+// ------------------------------------------------------ the pointer on a map
+
+// A pixel and the cell the pointer finds there (none: i = -1), worked out
+// from the map's layout: node (i, j) on pixel (trunc s i, H - trunc s j), so
+// the nearest node to the pixel's centre, map point (px + 0.5, H - py + 0.5);
+// cell centres at
+// ((i - 1.5) 3 / 240, (j - 1.5) / 80).
+struct PointerCase {
+    const char* what;
+    int W, H, My;
+    int px, py;
+    int i, j;
+};
+
+class IsolinePointer : public ::testing::TestWithParam<PointerCase> {};
+
+TEST_P(IsolinePointer, FindsTheCellUnderThePixel) {
+    const PointerCase& c = GetParam();
+    DisplayFixture fx;
+    if (c.My != fx.state->params.My) {
+        fx.state->params.My = c.My;
+        fx.state->Reinitialise();
+        CalcDisplayFields(*fx.state, *fx.data);
+    }
+    fx.Fill(QP, [](int x, int y) { return 1000.0 * x + y; });
+    MapPoint p;
+    const bool found = IsolinePointAt(c.W, c.H, QP, *fx.data, c.px, c.py, p);
+    if (c.i < 0) {
+        EXPECT_FALSE(found) << "found cell (" << p.i << ", " << p.j << ")";
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(p.i, c.i);
+    EXPECT_EQ(p.j, c.j);
+    EXPECT_EQ(p.value, 1000.0 * c.i + c.j) << "the value of another cell";
+    EXPECT_DOUBLE_EQ(p.x, (c.i - 1.5) * 3.0 / 240);
+    EXPECT_DOUBLE_EQ(p.y, (c.j - 1.5) / 80);
+}
+
+// 484 x 300 fills the width (s = 484 / 242 = 2 < 300 / 82): legend boxes of
+// 16 pixels from x = 484 * 48 / 240 + 10 = 106 in rows 284..299, texts from
+// (364, 260). 1000 x 164 fills the height (s = 164 / 82 = 2 < 1000 / 242): the
+// map ends at x = 486, boxes of 41 from x = 210 in rows 123..163. 400 x 300:
+// s = 400 / 242, a fraction.
+INSTANTIATE_TEST_SUITE_P(
+    BothScales, IsolinePointer,
+    ::testing::Values(
+        PointerCase{"width: inner node", 484, 300, 16, 100, 200, 50, 50},
+        PointerCase{"width: the pixel of node (2, 2)", 484, 300, 16, 4, 296, 2, 2},
+        PointerCase{"width: right half of a spacing goes up", 484, 300, 16, 5, 296, 3, 2},
+        PointerCase{"width: inlet ghost column", 484, 300, 16, 2, 296, -1, -1},
+        PointerCase{"width: step cell", 484, 300, 16, 200, 270, -1, -1},
+        PointerCase{"width: first row above the step", 484, 300, 16, 200, 264, 100, 18},
+        PointerCase{"width: left of the texts", 484, 300, 16, 363, 262, 182, 19},
+        PointerCase{"width: on the texts", 484, 300, 16, 400, 262, -1, -1},
+        PointerCase{"width, no step: above the legend", 484, 300, 0, 200, 283, 100, 9},
+        PointerCase{"width, no step: on the legend", 484, 300, 0, 200, 290, -1, -1},
+        PointerCase{"width, no step: left of the legend", 484, 300, 0, 105, 290, 53, 5},
+        PointerCase{"height: inner node", 1000, 164, 16, 100, 64, 50, 50},
+        PointerCase{"height: last interior column", 1000, 164, 16, 481, 100, 241, 32},
+        PointerCase{"height: outlet ghost column", 1000, 164, 16, 484, 100, -1, -1},
+        PointerCase{"height: right of the map", 1000, 164, 16, 600, 20, -1, -1},
+        PointerCase{"height: ceiling ghost row", 1000, 164, 16, 100, 0, -1, -1},
+        PointerCase{"height: last interior row", 1000, 164, 16, 100, 3, 50, 81},
+        PointerCase{"height, no step: on the legend", 1000, 164, 0, 300, 130, -1, -1},
+        PointerCase{"height, no step: above the legend", 1000, 164, 0, 300, 122, 150, 21},
+        PointerCase{"fraction: 83.5 / s = 50.52, 100.5 / s = 60.8", 400, 300, 16, 83, 200, 51, 61},
+        PointerCase{"outside the picture", 484, 300, 16, 484, 10, -1, -1},
+        PointerCase{"negative pixel", 484, 300, 16, -1, 200, -1, -1}),
+    [](const ::testing::TestParamInfo<PointerCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+// The pointer on the isolines that the renderer drew: with the value i (or j)
+// at node (i, j), the pointer on any black pixel of level L finds a cell whose
+// value lies within half a spacing of L, plus the half pixel a crossing is
+// truncated by, in both scales.
+TEST(IsolinePointer, OnTheDrawnIsolines) {
+    DisplayFixture fx;
+    struct Layout {
+        int W, H;
+    };
+    for (const Layout& size : {Layout{484, 300}, Layout{1000, 164}, Layout{700, 500}}) {
+        for (const bool alongX : {true, false}) {
+            fx.Fill(QP, [alongX](int x, int y) { return alongX ? x : y; });
+            QImage img = WhitePicture(size.W, size.H);
+            DrawIsolineMap(img, size.W, size.H, QP, *fx.data, fx.scale);
+            const double s = IsolineMapLayout(size.W, size.H, fx.data->grid).s;
+            int checked = 0;
+            for (int py = 0; py < size.H; ++py) {
+                for (int px = 0; px < size.W; ++px) {
+                    if (img.pixel(px, py) != kBlackPixel) continue;
+                    MapPoint p;
+                    if (!IsolinePointAt(size.W, size.H, QP, *fx.data, px, py, p)) continue;
+                    double nearest = 1e9;  // the closest level to the value found
+                    for (int k = 0; k < LevelCount; ++k)
+                        nearest = std::min(nearest, std::abs(p.value - fx.data->levels[k][QP]));
+                    ASSERT_LE(nearest, 0.5 + 0.5 / s)
+                        << size.W << "x" << size.H << (alongX ? " x" : " y") << " pixel (" << px
+                        << ", " << py << ") finds cell (" << p.i << ", " << p.j << ")";
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 100) << size.W << "x" << size.H << ": too few isoline pixels";
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/cpu_state.h"
 #include "tools/batch/batch_options.h"
+#include "tools/batch/batch_profiles.h"
 
 namespace aerostep::batch {
 
@@ -58,10 +59,12 @@ const char* PictureUsageText() {
     return "  --png DIR       write PNG pictures into DIR (created if missing) at the end\n"
            "                  of the run\n"
            "  --views LIST    pictures to write, e.g. isolines:R,surface:P,stereo:M\n"
-           "                  (default isolines:R; quantities R P E M H S U Ux Uy)\n"
+           "                  (default isolines:R; quantities R P E M H S U Ux Uy); a profile\n"
+           "                  along a line: profile:R@y=0.5 or profile:P@x=1.2\n"
            "  --size WxH      picture size, each side 1 ... 10000, default 800x400\n"
            "  --png-every     also write them at every output instant\n"
-           "  Files are named <quantity>-<presentation>-Jt<Jt>.png.\n";
+           "  Files are named <quantity>-<presentation>-Jt<Jt>.png (presentation\n"
+           "  profile-y<Y> or profile-x<X> for a profile).\n";
 }
 
 bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
@@ -75,6 +78,12 @@ bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
         if (colon == std::string::npos) return false;
         const std::string kind = item.substr(0, colon), symbol = item.substr(colon + 1);
         PictureView v;
+        if (kind == "profile") {
+            if (!ParseProfileView(symbol, v)) return false;
+            views.push_back(v);
+            start = end + 1;
+            continue;
+        }
         if (kind == "isolines")
             v.kind = Isolines;
         else if (kind == "surface")
@@ -125,7 +134,7 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
             if (!ParseViews(value, o.views))
                 return "--views " + QuoteArgument(value) +
                        ": expected KIND:QUANTITY,... with KIND isolines, surface or stereo and "
-                       "QUANTITY R, P, E, M, H, S, U, Ux or Uy";
+                       "QUANTITY R, P, E, M, H, S, U, Ux or Uy, or profile:QUANTITY@x=X or @y=Y";
             without = name;
         } else if (name == "--size") {
             std::string error;
@@ -145,7 +154,9 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
 std::string PictureFileName(const PictureView& view, int Jt) {
     char jt[16];
     std::snprintf(jt, sizeof jt, "%06d", Jt);
-    return std::string(FileSymbol(view.Jg)) + "-" + KindName(view.kind) + "-Jt" + jt + ".png";
+    const std::string kind =
+        view.profile ? "profile-" + LineTag(view.line) : std::string(KindName(view.kind));
+    return std::string(FileSymbol(view.Jg)) + "-" + kind + "-Jt" + jt + ".png";
 }
 
 std::string PreparePictureDirectory(const std::string& dir) {
@@ -194,7 +205,9 @@ QImage PictureWriter::Draw(const PictureView& view) {
     QImage picture(W, H, QImage::Format_RGB32);
     picture.fill(Qt::white);  // the window background
     ViewSettings settings = SharedViewSettings().Load();
-    if (view.kind == Isolines) {
+    if (view.profile) {
+        return DrawProfileView(view, m_display.Data(), W, H);
+    } else if (view.kind == Isolines) {
         m_display.DrawIsolineMap(picture, W, H, view.Jg);
     } else if (view.kind == Surface) {
         const int r = std::min(W / 2, H / 2);

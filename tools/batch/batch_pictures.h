@@ -10,18 +10,21 @@
 
 #include "display/display.h"
 #include "solver/flow_state.h"
+#include "tools/batch/batch_probes.h"
 
 namespace aerostep::batch {
 
-// One picture: a quantity in a presentation.
+// One picture: a quantity in a presentation, or its profile along a line.
 struct PictureView {
     ViewKind kind = Isolines;
     int Jg = QR;
+    bool profile = false;  // a profile picture along `line` (kind unused)
+    ProfileRequest line;
 };
 
 struct PictureOptions {
-    std::string dir;  // empty: no pictures
-    std::vector<PictureView> views{{Isolines, QR}};
+    std::string dir;                                // empty: no pictures
+    std::vector<PictureView> views{PictureView{}};  // isolines of R
     int width = 800, height = 400;
     bool every = false;  // also at every output instant
 };
@@ -36,12 +39,14 @@ const char* PictureUsageText();
 std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                 PictureOptions& out);
 
-// "isolines:R,surface:P,stereo:M" (symbols R P E M H S U Ux Uy; |U| also as U).
+// "isolines:R,surface:P,stereo:M" (symbols R P E M H S U Ux Uy; |U| also as
+// U), and profiles "profile:R@y=0.5".
 bool ParseViews(const std::string& text, std::vector<PictureView>& out);
 // "800x400", each side 1 ... 10000; on failure `error`, if given, says why.
 bool ParseSize(const std::string& text, int& width, int& height, std::string* error = nullptr);
 
-// "<symbol>-<presentation>-Jt<Jt, six digits>.png", symbol U for |U|.
+// "<symbol>-<presentation>-Jt<Jt, six digits>.png", symbol U for |U|; the
+// presentation of a profile is "profile-x<X>" or "profile-y<Y>".
 std::string PictureFileName(const PictureView& view, int Jt);
 
 // Creates the picture directory if it is missing and checks that it takes

@@ -115,7 +115,7 @@ std::string Format17g(double value) {
 }
 
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
-                      const std::function<void()>& onPictures) {
+                      const std::function<void()>& onPictures, ProbeSet* probes) {
     SolverControl control;
     BatchHost host(state, control, options, progress, onPictures);
     BatchOutcome outcome;
@@ -123,6 +123,7 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
     {
         Data data(state, control, host);
         data.SetThreads(options.threads);
+        data.SetProbes(probes);
         // As the program starts: Running and RunEvent first, then the thread.
         state.Reinitialise();
         host.Run();

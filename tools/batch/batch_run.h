@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "solver/flow_state.h"
+#include "solver/probes.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -21,9 +22,10 @@ struct BatchOutcome {
 // itself after Lt, or after options.steps steps, or the solver fails. A run
 // whose last step left a state the next step would halt on fails too.
 // `onPictures` runs on the solver thread wherever the program would redraw
-// its pictures. Progress goes to `progress` unless options.quiet.
+// its pictures. Progress goes to `progress` unless options.quiet. `probes`,
+// if given, records every step.
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
-                      const std::function<void()>& onPictures = {});
+                      const std::function<void()>& onPictures = {}, ProbeSet* probes = nullptr);
 
 // Writes the state as text: "# Jt Time dt", "# <values>", then one line
 // "x y rho rhoU rhoV energy" per cell, x outer, every number with 17

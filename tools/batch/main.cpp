@@ -10,10 +10,12 @@
 #include "platform/atomic_file.h"
 #include "tools/batch/batch_compare.h"
 #include "tools/batch/batch_options.h"
+#include "tools/batch/batch_probes.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
 #include "tools/batch/batch_compare_pictures.h"
 #include "tools/batch/batch_pictures.h"
+#include "tools/batch/batch_profiles.h"
 #endif
 
 using namespace aerostep;
@@ -45,7 +47,8 @@ void RemoveTemporariesOnSignals() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    std::vector<std::string> valueOptions = CompareValueOptions();
+    std::vector<std::string> valueOptions = InstrumentValueOptions();
+    for (const std::string& o : CompareValueOptions()) valueOptions.push_back(o);
 #ifdef AEROSTEP_BATCH_PICTURES
     for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
     const ParseResult parsed = ParseBatchOptions(args, valueOptions, PictureFlagOptions());
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
 #endif
     if (parsed.help) {
         std::fputs(UsageText(), stdout);
+        std::fputs(InstrumentUsageText(), stdout);
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
@@ -68,10 +72,21 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<FlowState>();
     const std::string error = ApplySettings(options, state->params);
     if (!error.empty()) return Error("--set: " + error, 2);
+    InstrumentOptions instruments;
+    const ChannelGrid grid = ChannelGridOf(state->params);
+    if (const std::string e = ParseInstrumentOptions(options.extra, instruments); !e.empty())
+        return Error(e, 2);
+#ifndef AEROSTEP_BATCH_PICTURES
+    if (!instruments.profiles.empty())
+        return Error("--profile needs aerostep-batch built with the Qt parts", 2);
+#endif
+    if (const std::string e = CheckInstruments(instruments, grid); !e.empty()) return Error(e, 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
     if (!pictureError.empty()) return Error(pictureError, 2);
+    if (const std::string e = CheckProfileViews(pictureOptions, grid); !e.empty())
+        return Error(e, 2);
 #endif
     auto dumpPlace = [&]() -> std::string {
         if (options.dumpFile.empty()) return {};
@@ -87,6 +102,9 @@ int main(int argc, char** argv) {
         if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     }
 #endif
+    if (const std::string place = PrepareInstrumentDirectory(instruments); !place.empty())
+        return Error(place, 2);
+    if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     RemoveTemporariesOnSignals();
 
     // Schemes side by side: their own run, table, dumps and pictures.
@@ -110,6 +128,13 @@ int main(int argc, char** argv) {
         return CompareMain(options, state->params, methods, hooks);
     }
 
+    std::unique_ptr<ProbeSet> probes;
+    std::vector<int> probeIds;
+    if (!instruments.probes.empty()) {
+        probes = std::make_unique<ProbeSet>();
+        for (const ProbeRequest& p : instruments.probes) probeIds.push_back(probes->Add(p.x, p.y));
+    }
+
     std::function<void()> onPictures;
 #ifdef AEROSTEP_BATCH_PICTURES
     std::unique_ptr<OffscreenApplication> app;
@@ -123,7 +148,7 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures);
+    const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures, probes.get());
     if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
     // A failed run leaves the files of earlier runs as they are.
@@ -140,5 +165,17 @@ int main(int argc, char** argv) {
                              (dump.Error().empty() ? "write failed" : dump.Error()),
                          1);
     }
+    if (probes) {
+        if (const std::string e = WriteProbeFiles(instruments, *probes, probeIds); !e.empty())
+            return Error(e, 1);
+        if (!options.quiet && state->Jt > probes->Capacity())
+            std::fprintf(stderr,
+                         "aerostep-batch: --probe: the files hold the last %d of %d steps\n",
+                         probes->Capacity(), state->Jt.load());
+    }
+#ifdef AEROSTEP_BATCH_PICTURES
+    if (const std::string e = WriteProfileFiles(instruments, *state); !e.empty())
+        return Error(e, 1);
+#endif
     return outcome.status;
 }
