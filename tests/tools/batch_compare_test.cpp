@@ -113,6 +113,9 @@ TEST_F(BatchCompare, BadListsAreOneLineErrors) {
         EXPECT_EQ(r.err.rfind("aerostep-batch: --compare ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
     }
+    const ProcessResult probe = Run(Small({"--compare", "godunov,harten", "--probe", "1,0.5"}));
+    EXPECT_EQ(probe.status, 2);
+    EXPECT_NE(probe.err.find("do not go with --compare"), std::string::npos) << probe.err;
     const ProcessResult missing = Run(Small({"--compare"}));
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("--compare needs"), std::string::npos) << missing.err;

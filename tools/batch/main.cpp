@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         return Error("--profile needs aerostep-batch built with the Qt parts", 2);
 #endif
     if (const std::string e = CheckInstruments(instruments, grid); !e.empty()) return Error(e, 2);
+    if (CompareList(options.extra) &&
+        (!instruments.probes.empty() || !instruments.profiles.empty()))
+        return Error("--probe and --profile do not go with --compare", 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
