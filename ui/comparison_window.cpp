@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "resources/strings.h"
+
 namespace aerostep {
 
 namespace {
@@ -64,7 +66,7 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
     bar->addWidget(new QLabel(QString::fromUtf8(" Величина: "), bar));
     m_quantity = new QComboBox(bar);
     for (int Jg = 0; Jg < kQuantityCount; ++Jg)
-        m_quantity->addItem(QString::fromUtf8(QuantitySymbol(Jg)));
+        m_quantity->addItem(res::QuantityTitle(Jg));
     bar->addWidget(m_quantity);
     bar->addSeparator();
     auto* kinds = new QActionGroup(bar);
