@@ -10,6 +10,7 @@
 
 #include "display/color_scale.h"
 #include "display/difference_map.h"
+#include "display/profiles.h"
 #include "display/quantities.h"
 #include "display/surface.h"
 #include "display/view_settings.h"
@@ -42,5 +43,16 @@ void DrawSchemePane(QImage& picture, const ComparisonSnapshot& s, int k, ViewKin
 // strip included; `scratch` receives the difference.
 void DrawDifferencePane(QImage& picture, const ComparisonSnapshot& s, int a, int b, int Jg, int W,
                         int H, DifferenceField& scratch);
+
+// The colour of a scheme's line in a profile plot of the comparison.
+QRgb SchemeLineColor(int method);
+
+// One plot of quantity Jg along the line of cells through `axis` = `at`
+// (display/profiles.h), a line per scheme in its own colour, the schemes
+// named in a legend at the plot's top right, the free stream dashed; W x H
+// at the top-left corner of `picture`. The vertical range holds every
+// scheme's values.
+void DrawProfilesPane(QImage& picture, const ComparisonSnapshot& s, LineAxis axis, double at,
+                      int Jg, const QString& quantityTitle, int W, int H);
 
 }  // namespace aerostep

@@ -122,17 +122,19 @@ TEST_F(BatchCompare, BadListsAreOneLineErrors) {
 }
 
 #ifdef AEROSTEP_BATCH_PICTURES
-// One side-by-side picture per view, one difference map per pair and quantity.
+// One side-by-side picture per view (a profile: one plot for all), one
+// difference map per pair and quantity.
 TEST_F(BatchCompare, PicturesPerViewAndDifferenceMapsPerPair) {
     const ProcessResult r =
         Run(Small({"--steps", "10", "--compare", "godunov,harten,lax-wendroff", "--png", "p",
                    "--views", "isolines:R,surface:P", "--size", "200x100"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"compare-R-isolines.png", "compare-P-surface.png",
-                             "diff-R-godunov-harten.png", "diff-P-godunov-harten.png",
-                             "diff-R-godunov-lax-wendroff.png", "diff-P-harten-lax-wendroff.png"})
+    for (const char* name :
+         {"compare-R-isolines.png", "compare-P-surface.png", "diff-R-godunov-harten.png",
+          "diff-P-godunov-harten.png", "diff-R-godunov-lax-wendroff.png",
+          "diff-P-harten-lax-wendroff.png", "compare-R-profile-y0.5.png"})
         EXPECT_GT(fs::file_size(m_dir / "p" / name), 100u) << name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "p"), fs::directory_iterator()), 8);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "p"), fs::directory_iterator()), 9);
 }
 #endif
 

@@ -9,8 +9,10 @@
 #include "display/isoline_map.h"
 #include "display/quantities.h"
 #include "platform/atomic_file.h"
+#include "resources/strings.h"
 #include "tools/batch/batch_compare.h"
 #include "tools/batch/batch_options.h"
+#include "tools/batch/batch_probes.h"
 
 namespace aerostep::batch {
 
@@ -34,8 +36,9 @@ std::string InstantSuffix(std::uint64_t instant) {
 }  // namespace
 
 std::string ComparePictureName(const PictureView& view, std::uint64_t instant) {
-    return std::string("compare-") + FileSymbol(view.Jg) + "-" + KindName(view.kind) +
-           InstantSuffix(instant);
+    const std::string kind =
+        view.profile ? "profile-" + LineTag(view.line) : std::string(KindName(view.kind));
+    return std::string("compare-") + FileSymbol(view.Jg) + "-" + kind + InstantSuffix(instant);
 }
 
 std::string DifferencePictureName(int Jg, int methodA, int methodB, std::uint64_t instant) {
@@ -48,6 +51,13 @@ ComparePictureWriter::ComparePictureWriter(const PictureOptions& options) : m_op
 }
 
 QImage ComparePictureWriter::SideBySide(const PictureView& view) {
+    if (view.profile) {
+        // One plot, a line per scheme.
+        QImage picture;
+        DrawProfilesPane(picture, m_snapshot, view.line.axis, view.line.at, view.Jg,
+                         res::QuantityTitle(view.Jg), m_options.width, m_options.height);
+        return picture;
+    }
     const int W = m_options.width, H = m_options.height + kComparePaneTitle, n = m_snapshot.count;
     QImage picture(W * n, H, QImage::Format_RGB32);
     picture.fill(Qt::white);

@@ -19,7 +19,8 @@
 
 namespace aerostep::batch {
 
-// "compare-<symbol>-<presentation>.png" and "diff-<symbol>-<A>-<B>.png" (A, B
+// "compare-<symbol>-<presentation>.png" (a profile view: one plot with a
+// line per scheme, presentation profile-y<Y> or profile-x<X>) and "diff-<symbol>-<A>-<B>.png" (A, B
 // the schemes' command-line names); at a common instant n > 0 of
 // --png-every, "-N<n, six digits>" before ".png".
 std::string ComparePictureName(const PictureView& view, std::uint64_t instant);
