@@ -127,7 +127,7 @@ TEST_F(BatchCompare, BadListsAreOneLineErrors) {
 TEST_F(BatchCompare, PicturesPerViewAndDifferenceMapsPerPair) {
     const ProcessResult r =
         Run(Small({"--steps", "10", "--compare", "godunov,harten,lax-wendroff", "--png", "p",
-                   "--views", "isolines:R,surface:P", "--size", "200x100"}));
+                   "--views", "isolines:R,surface:P,profile:R@y=0.5", "--size", "200x100"}));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name :
          {"compare-R-isolines.png", "compare-P-surface.png", "diff-R-godunov-harten.png",
