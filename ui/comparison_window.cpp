@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -43,6 +44,39 @@ class ComparisonWindow::Pane : public QWidget {
     int m_index;
 };
 
+// A profile of the comparison: one plot, a line per scheme, drawn on the
+// interface thread from the last snapshot whenever it paints.
+class ComparisonWindow::ProfileWindow : public QWidget {
+  public:
+    ProfileWindow(ComparisonWindow* owner, LineAxis axis, double at, int Jg)
+        : QWidget(owner, Qt::Window), m_owner(owner), m_axis(axis), m_at(at), m_Jg(Jg) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(QString::fromUtf8("Сравнение схем: ") + res::QuantityTitle(Jg));
+        resize(760, 420);
+    }
+    QImage Picture() const {
+        QImage picture;
+        if (const auto s = m_owner->CurrentSnapshot())
+            DrawProfilesPane(picture, *s, m_axis, m_at, m_Jg, res::QuantityTitle(m_Jg), width(),
+                             height());
+        return picture;
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage picture = Picture();
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (!picture.isNull()) p.drawImage(0, 0, picture);
+    }
+
+  private:
+    ComparisonWindow* m_owner;
+    LineAxis m_axis;
+    double m_at;
+    int m_Jg;
+};
+
 ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_solverNodes(std::make_unique<NodePlane>()),
@@ -65,8 +99,7 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
     bar->addSeparator();
     bar->addWidget(new QLabel(QString::fromUtf8(" Величина: "), bar));
     m_quantity = new QComboBox(bar);
-    for (int Jg = 0; Jg < kQuantityCount; ++Jg)
-        m_quantity->addItem(res::QuantityTitle(Jg));
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg) m_quantity->addItem(res::QuantityTitle(Jg));
     bar->addWidget(m_quantity);
     bar->addSeparator();
     auto* kinds = new QActionGroup(bar);
@@ -86,6 +119,11 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
                                 QString::fromUtf8(MethodName(kSchemes[b])),
                             a * kMaxCompared + b);
     bar->addWidget(m_pair);
+    bar->addSeparator();
+    m_profileX = bar->addAction(QString::fromUtf8("Профиль по x…"));
+    m_profileX->setStatusTip(QString::fromUtf8("Профиль всех схем вдоль x на одном графике"));
+    m_profileY = bar->addAction(QString::fromUtf8("Профиль по y…"));
+    m_profileY->setStatusTip(QString::fromUtf8("Профиль всех схем вдоль y на одном графике"));
 
     auto* grid = new QGridLayout;
     grid->setSpacing(4);
@@ -137,9 +175,45 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
         }
         RedrawHere();
     });
+    // A profile: the coordinate of its line, within the channel.
+    const auto askProfile = [this, Lx = params.Lx.load(), Ly = params.Ly.load()](LineAxis axis) {
+        const bool row = axis == LineAxis::Row;
+        bool ok = false;
+        const double at =
+            QInputDialog::getDouble(this, windowTitle(),
+                                    row ? QString::fromUtf8("Профиль по x при y =")
+                                        : QString::fromUtf8("Профиль по y при x ="),
+                                    row ? Ly / 2 : Lx / 2, 0.0, row ? Ly : Lx, 5, &ok);
+        if (ok) OpenProfile(axis, at)->show();
+    };
+    connect(m_profileX, &QAction::triggered, this, [askProfile] { askProfile(LineAxis::Row); });
+    connect(m_profileY, &QAction::triggered, this, [askProfile] { askProfile(LineAxis::Column); });
     resize(1400, 760);
     // The threads start paused: the initial state is drawn, Start runs them.
     m_comparison->Resume();
+}
+
+QWidget* ComparisonWindow::OpenProfile(LineAxis axis, double at, int Jg) {
+    if (Jg < 0 || Jg >= kQuantityCount) Jg = m_quantity->currentIndex();
+    auto* w = new ProfileWindow(this, axis, at, Jg);
+    std::erase_if(m_profiles, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    m_profiles.emplace_back(w);
+    return w;
+}
+
+QImage ComparisonWindow::ProfileImage(QWidget* profile) const {
+    const auto* w = dynamic_cast<const ProfileWindow*>(profile);
+    return w ? w->Picture() : QImage();
+}
+
+std::shared_ptr<const ComparisonSnapshot> ComparisonWindow::CurrentSnapshot() const {
+    std::lock_guard lock(m_mutex);
+    return m_current;
+}
+
+void ComparisonWindow::UpdateProfiles() {
+    for (const QPointer<QWidget>& w : m_profiles)
+        if (w) w->update();
 }
 
 ComparisonWindow::~ComparisonWindow() {
@@ -216,6 +290,7 @@ void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) 
         m_shown.Jt = s->Jt, m_shown.OutIndex = s->OutIndex, m_shown.failed = s->failed;
     }
     for (Pane* pane : m_panes) QMetaObject::invokeMethod(pane, [pane] { pane->update(); });
+    QMetaObject::invokeMethod(this, [this] { UpdateProfiles(); });
 }
 
 void ComparisonWindow::RedrawHere() {

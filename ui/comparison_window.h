@@ -11,6 +11,7 @@
 // interface thread from the last snapshot. m_mutex guards the snapshots, the
 // pane images and sizes and the view choice; nothing is drawn under it.
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -56,8 +57,17 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     Shown LastShown() const;
     QString MessageText() const;
 
+    // Opens a profile window: quantity Jg (the one chosen now when negative)
+    // along the line of cells through `axis` = `at`, one line per scheme in
+    // one plot, redrawn at every instant the panes show. The toolbar's
+    // "Профиль по x…" and "Профиль по y…" ask for `at` and call it.
+    QWidget* OpenProfile(LineAxis axis, double at, int Jg = -1);
+    // The picture a profile window shows now (drawn from the last snapshot).
+    QImage ProfileImage(QWidget* profile) const;
+
   private:
     class Pane;
+    class ProfileWindow;
     // ComparisonLink, on the solver threads.
     void UpdateAllPictures(const Comparison& c) override;
     void SchemeFailed(int index, const std::string& text) override;
@@ -69,6 +79,10 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     void DrawPanes(NodePlane& nodes, DifferenceField& difference);
     void RedrawHere();  // on the interface thread
     void PaneResized(int pane, int w, int h);
+    // The last snapshot, held for a drawing on the interface thread.
+    std::shared_ptr<const ComparisonSnapshot> CurrentSnapshot() const;
+    // Repaints the open profile windows (interface thread).
+    void UpdateProfiles();
 
     std::unique_ptr<Comparison> m_comparison;
     ColorScale m_scale;
@@ -94,6 +108,8 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     QAction *m_isolines = nullptr, *m_surface = nullptr;
     QComboBox *m_quantity = nullptr, *m_pair = nullptr;
     QLabel* m_message = nullptr;
+    QAction *m_profileX = nullptr, *m_profileY = nullptr;
+    std::vector<QPointer<QWidget>> m_profiles;  // the profile windows opened (interface thread)
 };
 
 }  // namespace aerostep

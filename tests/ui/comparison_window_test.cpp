@@ -73,6 +73,19 @@ TEST_F(ComparisonWindowTest, StartPauseResetRunTheSchemesInLockstep) {
     EXPECT_EQ(w->LastShown().Jt, paused.Jt);
     w->PairBox()->setCurrentIndex(2);
 
+    // A profile: one plot with a line in each scheme's colour.
+    QWidget* profile = w->OpenProfile(LineAxis::Row, 0.5, QR);
+    profile->show();
+    const QImage plot = w->ProfileImage(profile);
+    ASSERT_FALSE(plot.isNull());
+    for (int k = 0; k < 3; ++k) {
+        const QRgb colour = SchemeLineColor(c.Method(k));
+        bool found = false;
+        for (int y = 0; y < plot.height() && !found; ++y)
+            for (int x = 0; x < plot.width() && !found; ++x) found = plot.pixel(x, y) == colour;
+        EXPECT_TRUE(found) << MethodName(c.Method(k)) << " has no line in the profile";
+    }
+
     // To the end of every run, then Reset.
     w->StartAction()->trigger();
     ASSERT_TRUE(WaitUntil([&] {
