@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/cpu_state.h"
 #include "resources/strings.h"
 
 namespace aerostep {
@@ -79,9 +80,9 @@ class ComparisonWindow::ProfileWindow : public QWidget {
 
 ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_solverNodes(std::make_unique<NodePlane>()),
+      m_drawerNodes(std::make_unique<NodePlane>()),
       m_hereNodes(std::make_unique<NodePlane>()),
-      m_solverDifference(std::make_unique<DifferenceField>()),
+      m_drawerDifference(std::make_unique<DifferenceField>()),
       m_hereDifference(std::make_unique<DifferenceField>()) {
     setWindowTitle(QString::fromUtf8("Сравнение схем"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -189,6 +190,7 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
     connect(m_profileX, &QAction::triggered, this, [askProfile] { askProfile(LineAxis::Row); });
     connect(m_profileY, &QAction::triggered, this, [askProfile] { askProfile(LineAxis::Column); });
     resize(1400, 760);
+    m_drawer = std::thread([this] { DrawerLoop(); });
     // The threads start paused: the initial state is drawn, Start runs them.
     m_comparison->Resume();
 }
@@ -217,7 +219,26 @@ void ComparisonWindow::UpdateProfiles() {
 }
 
 ComparisonWindow::~ComparisonWindow() {
-    m_comparison->Shutdown();
+    m_comparison->Shutdown();  // no snapshot comes any more
+    {
+        std::lock_guard lock(m_mutex);
+        m_drawQuit = true;
+    }
+    m_drawWake.notify_all();
+    m_drawer.join();
+}
+
+void ComparisonWindow::DrawerLoop() {
+    ClearUpperVectorState();  // as every drawing thread of the program
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_drawWake.wait(lock, [this] { return m_drawPending || m_drawQuit; });
+        if (m_drawQuit) return;
+        m_drawPending = false;
+        lock.unlock();
+        DrawPanes(*m_drawerNodes, *m_drawerDifference);
+        lock.lock();
+    }
 }
 
 QImage ComparisonWindow::PaneImage(int pane) const {
@@ -243,19 +264,22 @@ void ComparisonWindow::PaneResized(int pane, int w, int h) {
 }
 
 void ComparisonWindow::UpdateAllPictures(const Comparison& c) {
-    // A snapshot that no drawing holds, filled while the states hold still.
+    // A snapshot that no drawing holds and that is not the current one,
+    // filled while the states hold still; the drawing thread draws it.
     std::shared_ptr<ComparisonSnapshot> snapshot;
     {
         std::lock_guard lock(m_mutex);
-        snapshot = m_snapshots[0].use_count() == 1 ? m_snapshots[0] : m_snapshots[1];
-        if (snapshot.use_count() > 2) snapshot = std::make_shared<ComparisonSnapshot>();
+        for (const auto& candidate : m_snapshots)
+            if (candidate.use_count() == 1) snapshot = candidate;
+        if (!snapshot) snapshot = std::make_shared<ComparisonSnapshot>();
     }
     TakeSnapshot(c, *snapshot);
     {
         std::lock_guard lock(m_mutex);
         m_current = snapshot;
+        m_drawPending = true;
     }
-    DrawPanes(*m_solverNodes, *m_solverDifference);
+    m_drawWake.notify_one();
 }
 
 void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) {

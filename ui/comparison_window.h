@@ -6,16 +6,20 @@
 // pair of the difference pane), one pane per scheme on one colour scale and
 // the difference pane. It never touches the main solver's state.
 //
-// Threads: the solver thread that completes an instant takes the snapshot and
-// draws the panes; a change of quantity, view or size redraws on the
-// interface thread from the last snapshot. m_mutex guards the snapshots, the
-// pane images and sizes and the view choice; nothing is drawn under it.
+// Threads: the solver thread that completes an instant takes the snapshot
+// (the display data of every scheme) while the states hold still and wakes
+// the window's drawing thread, which draws the panes from the newest snapshot
+// while the solvers go on; a change of quantity, view or size redraws on the
+// interface thread. m_mutex guards the snapshots, the pane images and sizes,
+// the view choice and the drawing thread's flags; nothing is drawn under it.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "display/comparison_panes.h"
@@ -88,20 +92,26 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     ColorScale m_scale;
 
     mutable std::mutex m_mutex;
-    std::array<std::shared_ptr<ComparisonSnapshot>, 2> m_snapshots;  // guarded: reused in turn
-    std::shared_ptr<ComparisonSnapshot> m_current;                   // guarded: the last one
-    std::array<QImage, kPanes> m_images;                             // guarded
-    std::array<QSize, kPanes> m_sizes;                               // guarded
-    std::uint64_t m_tickets = 0, m_shownTicket = 0;                  // guarded
-    ViewKind m_kind = Isolines;                                      // guarded
-    int m_Jg = QR;                                                   // guarded
-    int m_pairA = 0, m_pairB = 1;                                    // guarded
-    Shown m_shown;                                                   // guarded
-    std::vector<std::string> m_failures;                             // guarded
+    // Guarded: reused in turn, one drawn, one current, one being filled.
+    std::array<std::shared_ptr<ComparisonSnapshot>, 3> m_snapshots;
+    std::shared_ptr<ComparisonSnapshot> m_current;   // guarded: the last one
+    std::array<QImage, kPanes> m_images;             // guarded
+    std::array<QSize, kPanes> m_sizes;               // guarded
+    std::uint64_t m_tickets = 0, m_shownTicket = 0;  // guarded
+    ViewKind m_kind = Isolines;                      // guarded
+    int m_Jg = QR;                                   // guarded
+    int m_pairA = 0, m_pairB = 1;                    // guarded
+    Shown m_shown;                                   // guarded
+    std::vector<std::string> m_failures;             // guarded
 
-    // The solver side's and the interface thread's drawing scratch.
-    std::unique_ptr<NodePlane> m_solverNodes, m_hereNodes;
-    std::unique_ptr<DifferenceField> m_solverDifference, m_hereDifference;
+    // The drawing thread's and the interface thread's drawing scratch.
+    std::unique_ptr<NodePlane> m_drawerNodes, m_hereNodes;
+    std::unique_ptr<DifferenceField> m_drawerDifference, m_hereDifference;
+    // The drawing thread: draws whenever a new snapshot is pending.
+    void DrawerLoop();
+    std::condition_variable m_drawWake;
+    bool m_drawPending = false, m_drawQuit = false;  // guarded
+    std::thread m_drawer;
 
     std::array<Pane*, kPanes> m_panes{};
     QAction *m_start = nullptr, *m_pause = nullptr, *m_reset = nullptr;

@@ -58,7 +58,13 @@ TEST_F(ComparisonWindowTest, StartPauseResetRunTheSchemesInLockstep) {
             if (c.Control(k).Running != 0) return false;
         return true;
     }));
-    Spin(100);
+    // The panes catch up with the instant where all stopped.
+    ASSERT_TRUE(WaitUntil([&] {
+        const ComparisonWindow::Shown s = w->LastShown();
+        for (int k = 0; k < 3; ++k)
+            if (s.Jt[k] != c.State(k).Jt) return false;
+        return true;
+    }));
     const ComparisonWindow::Shown paused = w->LastShown();
     EXPECT_TRUE(OneInstant(paused));
     for (int k = 0; k < 3; ++k) EXPECT_EQ(c.State(k).Jt, paused.Jt[k]) << k;
