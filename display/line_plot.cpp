@@ -99,6 +99,10 @@ std::vector<double> PlotTicks(double lo, double hi, int count) {
     const double step = (r < 1.5 ? 1.0 : r < 3.0 ? 2.0 : r < 7.0 ? 5.0 : 10.0) * magnitude;
     const double first = std::ceil(lo / step), last = std::floor(hi / step);
     if (!(first <= last) || last - first > 4.0 * count + 4) return ticks;
+    // A span of a few rounding steps of its values (a uniform flow up to
+    // rounding) has ticks numbered beyond 2^52, where k += 1 stops counting.
+    constexpr double kExact = 4503599627370496.0;  // 2^52
+    if (!(std::fabs(first) < kExact && std::fabs(last) < kExact)) return ticks;
     for (double k = first; k <= last; k += 1.0) {
         const double v = k * step;
         // A tick that lands a rounding away from zero is zero.

@@ -191,6 +191,19 @@ constexpr int kMaxScanParts = 32;
 
 namespace {
 
+// The levels min + (k / 15)(max - min) of every quantity's range.
+void LevelsOfRanges(DisplayData& d) {
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
+        const double lo = d.range[Jg].min, hi = d.range[Jg].max;
+        const double span = hi - lo;
+        for (int k = 0; k < LevelCount; ++k) {
+            const double t = static_cast<double>(k) / (LevelCount - 1);
+            // A span beyond the double range would turn level 0 into 0 * inf.
+            d.levels[k][Jg] = std::isfinite(span) ? lo + t * span : lo * (1.0 - t) + hi * t;
+        }
+    }
+}
+
 // The ranges and levels of d; with `fieldsFrom`, each member first computes
 // the fields of its columns from it, so one run of the team does both.
 void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFrom) {
@@ -228,15 +241,7 @@ void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFr
     for (int Jg = 0; Jg < kQuantityCount; ++Jg)
         store(Jg, ScanFiniteExact(d.fields[Jg].data(), XMax, rows));
 #endif
-    for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
-        const double lo = d.range[Jg].min, hi = d.range[Jg].max;
-        const double span = hi - lo;
-        for (int k = 0; k < LevelCount; ++k) {
-            const double t = static_cast<double>(k) / (LevelCount - 1);
-            // A span beyond the double range would turn level 0 into 0 * inf.
-            d.levels[k][Jg] = std::isfinite(span) ? lo + t * span : lo * (1.0 - t) + hi * t;
-        }
-    }
+    LevelsOfRanges(d);
 }
 
 }  // namespace
@@ -249,6 +254,21 @@ void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team)
     ClearUpperVectorState();
     SetGrid(state, out);
     RangesAndLevels(out, team, &state);
+}
+
+void ShareRanges(DisplayData* const* data, int n) {
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
+        QuantityRange all{std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::quiet_NaN()};
+        for (int k = 0; k < n; ++k) {
+            const QuantityRange r = data[k]->range[Jg];
+            if (!(r.min <= r.max)) continue;  // no finite value
+            if (!(all.min <= r.min)) all.min = r.min;
+            if (!(all.max >= r.max)) all.max = r.max;
+        }
+        for (int k = 0; k < n; ++k) data[k]->range[Jg] = all;
+    }
+    for (int k = 0; k < n; ++k) LevelsOfRanges(*data[k]);
 }
 
 }  // namespace aerostep

@@ -77,4 +77,10 @@ void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team = nullptr);
 // member's columns go through both while they are in its cache): the same bits.
 void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team = nullptr);
 
+// Gives each of the n display data the range over all of them (of every
+// quantity the smallest minimum and the largest maximum; data without a
+// finite value left out) and the levels of that range, so that pictures of
+// several states share one colour scale.
+void ShareRanges(DisplayData* const* data, int n);
+
 }  // namespace aerostep

@@ -1,10 +1,11 @@
-// The main frame's Analysis menu: profiles and probes.
+// The main frame's Analysis menu: profiles, probes and the comparison of schemes.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
+#include "ui/comparison_window.h"
 #include "ui/instruments.h"
 #include "ui/main_frame.h"
 
@@ -24,6 +25,20 @@ void CMainFrame::CreateAnalysisMenu() {
     item(ID_PROFILE_X, "Профиль по x…", [this] { m_instruments->AskProfile(LineAxis::Row); });
     item(ID_PROFILE_Y, "Профиль по y…", [this] { m_instruments->AskProfile(LineAxis::Column); });
     item(ID_PROBE, "Зонд…", [this] { m_instruments->AskProbe(); });
+    // The schemes side by side, from the current parameters, in a window of
+    // their own (one at a time); the main solver is left alone.
+    menu->addSeparator();
+    QAction* compare = menu->addAction(QString::fromUtf8("&Сравнение схем…"));
+    compare->setObjectName(QStringLiteral("compareSchemes"));
+    compare->setStatusTip(QString::fromUtf8("Три схемы рядом, в одни и те же моменты вывода"));
+    connect(compare, &QAction::triggered, this, [this] {
+        if (auto* open = findChild<ComparisonWindow*>()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        (new ComparisonWindow(State().params, this))->show();
+    });
 }
 
 }  // namespace aerostep

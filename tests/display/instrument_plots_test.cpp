@@ -124,6 +124,7 @@ const TickCase kTicks[] = {
     {0.95, 4.2, 3, {1.0, 2.0, 3.0, 4.0}},
     {1200.0, 6100.0, 2, {2000.0, 4000.0, 6000.0}},
     {1.0, 1.0, 4, {}},
+    {1.4, std::nextafter(1.4, 2.0), 8, {}},  // values apart by rounding only
     {0.0, std::numeric_limits<double>::infinity(), 4, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Ticks, ::testing::ValuesIn(kTicks));

@@ -195,7 +195,7 @@ std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& 
     s.Time = state.Time;
     s.dt = outcome.lastDt;
     s.seconds = outcome.seconds;
-    const FluidRanges r = ComputeFluidRanges(state);
+    const FluidRanges r = FluidRangesOf(state);
     const bool any = r.nonFinite < r.cells;
     s.density = {any, r.rhoMin, r.rhoMax};
     s.pressure = {any, r.pMin, r.pMax};

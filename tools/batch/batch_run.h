@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "solver/flow_state.h"
+#include "solver/fluid_ranges.h"
 #include "solver/run_snapshot.h"
 #include "solver/probes.h"
 #include "tools/batch/batch_options.h"
@@ -37,15 +38,6 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
 // "x y rho rhoU rhoV energy" per cell, x outer, every number with 17
 // significant digits. Returns false when the file cannot be written.
 bool WriteDump(const FlowState& state, double lastDt, std::FILE* out);
-
-// The density and pressure ranges of the fluid cells (the step's cells
-// excluded) and the count of those whose density or pressure is not finite,
-// which the ranges leave out (min > max when every cell is such).
-struct FluidRanges {
-    double rhoMin, rhoMax, pMin, pMax;
-    int cells = 0, nonFinite = 0;
-};
-FluidRanges ComputeFluidRanges(const FlowState& state);
 
 // The end-of-run summary for stdout: the density and pressure ranges of the
 // fluid cells and the count of those whose density or pressure is not finite.

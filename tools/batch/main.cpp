@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tools/batch/batch_compare.h"
 #include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_probes.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
+#include "tools/batch/batch_compare_pictures.h"
 #include "tools/batch/batch_pictures.h"
 #include "tools/batch/batch_profiles.h"
 #endif
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> valueOptions = ExportValueOptions(), flagOptions;
     for (const std::string& o : InstrumentValueOptions()) valueOptions.push_back(o);
+    for (const std::string& o : CompareValueOptions()) valueOptions.push_back(o);
 #ifdef AEROSTEP_BATCH_PICTURES
     for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
     flagOptions = PictureFlagOptions();
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
+        std::fputs(CompareUsageText(), stdout);
         return 0;
     }
     if (!parsed.options) return Error(parsed.error, 2);
@@ -89,6 +93,14 @@ int main(int argc, char** argv) {
     if (!instruments.profiles.empty())
         return Error("--profile needs aerostep-batch built with the Qt parts", 2);
 #endif
+    if (CompareList(options.extra)) {
+        if (!instruments.probes.empty() || !instruments.profiles.empty())
+            return Error("--probe and --profile do not go with --compare", 2);
+        const ExportOptions& x = exportOptions;
+        if (!x.save.empty() || !x.restore.empty() || !x.vtk.empty() || !x.vtkEvery.empty() ||
+            !x.csv.empty() || !x.json.empty())
+            return Error("--save, --restore, --vtk, --vtk-every, --csv and --json do not go with --compare", 2);
+    }
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
@@ -117,6 +129,27 @@ int main(int argc, char** argv) {
     if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     RemoveTemporariesOnSignals();
     ExportWriter exports(exportOptions);
+
+    // Schemes side by side: their own run, table, dumps and pictures.
+    if (const std::string* list = CompareList(options.extra)) {
+        std::vector<int> methods;
+        if (const std::string e = ParseCompareList(*list, methods); !e.empty()) return Error(e, 2);
+        ComparePictureHooks hooks;
+#ifdef AEROSTEP_BATCH_PICTURES
+        std::unique_ptr<OffscreenApplication> app;
+        std::unique_ptr<ComparePictureWriter> writer;
+        if (!pictureOptions.dir.empty()) {
+            app = std::make_unique<OffscreenApplication>(options.quiet);
+            writer = std::make_unique<ComparePictureWriter>(pictureOptions);
+            hooks.write = [&](const Comparison& c, std::uint64_t instant) {
+                return writer->Write(c, instant);
+            };
+            hooks.error = [&] { return writer->Error(); };
+            hooks.every = pictureOptions.every;
+        }
+#endif
+        return CompareMain(options, state->params, methods, hooks);
+    }
 
     std::unique_ptr<ProbeSet> probes;
     std::vector<int> probeIds;

@@ -1,0 +1,104 @@
+#include "display/difference_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/format_g.h"
+#include "display/raster.h"
+
+namespace aerostep {
+
+void CalcDifference(const DisplayData& a, const DisplayData& b, int Jg, DifferenceField& out) {
+    out.grid = a.grid;
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    if (Jg >= 0 && Jg < kQuantityCount) {
+        const QuantityArray& A = a.fields[Jg];
+        const QuantityArray& B = b.fields[Jg];
+        for (int x = 0; x <= a.grid.XMax; ++x)
+            for (int y = 0; y <= a.grid.YMax; ++y) {
+                const int i = Idx(x, y);
+                const double d = A[i] - B[i];
+                out.values[i] = d;
+                if (!std::isfinite(d)) continue;
+                if (!any || d < lo) lo = d;
+                if (!any || d > hi) hi = d;
+                any = true;
+            }
+    }
+    out.min = lo, out.max = hi;
+    out.scale = std::max(std::fabs(lo), std::fabs(hi));
+}
+
+QRgb DivergingColor(double t) {
+    if (!(t == t)) t = 0.0;
+    t = std::clamp(t, -1.0, 1.0);
+    // White to a deep blue below zero, to a deep red above.
+    const double r1 = t < 0 ? 33 : 178, g1 = t < 0 ? 102 : 24, b1 = t < 0 ? 172 : 43;
+    const double s = std::fabs(t);
+    const auto mix = [&](double end) {
+        return static_cast<int>(std::lround(255 + (end - 255) * s));
+    };
+    return qRgb(mix(r1), mix(g1), mix(b1));
+}
+
+int DifferenceBand(double d, double scale) {
+    if (!std::isfinite(d)) return -1;
+    if (!(scale > 0) || !std::isfinite(scale)) return d < 0 ? LevelCount / 2 - 1 : LevelCount / 2;
+    const double t = std::clamp(d / scale, -1.0, 1.0);
+    // Bands of width 2 / LevelCount from -1; zero starts the upper half.
+    const double k = std::floor((t + 1.0) * (LevelCount / 2.0));
+    return std::clamp(static_cast<int>(k), 0, LevelCount - 1);
+}
+
+namespace {
+
+// Band k's colour: white for the two bands at zero, the full colours for the
+// outermost ones.
+QRgb BandColor(int k) {
+    constexpr int half = LevelCount / 2;
+    return DivergingColor(k >= half ? (k - half) / (half - 1.0) : -(half - 1 - k) / (half - 1.0));
+}
+
+}  // namespace
+
+void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d) {
+    if (picture.isNull() || W <= 0 || H <= 0) return;
+    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
+    if (XMax < 2 || YMax < 2) return;
+    raster::Canvas c(picture, W, H);
+    const QuantityArray& f = d.values;
+    const double s =
+        std::min(static_cast<double>(W) / (XMax - 1), static_cast<double>(H) / (YMax - 1));
+    for (int j = 0; j < YMax; ++j) {
+        for (int i = 0; i < XMax; ++i) {
+            const double mean =
+                (f[Idx(i, j)] + f[Idx(i + 1, j)] + f[Idx(i, j + 1)] + f[Idx(i + 1, j + 1)]) * 0.25;
+            const int band = DifferenceBand(mean, d.scale);
+            if (band < 0) continue;
+            // The quad's pixels as the isoline map covers them.
+            const int X0 = raster::ClampTrunc(s * i), X1 = raster::ClampTrunc(s * (i + 1));
+            const int Y0 = raster::ClampTrunc(s * j), Y1 = raster::ClampTrunc(s * (j + 1));
+            c.FillRect(X0, H - Y1, X1, H - Y0, BandColor(band));
+        }
+    }
+    // Legend: the bands from -scale to +scale, as the isoline map places its own.
+    if (d.grid.Nx > 0) {
+        const int xStart = static_cast<int>(static_cast<long long>(W) * d.grid.Mx / d.grid.Nx) + 10;
+        const int w = ((W - 120) - xStart) / LevelCount;
+        for (int k = 0; k < LevelCount; ++k)
+            c.FillRect(xStart + k * w, H - w, xStart + (k + 1) * w, H, BandColor(k));
+        // A black tick where zero lies, between the middle two boxes.
+        if (w > 0)
+            c.FillRect(xStart + (LevelCount / 2) * w, H - w - 4, xStart + (LevelCount / 2) * w + 1,
+                       H, 0xff000000u);
+    }
+    char text[48] = "max=";
+    FormatG(d.max, text + 4, sizeof text - 4);
+    raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
+    FormatG(d.min, text + 4, sizeof text - 4);
+    text[1] = 'i', text[2] = 'n';
+    raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+}
+
+}  // namespace aerostep
