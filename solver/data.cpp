@@ -63,6 +63,7 @@ void Data::SetThreads(int threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
     }
     m_work.resize(threads);
+    SizeLaxWendroffWork(threads);
     if (threads > 1)
         m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
     else
@@ -322,10 +323,8 @@ bool Data::ComputeTimeStep() {
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
-    // the order, and a NaN speed is never taken. The Lax-Wendroff sweeps run
-    // on the solver thread, and a scan shared with the team would only move
-    // the field into the other members' caches and back.
-    const int members = method == LaxWendroff ? 1 : m_team.Size();
+    // the order, and a NaN speed is never taken.
+    const int members = m_team.Size();
     if (members == 1) {
         ScanColumns(*m_work[0], 2, s.XLast, pFloor);
     } else {

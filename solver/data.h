@@ -92,12 +92,10 @@ class Data {
     // Lax-Wendroff sweeps.
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
-    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone.
-    // Its lines hand their new values on cell by cell, and on the machines
-    // measured the hand-overs cost more than the team saves at every size, so
-    // by default every sweep stays on the solver thread; the tests lower it
-    // to hold the team's path to the same bits.
-    int m_lwParallelCells = std::numeric_limits<int>::max();
+    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone:
+    // the team's hand-overs would cost more than it saves. The tests lower it
+    // to hold the team's path to the same bits on every sweep.
+    int m_lwParallelCells = 2048;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -186,11 +184,7 @@ class Data {
     // (stored at +1): fluxes F, predictor states H, the normal velocity of
     // each cell, the viscosity of each face, and dv, the drop of the
     // tangential velocity across each cell between its two transverse
-    // neighbours; for a member of a parallel sweep also the fluxes of the
-    // predicted face states without the viscous term (P), the drops of the
-    // normal velocity across the faces (w) and the old tangential velocities
-    // of the next line (ut). Whole cache lines, so that two members never
-    // write one.
+    // neighbours.
     struct alignas(64) LaxWendroffLine {
         using Line = std::array<double, kLwCells>;
         std::array<Line, 4> F{};
@@ -198,12 +192,9 @@ class Data {
         Line un{};
         Line nu{};
         Line dv{};
-        std::array<Line, 4> P{};
-        Line w{};
-        Line ut{};
     };
-    // How far a line of a parallel sweep has got, or the next line or column
-    // to take; alone in its cache line.
+    // How far the last line of a band of a parallel sweep has got; alone in
+    // its cache line.
     struct alignas(64) LaxWendroffProgress {
         std::atomic<int> cell{0};
     };
@@ -211,13 +202,19 @@ class Data {
         LaxWendroffLine line;  // the one-thread sweeps
         // Contiguous copies of a block of rows for the one-thread x sweep.
         std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> rows{};
-        // Parallel sweeps, sized outside the sweep: one line buffer per
-        // member; the conserved values of the x sweep's rows and the
-        // tangential velocities of every line (plane); the lines' progress.
-        std::vector<LaxWendroffLine> members;
+        // Parallel sweeps, sized with the team: each member's cell fluxes and
+        // predictors of the line in hand; the line arrays of every line of
+        // the sweep (plane, see lax_wendroff.cpp); the bands' progress, and
+        // the bands finished.
+        std::vector<std::unique_ptr<LaxWendroffLine>> members;
         std::vector<double> plane;
         std::vector<LaxWendroffProgress> progress;
-        LaxWendroffProgress nextLine, nextColumn;
+        LaxWendroffProgress finished;
+        // Members the parallel sweeps take; whether one of them waited long
+        // for another in the sweep at hand, and the sweeps since a change.
+        int active = 1;
+        std::atomic<bool> stalled{false};
+        int calm = 0;
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
@@ -225,6 +222,10 @@ class Data {
     // lo..hi, shared by the team with the same results as the line-by-line
     // sweep.
     void LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r);
+    // The parallel sweeps' arrays for a team of `threads` (none for one).
+    void SizeLaxWendroffWork(int threads);
+    // Whether a sweep of `cells` cells goes to the team.
+    bool LaxWendroffShared(int cells);
     LaxWendroffWork m_lw{};
 
     // The vacuum solution of a face set up by Riemann.
