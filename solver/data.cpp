@@ -323,13 +323,15 @@ bool Data::ComputeTimeStep() {
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
-    // the order, and a NaN speed is never taken.
-    const int members = m_team.Size();
+    // the order, and a NaN speed is never taken. Lax-Wendroff's scan takes
+    // as many members as its sweeps do: after a stall, fewer.
+    const int members = method == LaxWendroff ? LaxWendroffMembers() : m_team.Size();
     if (members == 1) {
         ScanColumns(*m_work[0], 2, s.XLast, pFloor);
     } else {
-        m_team.Run([&](int member, int size) {
-            const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, size);
+        m_team.Run([&](int member, int) {
+            if (member >= members) return;
+            const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, members);
             ScanColumns(*m_work[member], part.first, part.last, pFloor);
         });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -96,6 +97,9 @@ class Data {
     // the team's hand-overs would cost more than it saves. The tests lower it
     // to hold the team's path to the same bits on every sweep.
     int m_lwParallelCells = 2048;
+    // Whether a stall cuts down the members that the Lax-Wendroff sweeps
+    // take (see LaxWendroffParallel); the tests and a benchmark hold the team.
+    bool m_lwYieldToLoad = true;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -211,10 +215,12 @@ class Data {
         std::vector<LaxWendroffProgress> progress;
         LaxWendroffProgress finished;
         // Members the parallel sweeps take; whether one of them waited long
-        // for another in the sweep at hand, and the sweeps since a change.
+        // for another in the sweep at hand; the sweeps since a change and
+        // the calm sweeps it takes to grow again.
         int active = 1;
         std::atomic<bool> stalled{false};
         int calm = 0;
+        int calmNeeded = 0;
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
@@ -226,6 +232,8 @@ class Data {
     void SizeLaxWendroffWork(int threads);
     // Whether a sweep of `cells` cells goes to the team.
     bool LaxWendroffShared(int cells);
+    // The members the Lax-Wendroff sweeps take at the moment.
+    int LaxWendroffMembers() const { return std::clamp(m_lw.active, 1, m_team.Size()); }
     LaxWendroffWork m_lw{};
 
     // The vacuum solution of a face set up by Riemann.

@@ -187,14 +187,18 @@ void Publish(std::atomic<int>& a, int v) {
 // step, for the x sweep the row's conserved values (Q), and the new
 // tangential velocities (U).
 enum LwArray { kLwP0, kLwP1, kLwP2, kLwP3, kLwW, kLwNu, kLwUt, kLwDv, kLwQ0, kLwU = kLwQ0 + 4, kLwArrays };
-// Line length of the plane in each direction, in whole cache lines.
+// Line length of the plane in each direction, in whole cache lines. The
+// arrays of a line lie together, and each direction has a plane of its own,
+// so that a line's arrays stay in the cache of the member that advances it.
 constexpr int kLwStrideX = (kColumns + 2 + 7) / 8 * 8;
 constexpr int kLwStrideY = (kRows + 2 + 7) / 8 * 8;
-constexpr int kLwPlaneArray = std::max(kRows * kLwStrideX, kColumns * kLwStrideY);
+constexpr int kLwPlaneX = kRows * kLwArrays * kLwStrideX;
+constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
 // Lines of a band, the lines a member advances together, along x and y.
 constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
-// Sweeps after which a team cut down after a stall grows again.
-constexpr int kLwCalmSweeps = 64;
+// Sweeps after which a team cut down after a stall grows again, at first
+// and at most.
+constexpr int kLwCalmSweeps = 64, kLwCalmSweepsMax = 4096;
 // Cells the first line of a band advances at least per hand-over, unless it
 // reaches its end, and at most, in multiples of that.
 constexpr int kLwPieceX = 32, kLwPieceY = 16, kLwPieceMax = 4;
@@ -335,6 +339,7 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
 void Data::SizeLaxWendroffWork(int threads) {
     m_lw.active = threads;
     m_lw.calm = 0;
+    m_lw.calmNeeded = kLwCalmSweeps;
     if (threads <= 1) {
         m_lw.members.clear();
         m_lw.members.shrink_to_fit();
@@ -349,7 +354,7 @@ void Data::SizeLaxWendroffWork(int threads) {
     m_lw.members.resize(static_cast<size_t>(threads));
     // One cache line more, so that the plane can start on one.
     if (m_lw.plane.empty())
-        m_lw.plane.assign(static_cast<size_t>(kLwArrays) * kLwPlaneArray + 8, 0.0);
+        m_lw.plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
     if (m_lw.progress.empty()) m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
 }
 
@@ -378,10 +383,12 @@ void Data::SizeLaxWendroffWork(int threads) {
 void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r) {
     const int stride = alongX ? kLwStrideX : kLwStrideY;
     // The plane starts on a cache line, so that different lines never share one.
-    double* const plane = reinterpret_cast<double*>(
-        (reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) & ~std::uintptr_t{63});
+    double* const plane =
+        reinterpret_cast<double*>(
+            (reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) & ~std::uintptr_t{63}) +
+        (alongX ? 0 : kLwPlaneX);
     auto array = [&](int a, int line) {
-        return plane + static_cast<size_t>(a) * kLwPlaneArray + line * stride + 1;
+        return plane + (static_cast<size_t>(line) * kLwArrays + a) * stride + 1;
     };
     FlowField& f = m_state.field;
     // The conserved values in line order: rho, normal and tangential momentum, E.
@@ -519,20 +526,25 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
 
     // A member that waited long for another had lost its core, or another
     // had: the following sweeps take half the members, and after a calm
-    // while twice as many again.
-    if (m_lw.stalled.load(std::memory_order_relaxed)) {
+    // while twice as many again. Each stall doubles the while, so that a
+    // lasting load costs a trial now and then; the whole team again resets it.
+    if (!m_lwYieldToLoad) {
+        m_lw.active = m_team.Size();
+    } else if (m_lw.stalled.load(std::memory_order_relaxed)) {
         m_lw.active = std::max(1, active / 2);
         m_lw.calm = 0;
-    } else if (active < m_team.Size() && ++m_lw.calm >= kLwCalmSweeps) {
+        m_lw.calmNeeded = std::min(2 * m_lw.calmNeeded, kLwCalmSweepsMax);
+    } else if (active < m_team.Size() && ++m_lw.calm >= m_lw.calmNeeded) {
         m_lw.active = std::min(m_team.Size(), 2 * active);
         m_lw.calm = 0;
+        if (m_lw.active == m_team.Size()) m_lw.calmNeeded = kLwCalmSweeps;
     }
 }
 
 bool Data::LaxWendroffShared(int cells) {
     if (m_team.Size() == 1 || cells < m_lwParallelCells) return false;
     if (m_lw.active > 1) return true;
-    if (++m_lw.calm < kLwCalmSweeps) return false;
+    if (++m_lw.calm < m_lw.calmNeeded) return false;
     m_lw.active = 2;
     m_lw.calm = 0;
     return true;

@@ -152,6 +152,7 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
         Data data{*s, control, host};
         data.SetThreads(threads);
         data.m_lwParallelCells = 0;
+        data.m_lwYieldToLoad = false;
         EXPECT_EQ(data.Threads(), threads);
         for (int i = 0; i < g.steps; ++i) EXPECT_TRUE(data.TimeStep()) << g.name << " step " << i;
         return std::make_unique<FlowField>(s->field);
