@@ -199,9 +199,9 @@ constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
 // Sweeps after which a team cut down after a stall grows again, at first
 // and at most.
 constexpr int kLwCalmSweeps = 64, kLwCalmSweepsMax = 4096;
-// Cells the first line of a band advances at least per hand-over, unless it
-// reaches its end, and at most, in multiples of that.
-constexpr int kLwPieceX = 32, kLwPieceY = 16, kLwPieceMax = 4;
+// Cells the first line of a band advances per hand-over, unless it reaches
+// its end: the band after can go on once the band's last line is a piece on.
+constexpr int kLwPieceX = 32, kLwPieceY = 16;
 
 }  // namespace
 
@@ -477,19 +477,19 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
             int done[kLwBandMax];
             std::fill(done, done + n, lo - 1);
             while (done[n - 1] < hi) {
-                const int want = std::min(done[0] + piece, hi);
-                const int need = want < hi ? want + 1 : hi;
-                int before = hi;
+                // The first line's next piece, once the band before has got
+                // one cell further (or to the end).
+                int to = std::min(done[0] + piece, hi);
                 if (b > 0) {
+                    const int need = to < hi ? to + 1 : hi;
                     // Before the band's first piece the band before may be
                     // far behind: the member prepares its next band meanwhile.
                     std::atomic<int>& p = progress[b - 1].cell;
-                    while ((before = p.load(std::memory_order_acquire)) < need && done[0] < lo &&
+                    while (p.load(std::memory_order_acquire) < need && done[0] < lo &&
                            prepareOne()) {
                     }
-                    if (before < need) before = AwaitAtLeast(p, need, &m_lw.stalled);
+                    AwaitAtLeast(p, need, &m_lw.stalled);
                 }
-                int to = std::min(before >= hi ? hi : before - 1, done[0] + kLwPieceMax * piece);
                 for (int k = 0; k < n; ++k) {
                     if (k > 0) to = done[k - 1] >= hi ? hi : done[k - 1] - 1;
                     if (to <= done[k]) continue;
