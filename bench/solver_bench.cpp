@@ -40,9 +40,11 @@ class BusyThreads {
 
 void BM_TimeStep(benchmark::State& st) {
     const int threads = static_cast<int>(st.range(1));
-    Developed d(static_cast<int>(st.range(0)), 300, threads);
+    // The load runs from the start, so that the steps measured are those of
+    // a solver that has met it.
     const int busy = st.range(2) != 0 ? static_cast<int>(std::thread::hardware_concurrency()) : 0;
     BusyThreads load(busy);
+    Developed d(static_cast<int>(st.range(0)), 300, threads);
     for (auto _ : st) {
         d.data.TimeStep();
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +221,9 @@ void Data::Pass() {
 
 bool Data::TimeStep() {
     FlowState& s = m_state;
+    const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
+    const auto start = std::chrono::steady_clock::now();
+    if (timed) ChooseLaxWendroffMembers();
     s.Jt += 1;
     FillInflow();
     // An unsound state or a step that would not advance Time halts the run
@@ -250,6 +254,9 @@ bool Data::TimeStep() {
     }
 
     s.Time = s.Time + m_dt;
+    if (timed)
+        TimedLaxWendroffStep(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return true;
 }
 
@@ -324,7 +331,7 @@ bool Data::ComputeTimeStep() {
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
     // the order, and a NaN speed is never taken. Lax-Wendroff's scan takes
-    // as many members as its sweeps do: after a stall, fewer.
+    // as many members as its sweeps do.
     const int members = method == LaxWendroff ? LaxWendroffMembers() : m_team.Size();
     if (members == 1) {
         ScanColumns(*m_work[0], 2, s.XLast, pFloor);

@@ -97,8 +97,9 @@ class Data {
     // the team's hand-overs would cost more than it saves. The tests lower it
     // to hold the team's path to the same bits on every sweep.
     int m_lwParallelCells = 2048;
-    // Whether a stall cuts down the members that the Lax-Wendroff sweeps
-    // take (see LaxWendroffParallel); the tests and a benchmark hold the team.
+    // Whether the Lax-Wendroff steps leave the team for the solver thread
+    // alone while that is faster, as beside a competing load
+    // (ChooseLaxWendroffMembers); the tests and a benchmark hold the team.
     bool m_lwYieldToLoad = true;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
@@ -202,6 +203,21 @@ class Data {
     struct alignas(64) LaxWendroffProgress {
         std::atomic<int> cell{0};
     };
+    // The times of Lax-Wendroff steps taken the two ways, 0 the team and 1
+    // the solver thread alone (ChooseLaxWendroffMembers): the way taken, a
+    // moving mean of each way's step time in seconds, the steps left of a
+    // trial of the other way and its fastest step so far, the steps since the
+    // last trial, and the steps to go before trying each way while the other
+    // is taken.
+    struct LaxWendroffTiming {
+        int way = 0;
+        std::array<double, 2> time{};
+        std::array<bool, 2> known{};
+        int trial = 0;
+        double best = 0.0;
+        int since = 0;
+        std::array<int, 2> interval{};
+    };
     struct LaxWendroffWork {
         LaxWendroffLine line;  // the one-thread sweeps
         // Contiguous copies of a block of rows for the one-thread x sweep.
@@ -214,13 +230,9 @@ class Data {
         std::vector<double> plane;
         std::vector<LaxWendroffProgress> progress;
         LaxWendroffProgress finished;
-        // Members the parallel sweeps take; whether one of them waited long
-        // for another in the sweep at hand; the sweeps since a change and
-        // the calm sweeps it takes to grow again.
+        // Members the step at hand takes: the team or the solver thread alone.
         int active = 1;
-        std::atomic<bool> stalled{false};
-        int calm = 0;
-        int calmNeeded = 0;
+        LaxWendroffTiming timing;
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
@@ -231,7 +243,11 @@ class Data {
     // The parallel sweeps' arrays for a team of `threads` (none for one).
     void SizeLaxWendroffWork(int threads);
     // Whether a sweep of `cells` cells goes to the team.
-    bool LaxWendroffShared(int cells);
+    bool LaxWendroffShared(int cells) const;
+    // Before and after a Lax-Wendroff step with a team: the members it
+    // takes, and its time.
+    void ChooseLaxWendroffMembers();
+    void TimedLaxWendroffStep(double seconds);
     // The members the Lax-Wendroff sweeps take at the moment.
     int LaxWendroffMembers() const { return std::clamp(m_lw.active, 1, m_team.Size()); }
     LaxWendroffWork m_lw{};

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 #include "solver/data.h"
@@ -149,9 +150,8 @@ void PauseCpu() {
 // takes microseconds and waking a sleeping thread takes tens of them, so it
 // spins first; after 50 us it yields, and after 200 us it sleeps until the
 // value changes, so that a member whose thread lost its core gets it back
-// instead of competing with the others' waiting. A wait past 50 us sets
-// `stalled`, when given.
-int AwaitAtLeast(const std::atomic<int>& a, int v, std::atomic<bool>* stalled = nullptr) {
+// instead of competing with the others' waiting.
+int AwaitAtLeast(const std::atomic<int>& a, int v) {
     int now = a.load(std::memory_order_acquire);
     if (now >= v) return now;
     using Clock = std::chrono::steady_clock;
@@ -163,7 +163,6 @@ int AwaitAtLeast(const std::atomic<int>& a, int v, std::atomic<bool>* stalled = 
         }
         const Clock::duration waited = Clock::now() - start;
         if (waited < std::chrono::microseconds(50)) continue;
-        if (stalled != nullptr) stalled->store(true, std::memory_order_relaxed);
         if (waited < std::chrono::microseconds(200))
             std::this_thread::yield();
         else
@@ -196,9 +195,9 @@ constexpr int kLwPlaneX = kRows * kLwArrays * kLwStrideX;
 constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
 // Lines of a band, the lines a member advances together, along x and y.
 constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
-// Sweeps after which a team cut down after a stall grows again, at first
-// and at most.
-constexpr int kLwCalmSweeps = 64, kLwCalmSweepsMax = 4096;
+// Steps before the first trial of the other way of stepping, and at most
+// between two; the steps of a trial.
+constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 4;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
@@ -338,8 +337,7 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
 
 void Data::SizeLaxWendroffWork(int threads) {
     m_lw.active = threads;
-    m_lw.calm = 0;
-    m_lw.calmNeeded = kLwCalmSweeps;
+    m_lw.timing = {};
     if (threads <= 1) {
         m_lw.members.clear();
         m_lw.members.shrink_to_fit();
@@ -406,7 +404,6 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
     const int active = std::min(m_lw.active, m_team.Size());
-    m_lw.stalled.store(false, std::memory_order_relaxed);
 
     // The tangential velocities of cells a..b of line l as the field holds them.
     auto velocities = [&](int l, int a, int b, double* u) {
@@ -488,7 +485,7 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                     while (p.load(std::memory_order_acquire) < need && done[0] < lo &&
                            prepareOne()) {
                     }
-                    AwaitAtLeast(p, need, &m_lw.stalled);
+                    AwaitAtLeast(p, need);
                 }
                 for (int k = 0; k < n; ++k) {
                     if (k > 0) to = done[k - 1] >= hi ? hi : done[k - 1] - 1;
@@ -524,30 +521,60 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
             }
     });
 
-    // A member that waited long for another had lost its core, or another
-    // had: the following sweeps take half the members, and after a calm
-    // while twice as many again. Each stall doubles the while, so that a
-    // lasting load costs a trial now and then; the whole team again resets it.
-    if (!m_lwYieldToLoad) {
-        m_lw.active = m_team.Size();
-    } else if (m_lw.stalled.load(std::memory_order_relaxed)) {
-        m_lw.active = std::max(1, active / 2);
-        m_lw.calm = 0;
-        m_lw.calmNeeded = std::min(2 * m_lw.calmNeeded, kLwCalmSweepsMax);
-    } else if (active < m_team.Size() && ++m_lw.calm >= m_lw.calmNeeded) {
-        m_lw.active = std::min(m_team.Size(), 2 * active);
-        m_lw.calm = 0;
-        if (m_lw.active == m_team.Size()) m_lw.calmNeeded = kLwCalmSweeps;
-    }
 }
 
-bool Data::LaxWendroffShared(int cells) {
-    if (m_team.Size() == 1 || cells < m_lwParallelCells) return false;
-    if (m_lw.active > 1) return true;
-    if (++m_lw.calm < m_lw.calmNeeded) return false;
-    m_lw.active = 2;
-    m_lw.calm = 0;
-    return true;
+bool Data::LaxWendroffShared(int cells) const {
+    return m_team.Size() > 1 && m_lw.active > 1 && cells >= m_lwParallelCells;
+}
+
+// Which of the two is faster, the team or the solver thread alone, is a
+// matter of the machine's load: another program that takes the cores holds
+// up the team's hand-overs, not one thread. Each step is timed. Now and then
+// a few steps run the other way; it takes over when its fastest step beat
+// the mean of the way taken clearly, and each trial it loses doubles the wait
+// for its next, so that on a quiet machine as on a loaded one the trials cost
+// next to nothing; a way taken that has become slower than the other was
+// brings the next trial near.
+void Data::ChooseLaxWendroffMembers() {
+    LaxWendroffTiming& t = m_lw.timing;
+    if (!m_lwYieldToLoad || t.interval[0] == 0) {
+        t = {};
+        t.interval[0] = t.interval[1] = kLwFirstTrial;
+    }
+    const int way = t.trial > 0 ? 1 - t.way : t.way;
+    m_lw.active = !m_lwYieldToLoad || way == 0 ? m_team.Size() : 1;
+}
+
+void Data::TimedLaxWendroffStep(double seconds) {
+    LaxWendroffTiming& t = m_lw.timing;
+    if (!m_lwYieldToLoad) return;
+    if (t.trial == 0) {
+        t.time[t.way] = t.known[t.way] ? 0.75 * t.time[t.way] + 0.25 * seconds : seconds;
+        t.known[t.way] = true;
+        // The way taken has become slower than the other was: try it soon.
+        if (t.known[1 - t.way] && t.time[t.way] > 1.25 * t.time[1 - t.way])
+            t.interval[1 - t.way] = kLwFirstTrial;
+        if (++t.since >= t.interval[1 - t.way]) {
+            t.trial = kLwTrialSteps;
+            t.best = std::numeric_limits<double>::infinity();
+        }
+        return;
+    }
+    t.best = std::min(t.best, seconds);
+    // A trial step twice as slow as the way taken ends the trial at once: a
+    // team beside a competing load can take many times a quiet step.
+    if (seconds > 2 * t.time[t.way]) t.trial = 1;
+    if (--t.trial > 0) return;
+    const int other = 1 - t.way;
+    t.since = 0;
+    if (t.best < 0.8 * t.time[t.way]) {
+        t.interval[t.way] = kLwFirstTrial;
+        t.way = other;
+        t.time[other] = t.best;
+        t.known[other] = true;
+    } else {
+        t.interval[other] = std::min(2 * t.interval[other], kLwLastTrial);
+    }
 }
 
 }  // namespace aerostep
