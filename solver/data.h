@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
@@ -230,9 +231,11 @@ class Data {
         std::vector<double> plane;
         std::vector<LaxWendroffProgress> progress;
         LaxWendroffProgress finished;
-        // Members the step at hand takes: the team or the solver thread alone.
+        // Members the step at hand takes: the team or the solver thread
+        // alone; when the team's step hands its remaining sweeps over.
         int active = 1;
         LaxWendroffTiming timing;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
@@ -243,7 +246,7 @@ class Data {
     // The parallel sweeps' arrays for a team of `threads` (none for one).
     void SizeLaxWendroffWork(int threads);
     // Whether a sweep of `cells` cells goes to the team.
-    bool LaxWendroffShared(int cells) const;
+    bool LaxWendroffShared(int cells);
     // Before and after a Lax-Wendroff step with a team: the members it
     // takes, and its time.
     void ChooseLaxWendroffMembers();

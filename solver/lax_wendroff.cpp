@@ -523,15 +523,22 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
 
 }
 
-bool Data::LaxWendroffShared(int cells) const {
-    return m_team.Size() > 1 && m_lw.active > 1 && cells >= m_lwParallelCells;
+bool Data::LaxWendroffShared(int cells) {
+    if (m_team.Size() == 1 || m_lw.active == 1 || cells < m_lwParallelCells) return false;
+    // A team step that has already taken several one-thread steps' time is
+    // held up by a load: its remaining sweeps go to the solver thread.
+    if (std::chrono::steady_clock::now() > m_lw.deadline) {
+        m_lw.active = 1;
+        return false;
+    }
+    return true;
 }
 
 // Which of the two is faster, the team or the solver thread alone, is a
 // matter of the machine's load: another program that takes the cores holds
 // up the team's hand-overs, not one thread. Each step is timed. Now and then
-// a few steps run the other way; it takes over when its fastest step beat
-// the mean of the way taken clearly, and each trial it loses doubles the wait
+// a few steps run the other way; it takes over when its fastest step beats
+// the mean of the way taken by a tenth, and each trial it loses doubles the wait
 // for its next, so that on a quiet machine as on a loaded one the trials cost
 // next to nothing; a way taken that has become slower than the other was
 // brings the next trial near.
@@ -543,13 +550,19 @@ void Data::ChooseLaxWendroffMembers() {
     }
     const int way = t.trial > 0 ? 1 - t.way : t.way;
     m_lw.active = !m_lwYieldToLoad || way == 0 ? m_team.Size() : 1;
+    using Clock = std::chrono::steady_clock;
+    m_lw.deadline = Clock::time_point::max();
+    if (m_lwYieldToLoad && way == 0 && t.known[1])
+        m_lw.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(4 * t.time[1]));
 }
 
 void Data::TimedLaxWendroffStep(double seconds) {
     LaxWendroffTiming& t = m_lw.timing;
     if (!m_lwYieldToLoad) return;
     if (t.trial == 0) {
-        t.time[t.way] = t.known[t.way] ? 0.75 * t.time[t.way] + 0.25 * seconds : seconds;
+        // A slow mean: a team's single late step must not count as a load.
+        t.time[t.way] = t.known[t.way] ? 0.9375 * t.time[t.way] + 0.0625 * seconds : seconds;
         t.known[t.way] = true;
         // The way taken has become slower than the other was: try it soon.
         if (t.known[1 - t.way] && t.time[t.way] > 1.25 * t.time[1 - t.way])
@@ -561,13 +574,13 @@ void Data::TimedLaxWendroffStep(double seconds) {
         return;
     }
     t.best = std::min(t.best, seconds);
-    // A trial step twice as slow as the way taken ends the trial at once: a
-    // team beside a competing load can take many times a quiet step.
-    if (seconds > 2 * t.time[t.way]) t.trial = 1;
+    // A trial step four times as slow as the way taken ends the trial at
+    // once: a team beside a competing load can take many times a quiet step.
+    if (seconds > 4 * t.time[t.way]) t.trial = 1;
     if (--t.trial > 0) return;
     const int other = 1 - t.way;
     t.since = 0;
-    if (t.best < 0.8 * t.time[t.way]) {
+    if (t.best < 0.9 * t.time[t.way]) {
         t.interval[t.way] = kLwFirstTrial;
         t.way = other;
         t.time[other] = t.best;
