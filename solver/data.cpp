@@ -237,7 +237,7 @@ bool Data::TimeStep() {
 
     // x sweeps of block A (in front of the step, below its top) and block B
     // (above the step's top, whole length).
-    if (!SweepX(2, s.XFront, 2, s.YTop) || !SweepX(2, s.XLast, s.YTop + 1, s.YLast)) {
+    if (!SweepXBlocks()) {
         Halt(m_failText);
         return false;
     }
@@ -248,7 +248,7 @@ bool Data::TimeStep() {
 
     // y sweeps of block C (in front of the step, whole height) and block D
     // (above the step).
-    if (!SweepY(2, s.XFront, 2, s.YLast) || !SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast)) {
+    if (!SweepYBlocks()) {
         Halt(m_failText);
         return false;
     }
@@ -272,6 +272,28 @@ bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
         default:
             return true;
     }
+}
+
+bool Data::SweepXBlocks() {
+    const FlowState& s = m_state;
+    const int method = s.params.method;
+    // Godunov's and Harten's blocks share one run of the team: the rows of
+    // block A come first, as the first block's sweep would advance them.
+    if (method == Godunov || method == Harten) {
+        const SweepBlocks b{2, s.YTop, s.YLast, {2, 2}, {s.XFront, s.XLast}};
+        return method == Godunov ? GodunovSweep(true, b) : HarXBlocks(b);
+    }
+    return SweepX(2, s.XFront, 2, s.YTop) && SweepX(2, s.XLast, s.YTop + 1, s.YLast);
+}
+
+bool Data::SweepYBlocks() {
+    const FlowState& s = m_state;
+    const int method = s.params.method;
+    if (method == Godunov || method == Harten) {
+        const SweepBlocks b{2, s.XFront, s.XLast, {2, s.YTop + 1}, {s.YLast, s.YLast}};
+        return method == Godunov ? GodunovSweep(false, b) : HarYBlocks(b);
+    }
+    return SweepY(2, s.XFront, 2, s.YLast) && SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast);
 }
 
 bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {

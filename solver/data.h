@@ -167,6 +167,21 @@ class Data {
     // x and y sweeps of the scheme that `method` names at the moment of the call.
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
+    // The lines first..last of a sweep in two blocks, advanced as one sweep
+    // of the first block and then one of the second would advance them, but
+    // in one run of the team: lines first..split advance the cells
+    // lo[0]..hi[0], lines split + 1..last the cells lo[1]..hi[1].
+    struct SweepBlocks {
+        int first, split, last;
+        int lo[2], hi[2];
+        int Block(int line) const { return line <= split ? 0 : 1; }
+    };
+    // The x sweeps of blocks A and B of a time step, and its y sweeps of
+    // blocks C and D, each block as SweepX and SweepY advance it.
+    bool SweepXBlocks();
+    bool SweepYBlocks();
+    bool HarXBlocks(const SweepBlocks& b);
+    bool HarYBlocks(const SweepBlocks& b);
     // Stops the run after a failure: message, Running = 0, RunEvent reset,
     // Pause shown pressed. The next pass redraws the state as it is.
     void Halt(const std::string& text);
@@ -346,7 +361,7 @@ class Data {
     // of the contiguous line whose components start at q[c] (element 0).
     // Returns false, with the face and its Newton steps in the work's
     // failure, when a face took 100 steps or more; the line is then unchanged.
-    bool GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi);
+    bool GodunovSweep(bool alongX, const SweepBlocks& b);
     template <bool kAlongX>
     bool GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4], int lo,
                      int hi) const;
