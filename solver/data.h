@@ -250,7 +250,8 @@ class Data {
         // alone; when the team's step hands its remaining sweeps over.
         int active = 1;
         LaxWendroffTiming timing;
-        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+        std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::time_point::max();
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);

@@ -303,9 +303,7 @@ bool Data::HarXBlocks(const SweepBlocks& b) {
         }
         return rows(w, first, last, save, b.lo[1], b.hi[1]);
     };
-    const auto restore = [&](int y) {
-        RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]);
-    };
+    const auto restore = [&](int y) { RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]); };
     const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore, kRowBlock);
     if (bad == nullptr) return true;
     m_fmt = HartenFailureText("HarX", m_state.Jt, bad->failFace, bad->failLine, bad->failO);
@@ -334,9 +332,7 @@ bool Data::HarYBlocks(const SweepBlocks& b) {
         }
         return last + 1;
     };
-    const auto restore = [&](int x) {
-        RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]);
-    };
+    const auto restore = [&](int x) { RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]); };
     const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore);
     if (bad == nullptr) return true;
     m_fmt = HartenFailureText("HarY", m_state.Jt, bad->failLine, bad->failFace, bad->failO);

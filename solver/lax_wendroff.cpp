@@ -100,9 +100,9 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
 // and their correctors, and the new tangential velocities into u.
 [[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceCoupled(
     const LwConsts& c, double* __restrict rho, double* __restrict mt, int lo, int from, int to,
-    double* __restrict F0, double* __restrict F2, const double* __restrict w,
-    double* __restrict nu, double* __restrict dv, const double* __restrict uPrev,
-    const double* __restrict uNext, double* __restrict u) {
+    double* __restrict F0, double* __restrict F2, const double* __restrict w, double* __restrict nu,
+    double* __restrict dv, const double* __restrict uPrev, const double* __restrict uNext,
+    double* __restrict u) {
     const double nuCoef = c.nuCoef, r = c.r;
     const int face = from == lo ? lo - 1 : from;
     for (int i = from == lo ? lo - 1 : from + 1; i <= to + 1; ++i) dv[i] = uPrev[i] - uNext[i];
@@ -123,12 +123,11 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
 
 // The rest of the line step, once the viscosity of every face is known: the
 // normal momentum and energy fluxes (into P1 and P3) and their correctors.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceRest(const LwConsts& c,
-                                                         double* __restrict mn,
-                                                         double* __restrict E, int lo, int hi,
-                                                         double* __restrict F1,
-                                                         double* __restrict F3,
-                                                         const double* __restrict nu) {
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceRest(const LwConsts& c, double* __restrict mn,
+                                                          double* __restrict E, int lo, int hi,
+                                                          double* __restrict F1,
+                                                          double* __restrict F3,
+                                                          const double* __restrict nu) {
     const double r = c.r;
     for (int i = lo - 1; i <= hi; ++i) {
         F1[i] = F1[i] + nu[i] * (mn[i] - mn[i + 1]);
@@ -185,7 +184,19 @@ void Publish(std::atomic<int>& a, int v) {
 // the old tangential velocities of the next line (ut), dv as in the line
 // step, for the x sweep the row's conserved values (Q), and the new
 // tangential velocities (U).
-enum LwArray { kLwP0, kLwP1, kLwP2, kLwP3, kLwW, kLwNu, kLwUt, kLwDv, kLwQ0, kLwU = kLwQ0 + 4, kLwArrays };
+enum LwArray {
+    kLwP0,
+    kLwP1,
+    kLwP2,
+    kLwP3,
+    kLwW,
+    kLwNu,
+    kLwUt,
+    kLwDv,
+    kLwQ0,
+    kLwU = kLwQ0 + 4,
+    kLwArrays
+};
 // Line length of the plane in each direction, in whole cache lines. The
 // arrays of a line lie together, and each direction has a plane of its own,
 // so that a line's arrays stay in the cache of the member that advances it.
@@ -351,8 +362,7 @@ void Data::SizeLaxWendroffWork(int threads) {
         m_lw.members.push_back(std::make_unique<LaxWendroffLine>());
     m_lw.members.resize(static_cast<size_t>(threads));
     // One cache line more, so that the plane can start on one.
-    if (m_lw.plane.empty())
-        m_lw.plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
+    if (m_lw.plane.empty()) m_lw.plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
     if (m_lw.progress.empty()) m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
 }
 
@@ -382,8 +392,8 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
     const int stride = alongX ? kLwStrideX : kLwStrideY;
     // The plane starts on a cache line, so that different lines never share one.
     double* const plane =
-        reinterpret_cast<double*>(
-            (reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) & ~std::uintptr_t{63}) +
+        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) &
+                                  ~std::uintptr_t{63}) +
         (alongX ? 0 : kLwPlaneX);
     auto array = [&](int a, int line) {
         return plane + (static_cast<size_t>(line) * kLwArrays + a) * stride + 1;
@@ -520,7 +530,6 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                 for (int y = first; y <= last; ++y) dst[y] = array(kLwQ0 + k, y)[x];
             }
     });
-
 }
 
 bool Data::LaxWendroffShared(int cells) {

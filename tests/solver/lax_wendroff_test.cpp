@@ -199,8 +199,7 @@ TEST(LaxWendroffThreads, ChangingTheMembersBetweenStepsKeepsTheBits) {
         return std::make_unique<FlowField>(s->field);
     };
     const auto serial = run(runs[0]);
-    for (const Run& r : runs)
-        EXPECT_TRUE(testing::SameField(*run(r), *serial)) << r.name;
+    for (const Run& r : runs) EXPECT_TRUE(testing::SameField(*run(r), *serial)) << r.name;
 }
 
 }  // namespace
