@@ -222,15 +222,16 @@ class Data {
     // The times of Lax-Wendroff steps taken the two ways, 0 the team and 1
     // the solver thread alone (ChooseLaxWendroffMembers): the way taken, a
     // moving mean of each way's step time in seconds, the steps left of a
-    // trial of the other way and its fastest step so far, the steps since the
-    // last trial, and the steps to go before trying each way while the other
-    // is taken.
+    // trial of the other way, its fastest step so far and the time it has
+    // taken, the steps since the last trial, and the steps to go before
+    // trying each way while the other is taken.
     struct LaxWendroffTiming {
         int way = 0;
         std::array<double, 2> time{};
         std::array<bool, 2> known{};
         int trial = 0;
         double best = 0.0;
+        double spent = 0.0;
         int since = 0;
         std::array<int, 2> interval{};
     };

@@ -574,18 +574,20 @@ void Data::TimedLaxWendroffStep(double seconds) {
         t.time[t.way] = t.known[t.way] ? 0.9375 * t.time[t.way] + 0.0625 * seconds : seconds;
         t.known[t.way] = true;
         // The way taken has become slower than the other was: try it soon.
-        if (t.known[1 - t.way] && t.time[t.way] > 1.25 * t.time[1 - t.way])
+        if (t.known[1 - t.way] && t.time[t.way] > 1.1 * t.time[1 - t.way])
             t.interval[1 - t.way] = kLwFirstTrial;
         if (++t.since >= t.interval[1 - t.way]) {
             t.trial = kLwTrialSteps;
             t.best = std::numeric_limits<double>::infinity();
+            t.spent = 0.0;
         }
         return;
     }
     t.best = std::min(t.best, seconds);
-    // A trial step four times as slow as the way taken ends the trial at
-    // once: a team beside a competing load can take many times a quiet step.
-    if (seconds > 4 * t.time[t.way]) t.trial = 1;
+    // A trial that has taken eight steps of the way taken ends at once: a
+    // team beside a competing load can take many times a quiet step.
+    t.spent += seconds;
+    if (t.spent > 8 * t.time[t.way]) t.trial = 1;
     if (--t.trial > 0) return;
     const int other = 1 - t.way;
     t.since = 0;
