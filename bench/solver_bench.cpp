@@ -40,9 +40,11 @@ class BusyThreads {
 
 void BM_TimeStep(benchmark::State& st) {
     const int threads = static_cast<int>(st.range(1));
-    Developed d(static_cast<int>(st.range(0)), 300, threads);
+    // The load runs from the start, so that the steps measured are those of
+    // a solver that has met it.
     const int busy = st.range(2) != 0 ? static_cast<int>(std::thread::hardware_concurrency()) : 0;
     BusyThreads load(busy);
+    Developed d(static_cast<int>(st.range(0)), 300, threads);
     for (auto _ : st) {
         d.data.TimeStep();
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
@@ -86,10 +88,12 @@ BENCHMARK(BM_HartenIsa)
     ->Unit(benchmark::kMicrosecond);
 
 // A Lax-Wendroff step of the developed flow with the sweeps shared by a team
-// of 1, 2, 4, 8 or 16 threads.
+// of 1, 2, 4, 8 or 16 threads that never yields members to a load.
 void BM_LaxWendroffThreads(benchmark::State& st) {
-    Developed d(LaxWendroff);
+    Developed d(LaxWendroff, 0);
     d.data.SetThreads(static_cast<int>(st.range(0)));
+    d.data.m_lwYieldToLoad = false;
+    for (int i = 0; i < 300; ++i) d.data.TimeStep();
     for (auto _ : st) {
         d.data.TimeStep();
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
@@ -98,7 +102,7 @@ void BM_LaxWendroffThreads(benchmark::State& st) {
 BENCHMARK(BM_LaxWendroffThreads)
     ->RangeMultiplier(2)
     ->Range(1, 16)
-    ->Name("TimeStep/LaxWendroff/threads")
+    ->Name("TimeStep/LaxWendroff/whole_team")
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -20,9 +20,11 @@ namespace aerostep {
 // An index belongs to whichever thread claims it first: the owner, done with
 // member 0, claims the indices whose threads have not woken yet, so a thread
 // that lost its core to another program, or is slow to wake, holds up no
-// one. The index, not the thread, names a member's work arrays, and a body
-// never waits for another index's body: one thread may run several indices
-// one after the other.
+// one. The index, not the thread, names a member's work arrays. One thread
+// may run several indices one after the other, but only once one of them has
+// returned: a thread holds one unfinished index at a time and the team has a
+// thread for every index, so a body may wait for another's progress as long
+// as that progress does not wait for the waiting body to return.
 //
 // A thread that lost its core in the middle of its index still holds up the
 // run, but callers hand out small chunks of lines to whichever index asks, so

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,7 @@ void Data::SetThreads(int threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
     }
     m_work.resize(threads);
+    SizeLaxWendroffWork(threads);
     if (threads > 1)
         m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
     else
@@ -235,6 +237,9 @@ void Data::Pass() {
 
 bool Data::TimeStep() {
     FlowState& s = m_state;
+    const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
+    const auto start = std::chrono::steady_clock::now();
+    if (timed) ChooseLaxWendroffMembers();
     s.Jt += 1;
     FillInflow();
     // An unsound state or a step that would not advance Time halts the run
@@ -248,7 +253,7 @@ bool Data::TimeStep() {
 
     // x sweeps of block A (in front of the step, below its top) and block B
     // (above the step's top, whole length).
-    if (!SweepX(2, s.XFront, 2, s.YTop) || !SweepX(2, s.XLast, s.YTop + 1, s.YLast)) {
+    if (!SweepXBlocks()) {
         Halt(m_failText);
         return false;
     }
@@ -259,12 +264,15 @@ bool Data::TimeStep() {
 
     // y sweeps of block C (in front of the step, whole height) and block D
     // (above the step).
-    if (!SweepY(2, s.XFront, 2, s.YLast) || !SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast)) {
+    if (!SweepYBlocks()) {
         Halt(m_failText);
         return false;
     }
 
     s.Time = s.Time + m_dt;
+    if (timed)
+        TimedLaxWendroffStep(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return true;
 }
 
@@ -280,6 +288,28 @@ bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
         default:
             return true;
     }
+}
+
+bool Data::SweepXBlocks() {
+    const FlowState& s = m_state;
+    const int method = s.params.method;
+    // Godunov's and Harten's blocks share one run of the team: the rows of
+    // block A come first, as the first block's sweep would advance them.
+    if (method == Godunov || method == Harten) {
+        const SweepBlocks b{2, s.YTop, s.YLast, {2, 2}, {s.XFront, s.XLast}};
+        return method == Godunov ? GodunovSweep(true, b) : HarXBlocks(b);
+    }
+    return SweepX(2, s.XFront, 2, s.YTop) && SweepX(2, s.XLast, s.YTop + 1, s.YLast);
+}
+
+bool Data::SweepYBlocks() {
+    const FlowState& s = m_state;
+    const int method = s.params.method;
+    if (method == Godunov || method == Harten) {
+        const SweepBlocks b{2, s.XFront, s.XLast, {2, s.YTop + 1}, {s.YLast, s.YLast}};
+        return method == Godunov ? GodunovSweep(false, b) : HarYBlocks(b);
+    }
+    return SweepY(2, s.XFront, 2, s.YLast) && SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast);
 }
 
 bool Data::SweepY(int xLo, int xHi, int yLo, int yHi) {
@@ -338,15 +368,15 @@ bool Data::ComputeTimeStep() {
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
-    // the order, and a NaN speed is never taken. The Lax-Wendroff sweeps run
-    // on the solver thread, and a scan shared with the team would only move
-    // the field into the other members' caches and back.
-    const int members = method == LaxWendroff ? 1 : m_team.Size();
+    // the order, and a NaN speed is never taken. Lax-Wendroff's scan takes
+    // as many members as its sweeps do.
+    const int members = method == LaxWendroff ? LaxWendroffMembers() : m_team.Size();
     if (members == 1) {
         ScanColumns(*m_work[0], 2, s.XLast, pFloor);
     } else {
-        m_team.Run([&](int member, int size) {
-            const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, size);
+        m_team.Run([&](int member, int) {
+            if (member >= members) return;
+            const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, members);
             ScanColumns(*m_work[member], part.first, part.last, pFloor);
         });
     }

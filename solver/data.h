@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
@@ -125,12 +127,14 @@ class Data {
     // Lax-Wendroff sweeps.
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
-    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone.
-    // Its lines hand their new values on cell by cell, and on the machines
-    // measured the hand-overs cost more than the team saves at every size, so
-    // by default every sweep stays on the solver thread; the tests lower it
-    // to hold the team's path to the same bits.
-    int m_lwParallelCells = std::numeric_limits<int>::max();
+    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone:
+    // the team's hand-overs would cost more than it saves. The tests lower it
+    // to hold the team's path to the same bits on every sweep.
+    int m_lwParallelCells = 2048;
+    // Whether the Lax-Wendroff steps leave the team for the solver thread
+    // alone while that is faster, as beside a competing load
+    // (ChooseLaxWendroffMembers); the tests and a benchmark hold the team.
+    bool m_lwYieldToLoad = true;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -196,6 +200,21 @@ class Data {
     // x and y sweeps of the scheme that `method` names at the moment of the call.
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
+    // The lines first..last of a sweep in two blocks, advanced as one sweep
+    // of the first block and then one of the second would advance them, but
+    // in one run of the team: lines first..split advance the cells
+    // lo[0]..hi[0], lines split + 1..last the cells lo[1]..hi[1].
+    struct SweepBlocks {
+        int first, split, last;
+        int lo[2], hi[2];
+        int Block(int line) const { return line <= split ? 0 : 1; }
+    };
+    // The x sweeps of blocks A and B of a time step, and its y sweeps of
+    // blocks C and D, each block as SweepX and SweepY advance it.
+    bool SweepXBlocks();
+    bool SweepYBlocks();
+    bool HarXBlocks(const SweepBlocks& b);
+    bool HarYBlocks(const SweepBlocks& b);
     // Stops the run after a failure: message, Running = 0, RunEvent reset,
     // Pause shown pressed. The next pass redraws the state as it is.
     void Halt(const std::string& text);
@@ -227,11 +246,7 @@ class Data {
     // (stored at +1): fluxes F, predictor states H, the normal velocity of
     // each cell, the viscosity of each face, and dv, the drop of the
     // tangential velocity across each cell between its two transverse
-    // neighbours; for a member of a parallel sweep also the fluxes of the
-    // predicted face states without the viscous term (P), the drops of the
-    // normal velocity across the faces (w) and the old tangential velocities
-    // of the next line (ut). Whole cache lines, so that two members never
-    // write one.
+    // neighbours.
     struct alignas(64) LaxWendroffLine {
         using Line = std::array<double, kLwCells>;
         std::array<Line, 4> F{};
@@ -239,26 +254,46 @@ class Data {
         Line un{};
         Line nu{};
         Line dv{};
-        std::array<Line, 4> P{};
-        Line w{};
-        Line ut{};
     };
-    // How far a line of a parallel sweep has got, or the next line or column
-    // to take; alone in its cache line.
+    // How far the last line of a band of a parallel sweep has got; alone in
+    // its cache line.
     struct alignas(64) LaxWendroffProgress {
         std::atomic<int> cell{0};
+    };
+    // The times of Lax-Wendroff steps taken the two ways, 0 the team and 1
+    // the solver thread alone (ChooseLaxWendroffMembers): the way taken, a
+    // moving mean of each way's step time in seconds, the steps left of a
+    // trial of the other way, its fastest step so far and the time it has
+    // taken, the steps since the last trial, and the steps to go before
+    // trying each way while the other is taken.
+    struct LaxWendroffTiming {
+        int way = 0;
+        std::array<double, 2> time{};
+        std::array<bool, 2> known{};
+        int trial = 0;
+        double best = 0.0;
+        double spent = 0.0;
+        int since = 0;
+        std::array<int, 2> interval{};
     };
     struct LaxWendroffWork {
         LaxWendroffLine line;  // the one-thread sweeps
         // Contiguous copies of a block of rows for the one-thread x sweep.
         std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> rows{};
-        // Parallel sweeps, sized outside the sweep: one line buffer per
-        // member; the conserved values of the x sweep's rows and the
-        // tangential velocities of every line (plane); the lines' progress.
-        std::vector<LaxWendroffLine> members;
+        // Parallel sweeps, sized with the team: each member's cell fluxes and
+        // predictors of the line in hand; the line arrays of every line of
+        // the sweep (plane, see lax_wendroff.cpp); the bands' progress, and
+        // the bands finished.
+        std::vector<std::unique_ptr<LaxWendroffLine>> members;
         std::vector<double> plane;
         std::vector<LaxWendroffProgress> progress;
-        LaxWendroffProgress nextLine, nextColumn;
+        LaxWendroffProgress finished;
+        // Members the step at hand takes: the team or the solver thread
+        // alone; when the team's step hands its remaining sweeps over.
+        int active = 1;
+        LaxWendroffTiming timing;
+        std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::time_point::max();
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
@@ -266,6 +301,16 @@ class Data {
     // lo..hi, shared by the team with the same results as the line-by-line
     // sweep.
     void LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r);
+    // The parallel sweeps' arrays for a team of `threads` (none for one).
+    void SizeLaxWendroffWork(int threads);
+    // Whether a sweep of `cells` cells goes to the team.
+    bool LaxWendroffShared(int cells);
+    // Before and after a Lax-Wendroff step with a team: the members it
+    // takes, and its time.
+    void ChooseLaxWendroffMembers();
+    void TimedLaxWendroffStep(double seconds);
+    // The members the Lax-Wendroff sweeps take at the moment.
+    int LaxWendroffMembers() const { return std::clamp(m_lw.active, 1, m_team.Size()); }
     LaxWendroffWork m_lw{};
 
     // The vacuum solution of a face set up by Riemann.
@@ -359,7 +404,7 @@ class Data {
     // of the contiguous line whose components start at q[c] (element 0).
     // Returns false, with the face and its Newton steps in the work's
     // failure, when a face took 100 steps or more; the line is then unchanged.
-    bool GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi);
+    bool GodunovSweep(bool alongX, const SweepBlocks& b);
     template <bool kAlongX>
     bool GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4], int lo,
                      int hi) const;

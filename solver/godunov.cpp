@@ -7,6 +7,7 @@
 // contact), then the conservative update. Every flux of a line comes from the
 // state before the line's update, so the lines are independent and the team
 // advances them in parallel.
+#include <algorithm>
 #include <cstdio>
 
 #include "solver/advance_lines.h"
@@ -76,27 +77,28 @@ bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double
 }
 
 bool Data::God_X(int xLo, int xHi, int yLo, int yHi) {
-    return GodunovSweep(true, xLo, xHi, yLo, yHi);
+    return GodunovSweep(true, {yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}});
 }
 
 bool Data::God_Y(int xLo, int xHi, int yLo, int yHi) {
-    return GodunovSweep(false, xLo, xHi, yLo, yHi);
+    return GodunovSweep(false, {xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}});
 }
 
-bool Data::GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi) {
+bool Data::GodunovSweep(bool alongX, const SweepBlocks& b) {
     FlowField& f = m_state.field;
     const RiemannGas gas = Gas();
     const double r = alongX ? m_dtdx : m_dtdy;
-    // Cells lo..hi along the sweep of every line.
-    const int lo = alongX ? xLo : yLo, hi = alongX ? xHi : yHi;
 
     // Rows are advanced on contiguous copies, a block at a time; a column is
-    // contiguous in the field and advanced where it lies.
-    const auto row = [&](WorkerScratch& w, double* const q[4], int) {
-        return GodunovLine<true>(w, gas, r, q, lo, hi);
-    };
-    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
-        if (alongX) return AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
+    // contiguous in the field and advanced where it lies. Cells lo..hi of
+    // the block's lines along the sweep.
+    const auto lines = [&](WorkerScratch& w, int first, int last, bool save, int lo, int hi) {
+        if (alongX) {
+            const auto row = [&](WorkerScratch& m, double* const q[4], int) {
+                return GodunovLine<true>(m, gas, r, q, lo, hi);
+            };
+            return AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
+        }
         for (int x = first; x <= last; ++x) {
             const int base = Idx(x, 0);
             double* const q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
@@ -106,9 +108,20 @@ bool Data::GodunovSweep(bool alongX, int xLo, int xHi, int yLo, int yHi) {
         }
         return last + 1;
     };
-    const auto restore = [&](int line) { RestoreLine(alongX, line, lo, hi); };
-    const WorkerScratch* const bad = alongX ? AdvanceLines(yLo, yHi, advance, restore, 1)
-                                            : AdvanceLines(xLo, xHi, advance, restore);
+    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+        if (first <= b.split) {
+            const int end = std::min(last, b.split);
+            const int reached = lines(w, first, end, save, b.lo[0], b.hi[0]);
+            if (reached <= end || last <= b.split) return reached;
+            first = b.split + 1;
+        }
+        return lines(w, first, last, save, b.lo[1], b.hi[1]);
+    };
+    const auto restore = [&](int line) {
+        RestoreLine(alongX, line, b.lo[b.Block(line)], b.hi[b.Block(line)]);
+    };
+    const WorkerScratch* const bad = alongX ? AdvanceLines(b.first, b.last, advance, restore, 1)
+                                            : AdvanceLines(b.first, b.last, advance, restore);
     if (bad == nullptr) return true;
 
     const int n = bad->failFace;

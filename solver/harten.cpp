@@ -271,36 +271,54 @@ std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O)
 }  // namespace
 
 bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
+    return HarXBlocks({yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}});
+}
+
+bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
+    return HarYBlocks({xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}});
+}
+
+bool Data::HarXBlocks(const SweepBlocks& b) {
     const double G = m_state.params.G;
     const LineStep step = StepsFor(m_sweepIsa).row;
     // The rows are independent: each is advanced on a contiguous copy of it,
     // a block of rows at a time. A row that fails leaves itself unwritten,
     // the rows before it updated.
-    const auto line = [&](WorkerScratch& w, double* const Q[4], int) {
-        BadFace bad{};
-        if (step(w.harten, G, m_state.gc, m_dtdx, Q, xLo, xHi, bad)) return true;
-        w.failFace = bad.i;
-        w.failO = bad.O;
-        return false;
+    const auto rows = [&](WorkerScratch& w, int first, int last, bool save, int lo, int hi) {
+        const auto line = [&](WorkerScratch& m, double* const Q[4], int) {
+            BadFace bad{};
+            if (step(m.harten, G, m_state.gc, m_dtdx, Q, lo, hi, bad)) return true;
+            m.failFace = bad.i;
+            m.failO = bad.O;
+            return false;
+        };
+        return AdvanceRowBlocks(w, first, last, save, 2, lo, hi, line);
     };
     const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
-        return AdvanceRowBlocks(w, first, last, save, 2, xLo, xHi, line);
+        if (first <= b.split) {
+            const int end = std::min(last, b.split);
+            const int reached = rows(w, first, end, save, b.lo[0], b.hi[0]);
+            if (reached <= end || last <= b.split) return reached;
+            first = b.split + 1;
+        }
+        return rows(w, first, last, save, b.lo[1], b.hi[1]);
     };
-    const WorkerScratch* const bad = AdvanceLines(
-        yLo, yHi, advance, [&](int y) { RestoreLine(true, y, xLo, xHi); }, kRowBlock);
+    const auto restore = [&](int y) { RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]); };
+    const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore, kRowBlock);
     if (bad == nullptr) return true;
     m_fmt = HartenFailureText("HarX", m_state.Jt, bad->failFace, bad->failLine, bad->failO);
     SetFailure(m_fmt);
     return false;
 }
 
-bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
+bool Data::HarYBlocks(const SweepBlocks& b) {
     FlowField& f = m_state.field;
     const double G = m_state.params.G;
     const LineStep step = StepsFor(m_sweepIsa).column;
     const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
         for (int x = first; x <= last; ++x) {
             // A column is contiguous: it is advanced in place.
+            const int yLo = b.lo[b.Block(x)], yHi = b.hi[b.Block(x)];
             const int base = Idx(x, 0);
             double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
@@ -314,8 +332,8 @@ bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
         }
         return last + 1;
     };
-    const WorkerScratch* const bad =
-        AdvanceLines(xLo, xHi, advance, [&](int x) { RestoreLine(false, x, yLo, yHi); });
+    const auto restore = [&](int x) { RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]); };
+    const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore);
     if (bad == nullptr) return true;
     m_fmt = HartenFailureText("HarY", m_state.Jt, bad->failLine, bad->failFace, bad->failO);
     SetFailure(m_fmt);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 #include "solver/data.h"
@@ -91,24 +92,18 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
                       s.H[2], s.H[3], s.un, P0, P1, P2, P3, w);
 }
 
-// The rest of the line step for the cells from..to, once the faces before
-// `from` are done: the drop dv from the tangential velocities of the line
-// before (uPrev, already advanced) and after (uNext, not yet), the viscosity
-// and the fluxes of faces from - 1 (first piece only) .. to, the corrector,
-// and the new tangential velocities of the advanced cells into u.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvancePiece(
-    const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt,
-    double* __restrict E, int lo, int from, int to, const LwScratch& s, const double* __restrict P0,
-    const double* __restrict P1, const double* __restrict P2, const double* __restrict P3,
-    const double* __restrict w, const double* __restrict uPrev, const double* __restrict uNext,
+// The part of the line step that carries the dependence between lines, for
+// the cells from..to once the faces before `from` are done: the drop dv from
+// the tangential velocities of the line before (uPrev, already advanced) and
+// after (uNext, not yet), the viscosity of faces from - 1 (first piece
+// only) .. to, the density and tangential momentum fluxes (into P0 and P2)
+// and their correctors, and the new tangential velocities into u.
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceCoupled(
+    const LwConsts& c, double* __restrict rho, double* __restrict mt, int lo, int from, int to,
+    double* __restrict F0, double* __restrict F2, const double* __restrict w, double* __restrict nu,
+    double* __restrict dv, const double* __restrict uPrev, const double* __restrict uNext,
     double* __restrict u) {
     const double nuCoef = c.nuCoef, r = c.r;
-    double* __restrict F0 = s.F[0];
-    double* __restrict F1 = s.F[1];
-    double* __restrict F2 = s.F[2];
-    double* __restrict F3 = s.F[3];
-    double* __restrict nu = s.nu;
-    double* __restrict dv = s.dv;
     const int face = from == lo ? lo - 1 : from;
     for (int i = from == lo ? lo - 1 : from + 1; i <= to + 1; ++i) dv[i] = uPrev[i] - uNext[i];
     for (int i = face; i <= to; ++i) {
@@ -116,17 +111,31 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
         nu[i] = S < 0 ? 0.0 : nuCoef * S;
     }
     for (int i = face; i <= to; ++i) {
-        F0[i] = P0[i] + nu[i] * (rho[i] - rho[i + 1]);
-        F1[i] = P1[i] + nu[i] * (mn[i] - mn[i + 1]);
-        F2[i] = P2[i] + nu[i] * (mt[i] - mt[i + 1]);
-        F3[i] = P3[i] + nu[i] * (E[i] - E[i + 1]);
+        F0[i] = F0[i] + nu[i] * (rho[i] - rho[i + 1]);
+        F2[i] = F2[i] + nu[i] * (mt[i] - mt[i + 1]);
     }
     for (int i = from; i <= to; ++i) {
         rho[i] = rho[i] - (F0[i] - F0[i - 1]) * r;
-        mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
         mt[i] = mt[i] - (F2[i] - F2[i - 1]) * r;
-        E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
         u[i] = mt[i] / rho[i];
+    }
+}
+
+// The rest of the line step, once the viscosity of every face is known: the
+// normal momentum and energy fluxes (into P1 and P3) and their correctors.
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceRest(const LwConsts& c, double* __restrict mn,
+                                                          double* __restrict E, int lo, int hi,
+                                                          double* __restrict F1,
+                                                          double* __restrict F3,
+                                                          const double* __restrict nu) {
+    const double r = c.r;
+    for (int i = lo - 1; i <= hi; ++i) {
+        F1[i] = F1[i] + nu[i] * (mn[i] - mn[i + 1]);
+        F3[i] = F3[i] + nu[i] * (E[i] - E[i + 1]);
+    }
+    for (int i = lo; i <= hi; ++i) {
+        mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
+        E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
     }
 }
 
@@ -169,19 +178,40 @@ void Publish(std::atomic<int>& a, int v) {
     a.notify_all();
 }
 
-// Line arrays of the plane: the four conserved values of an x-sweep row (a
-// column is advanced in the field itself) and the tangential velocities u.
-enum LwArray { kLwRho, kLwMn, kLwMt, kLwE, kLwU, kLwArrays };
-// Line length of the plane in each direction, in whole cache lines.
+// The plane of a parallel sweep: per line of the sweep, the fluxes of the
+// predicted face states without the viscous term (P, then the face fluxes),
+// the drops of the normal velocity across the faces (w), the viscosity (nu),
+// the old tangential velocities of the next line (ut), dv as in the line
+// step, for the x sweep the row's conserved values (Q), and the new
+// tangential velocities (U).
+enum LwArray {
+    kLwP0,
+    kLwP1,
+    kLwP2,
+    kLwP3,
+    kLwW,
+    kLwNu,
+    kLwUt,
+    kLwDv,
+    kLwQ0,
+    kLwU = kLwQ0 + 4,
+    kLwArrays
+};
+// Line length of the plane in each direction, in whole cache lines. The
+// arrays of a line lie together, and each direction has a plane of its own,
+// so that a line's arrays stay in the cache of the member that advances it.
 constexpr int kLwStrideX = (kColumns + 2 + 7) / 8 * 8;
 constexpr int kLwStrideY = (kRows + 2 + 7) / 8 * 8;
-constexpr int kLwPlaneX = kRows * kLwStrideX, kLwPlaneY = kColumns * kLwStrideY;
-constexpr int kLwPlaneArray = std::max(kLwPlaneX, kLwPlaneY);
-// A line's progress before its first piece.
-constexpr int kLwUnprepared = -1000;
-// Cells a line advances at least per hand-over, unless it reaches its end,
-// and at most, in multiples of that.
-constexpr int kLwPieceX = 32, kLwPieceY = 16, kLwPieceMax = 4;
+constexpr int kLwPlaneX = kRows * kLwArrays * kLwStrideX;
+constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
+// Lines of a band, the lines a member advances together, along x and y.
+constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
+// Steps before the first trial of the other way of stepping, and at most
+// between two; the steps of a trial.
+constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 4;
+// Cells the first line of a band advances per hand-over, unless it reaches
+// its end: the band after can go on once the band's last line is a piece on.
+constexpr int kLwPieceX = 32, kLwPieceY = 16;
 
 }  // namespace
 
@@ -249,8 +279,7 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
 
 void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
     if (yLo > yHi) return;
-    if (m_team.Size() > 1 && xLo <= xHi && yLo <= yHi &&
-        (xHi - xLo + 1) * (yHi - yLo + 1) >= m_lwParallelCells) {
+    if (xLo <= xHi && LaxWendroffShared((xHi - xLo + 1) * (yHi - yLo + 1))) {
         LaxWendroffParallel(true, xLo, xHi, yLo, yHi, m_dtdx);
         return;
     }
@@ -295,8 +324,7 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
 
 void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
     if (xLo > xHi) return;
-    if (m_team.Size() > 1 && xLo <= xHi && yLo <= yHi &&
-        (xHi - xLo + 1) * (yHi - yLo + 1) >= m_lwParallelCells) {
+    if (yLo <= yHi && LaxWendroffShared((xHi - xLo + 1) * (yHi - yLo + 1))) {
         LaxWendroffParallel(false, yLo, yHi, xLo, xHi, m_dtdy);
         return;
     }
@@ -318,116 +346,259 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-// The line step split in two. The part that reads the line alone (cell
-// fluxes, predictors, their fluxes) comes first. What remains depends on the
-// neighbour lines: line L reads the new tangential velocities of line L - 1
-// and the old ones of line L + 1. The members take the lines in turn: each
-// prepares its line, takes the old velocities of the next line from its
-// values before the sweep, and advances the line in pieces, cell i once line
-// L - 1 has advanced past i + 1 and published its new velocities. Every
-// value is computed with the operations of the line step in the same order,
-// so the results are those of the line-by-line sweep, for any team size.
+void Data::SizeLaxWendroffWork(int threads) {
+    m_lw.active = threads;
+    m_lw.timing = {};
+    if (threads <= 1) {
+        m_lw.members.clear();
+        m_lw.members.shrink_to_fit();
+        m_lw.plane.clear();
+        m_lw.plane.shrink_to_fit();
+        m_lw.progress.clear();
+        m_lw.progress.shrink_to_fit();
+        return;
+    }
+    while (static_cast<int>(m_lw.members.size()) < threads)
+        m_lw.members.push_back(std::make_unique<LaxWendroffLine>());
+    m_lw.members.resize(static_cast<size_t>(threads));
+    // One cache line more, so that the plane can start on one.
+    if (m_lw.plane.empty()) m_lw.plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
+    if (m_lw.progress.empty()) m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
+}
+
+// The line step split in three. The part that reads the line alone (cell
+// fluxes, predictors, their fluxes) comes first. Line L then reads the new
+// tangential velocities of line L - 1 and the old ones of line L + 1, which
+// only the viscosity needs; the viscosity of a face and the new density and
+// tangential momentum of a cell follow from them, and from those the line's
+// new tangential velocities; the normal momentum and the energy come last
+// and hold up no other line.
+//
+// The lines go in bands of a few lines, and member m of a team of n takes
+// bands m, m + n, m + 2n, ... It prepares the lines of its bands in order,
+// taking the old velocities of the line after each before anything of that
+// line's band moves, and advances the coupled part of a band as a wavefront:
+// cell i of a line once the line before has advanced past i + 1, the band's
+// first line after the last line of the band before, a piece of cells at a
+// time; then it publishes how far the band's last line has got. A member
+// that waits for the band before prepares its next lines meanwhile, so what
+// passes from band to band is the thin coupled part alone. A band waits only
+// for lower bands, and a member for the bands of every index only at the end
+// of an x sweep, so the sweep ends whichever thread runs which index.
+//
+// Every value is computed with the operations of the line step in the same
+// order, so the results are those of the line-by-line sweep, for any team size.
 void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r) {
     const int stride = alongX ? kLwStrideX : kLwStrideY;
-    if (m_lw.plane.empty()) {
-        m_lw.plane.assign(static_cast<size_t>(kLwArrays) * kLwPlaneArray + 8, 0.0);
-        m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
-    }
-    if (m_lw.members.size() < static_cast<size_t>(m_team.Size()))
-        m_lw.members.resize(static_cast<size_t>(m_team.Size()));
     // The plane starts on a cache line, so that different lines never share one.
-    double* const plane = reinterpret_cast<double*>(
-        (reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) & ~std::uintptr_t{63});
+    double* const plane =
+        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) &
+                                  ~std::uintptr_t{63}) +
+        (alongX ? 0 : kLwPlaneX);
     auto array = [&](int a, int line) {
-        return plane + static_cast<size_t>(a) * kLwPlaneArray + line * stride + 1;
+        return plane + (static_cast<size_t>(line) * kLwArrays + a) * stride + 1;
     };
     FlowField& f = m_state.field;
     // The conserved values in line order: rho, normal and tangential momentum, E.
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
                               alongX ? f.rhoV.data() : f.rhoU.data(), f.energy.data()};
-    auto value = [&](int line, int k) {
-        return alongX ? array(kLwRho + k, line) : field[k] + Idx(line, 0);
+    auto Q = [&](int line, int k) {
+        return alongX ? array(kLwQ0 + k, line) : field[k] + Idx(line, 0);
     };
+    const int bandLines = alongX ? kLwBandX : kLwBandY;
+    const int bands = (last - first) / bandLines + 1;
     LaxWendroffProgress* const progress = m_lw.progress.data();
-    for (int l = first - 1; l <= last; ++l)
-        progress[l].cell.store(kLwUnprepared, std::memory_order_relaxed);
-    m_lw.nextLine.cell.store(first, std::memory_order_relaxed);
-    m_lw.nextColumn.cell.store(lo, std::memory_order_relaxed);
+    for (int b = 0; b < bands; ++b) progress[b].cell.store(lo - 1, std::memory_order_relaxed);
+    m_lw.finished.cell.store(0, std::memory_order_relaxed);
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
+    const int active = std::min(m_lw.active, m_team.Size());
+
+    // The tangential velocities of cells a..b of line l as the field holds them.
+    auto velocities = [&](int l, int a, int b, double* u) {
+        const double* rho = field[0] + Idx(alongX ? 0 : l, alongX ? l : 0);
+        const double* mt = field[2] + Idx(alongX ? 0 : l, alongX ? l : 0);
+        const int step = alongX ? kStride : 1;
+        for (int i = a; i <= b; ++i) u[i] = mt[i * step] / rho[i * step];
+    };
 
     m_team.Run([&](int member, int) {
-        LaxWendroffLine& buf = m_lw.members[static_cast<size_t>(member)];
+        if (member >= active) return;
+        const int size = active;
+        LaxWendroffLine& buf = *m_lw.members[static_cast<size_t>(member)];
         const LwScratch s{
             {buf.F[0].data() + 1, buf.F[1].data() + 1, buf.F[2].data() + 1, buf.F[3].data() + 1},
             {buf.H[0].data() + 1, buf.H[1].data() + 1, buf.H[2].data() + 1, buf.H[3].data() + 1},
             buf.un.data() + 1,
             buf.nu.data() + 1,
             buf.dv.data() + 1};
-        double* const P[4] = {buf.P[0].data() + 1, buf.P[1].data() + 1, buf.P[2].data() + 1,
-                              buf.P[3].data() + 1};
-        double* const w = buf.w.data() + 1;
-        double* const ut = buf.ut.data() + 1;
-        // The tangential velocities of cells a..b of line l before the sweep:
-        // a row of the x sweep is still in the field until the end.
-        auto velocities = [&](int l, int a, int b, double* u) {
-            if (alongX) {
-                const double* rho = field[0] + Idx(0, l);
-                const double* mt = field[2] + Idx(0, l);
-                for (int i = a; i <= b; ++i) u[i] = mt[i * kStride] / rho[i * kStride];
-            } else {
-                const double* rho = field[0] + Idx(l, 0);
-                const double* mt = field[2] + Idx(l, 0);
-                for (int i = a; i <= b; ++i) u[i] = mt[i] / rho[i];
-            }
-        };
-        // The members take the lines in order as they come, so that one that
-        // starts late or loses its core holds up no more than its line.
-        for (int l; (l = m_lw.nextLine.cell.fetch_add(1, std::memory_order_relaxed)) <= last;) {
-            // The line before the range does not move: it is published whole.
-            if (l == first) {
-                velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
-                Publish(progress[first - 1].cell, hi);
-            }
-            if (alongX)
-                for (int k = 0; k < 4; ++k) {
-                    const double* src = field[k] + Idx(0, l);
-                    double* dst = array(kLwRho + k, l);
-                    for (int x = lo - 1; x <= hi + 1; ++x) dst[x] = src[x * kStride];
-                }
-            PrepareLine(c, value(l, 0), value(l, 1), value(l, 2), value(l, 3), lo, hi, s, P[0],
-                        P[1], P[2], P[3], w);
+        // The next line of the member's bands to prepare: band, line in it.
+        int prepBand = member, prepLine = 0;
+        // Prepares it; false when every line of the member's bands is prepared.
+        auto prepareOne = [&] {
+            if (prepBand >= bands) return false;
+            const int l0 = first + prepBand * bandLines;
+            const int l1 = std::min(last, l0 + bandLines - 1);
+            if (alongX && prepLine == 0)
+                for (int k = 0; k < 4; ++k)
+                    for (int x = lo - 1; x <= hi + 1; ++x) {
+                        const double* col = field[k] + Idx(x, l0);
+                        for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
+                    }
+            const int l = l0 + prepLine;
+            PrepareLine(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s, array(kLwP0, l),
+                        array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
             // The end cells do not move; the next line reads them with the
             // first piece.
             double* const u = array(kLwU, l);
-            velocities(l, lo - 1, lo - 1, u);
-            velocities(l, hi + 1, hi + 1, u);
-            // Line l + 1 writes no cell before line l publishes a piece.
-            velocities(l + 1, lo - 1, hi + 1, ut);
-            for (int done = lo - 1; done < hi;) {
-                const int want = std::min(done + piece, hi);
-                const int before = AwaitAtLeast(progress[l - 1].cell, want < hi ? want + 1 : hi);
-                const int to = std::min(before >= hi ? hi : before - 1, done + kLwPieceMax * piece);
-                AdvancePiece(c, value(l, 0), value(l, 1), value(l, 2), value(l, 3), lo, done + 1,
-                             to, s, P[0], P[1], P[2], P[3], w, array(kLwU, l - 1), ut, u);
-                Publish(progress[l].cell, to);
-                done = to;
+            u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
+            u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
+            // The old velocities of the next line; a row after the band is
+            // read from the field, which its band does not write before the
+            // end of the sweep.
+            double* const ut = array(kLwUt, l);
+            if (alongX && l == l1) {
+                velocities(l + 1, lo - 1, hi + 1, ut);
+            } else {
+                const double* rho = Q(l + 1, 0);
+                const double* mt = Q(l + 1, 2);
+                for (int i = lo - 1; i <= hi + 1; ++i) ut[i] = mt[i] / rho[i];
+            }
+            if (l == l1) {
+                prepLine = 0;
+                prepBand += size;
+            } else {
+                ++prepLine;
+            }
+            return true;
+        };
+
+        for (int b = member; b < bands; b += size) {
+            const int l0 = first + b * bandLines;
+            const int n = std::min(last, l0 + bandLines - 1) - l0 + 1;
+            while (prepBand <= b) prepareOne();
+            // The line before the range does not move.
+            if (b == 0) velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
+            // The coupled part as a wavefront over the band's lines.
+            int done[kLwBandMax];
+            std::fill(done, done + n, lo - 1);
+            while (done[n - 1] < hi) {
+                // The first line's next piece, once the band before has got
+                // one cell further (or to the end).
+                int to = std::min(done[0] + piece, hi);
+                if (b > 0) {
+                    const int need = to < hi ? to + 1 : hi;
+                    // Before the band's first piece the band before may be
+                    // far behind: the member prepares its next band meanwhile.
+                    std::atomic<int>& p = progress[b - 1].cell;
+                    while (p.load(std::memory_order_acquire) < need && done[0] < lo &&
+                           prepareOne()) {
+                    }
+                    AwaitAtLeast(p, need);
+                }
+                for (int k = 0; k < n; ++k) {
+                    if (k > 0) to = done[k - 1] >= hi ? hi : done[k - 1] - 1;
+                    if (to <= done[k]) continue;
+                    const int l = l0 + k;
+                    AdvanceCoupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
+                                   array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
+                                   array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
+                                   array(kLwU, l));
+                    done[k] = to;
+                }
+                Publish(progress[b].cell, done[n - 1]);
+            }
+            for (int k = 0; k < n; ++k) {
+                const int l = l0 + k;
+                AdvanceRest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
+                            array(kLwNu, l));
+            }
+            if (alongX) {
+                m_lw.finished.cell.fetch_add(1, std::memory_order_seq_cst);
+                m_lw.finished.cell.notify_all();
             }
         }
         if (!alongX) return;
-        // The rows back into the field once all are done, whole columns in
-        // turn, so that no two members write one cache line inside a column.
-        for (int l = first; l <= last; ++l) AwaitAtLeast(progress[l].cell, hi);
-        constexpr int kColumnsTaken = 8;
-        for (int x0;
-             (x0 = m_lw.nextColumn.cell.fetch_add(kColumnsTaken, std::memory_order_relaxed)) <= hi;)
-            for (int k = 0; k < 4; ++k)
-                for (int x = x0; x <= std::min(x0 + kColumnsTaken - 1, hi); ++x) {
-                    double* dst = field[k] + Idx(x, 0);
-                    for (int y = first; y <= last; ++y) dst[y] = array(kLwRho + k, y)[x];
-                }
+        // The rows back into the field once every band is done, each member
+        // its own columns, which share no cache line with another's.
+        AwaitAtLeast(m_lw.finished.cell, bands);
+        const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, member, size);
+        for (int k = 0; k < 4; ++k)
+            for (int x = part.first; x <= part.last; ++x) {
+                double* dst = field[k] + Idx(x, 0);
+                for (int y = first; y <= last; ++y) dst[y] = array(kLwQ0 + k, y)[x];
+            }
     });
+}
+
+bool Data::LaxWendroffShared(int cells) {
+    if (m_team.Size() == 1 || m_lw.active == 1 || cells < m_lwParallelCells) return false;
+    // A team step that has already taken several one-thread steps' time is
+    // held up by a load: its remaining sweeps go to the solver thread.
+    if (std::chrono::steady_clock::now() > m_lw.deadline) {
+        m_lw.active = 1;
+        return false;
+    }
+    return true;
+}
+
+// Which of the two is faster, the team or the solver thread alone, is a
+// matter of the machine's load: another program that takes the cores holds
+// up the team's hand-overs, not one thread. Each step is timed. Now and then
+// a few steps run the other way; it takes over when its fastest step beats
+// the mean of the way taken by a tenth, and each trial it loses doubles the wait
+// for its next, so that on a quiet machine as on a loaded one the trials cost
+// next to nothing; a way taken that has become slower than the other was
+// brings the next trial near.
+void Data::ChooseLaxWendroffMembers() {
+    LaxWendroffTiming& t = m_lw.timing;
+    if (!m_lwYieldToLoad || t.interval[0] == 0) {
+        t = {};
+        t.interval[0] = t.interval[1] = kLwFirstTrial;
+    }
+    const int way = t.trial > 0 ? 1 - t.way : t.way;
+    m_lw.active = !m_lwYieldToLoad || way == 0 ? m_team.Size() : 1;
+    using Clock = std::chrono::steady_clock;
+    m_lw.deadline = Clock::time_point::max();
+    if (m_lwYieldToLoad && way == 0 && t.known[1])
+        m_lw.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(4 * t.time[1]));
+}
+
+void Data::TimedLaxWendroffStep(double seconds) {
+    LaxWendroffTiming& t = m_lw.timing;
+    if (!m_lwYieldToLoad) return;
+    if (t.trial == 0) {
+        // A slow mean: a team's single late step must not count as a load.
+        t.time[t.way] = t.known[t.way] ? 0.9375 * t.time[t.way] + 0.0625 * seconds : seconds;
+        t.known[t.way] = true;
+        // The way taken has become slower than the other was: try it soon.
+        if (t.known[1 - t.way] && t.time[t.way] > 1.1 * t.time[1 - t.way])
+            t.interval[1 - t.way] = kLwFirstTrial;
+        if (++t.since >= t.interval[1 - t.way]) {
+            t.trial = kLwTrialSteps;
+            t.best = std::numeric_limits<double>::infinity();
+            t.spent = 0.0;
+        }
+        return;
+    }
+    t.best = std::min(t.best, seconds);
+    // A trial that has taken eight steps of the way taken ends at once: a
+    // team beside a competing load can take many times a quiet step.
+    t.spent += seconds;
+    if (t.spent > 8 * t.time[t.way]) t.trial = 1;
+    if (--t.trial > 0) return;
+    const int other = 1 - t.way;
+    t.since = 0;
+    if (t.best < 0.9 * t.time[t.way]) {
+        t.interval[t.way] = kLwFirstTrial;
+        t.way = other;
+        t.time[other] = t.best;
+        t.known[other] = true;
+    } else {
+        t.interval[other] = std::min(2 * t.interval[other], kLwLastTrial);
+    }
 }
 
 }  // namespace aerostep

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "solver/data.h"
 #include "tests/solver/test_host.h"
@@ -152,6 +153,7 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
         Data data{*s, control, host};
         data.SetThreads(threads);
         data.m_lwParallelCells = 0;
+        data.m_lwYieldToLoad = false;
         EXPECT_EQ(data.Threads(), threads);
         for (int i = 0; i < g.steps; ++i) EXPECT_TRUE(data.TimeStep()) << g.name << " step " << i;
         return std::make_unique<FlowField>(s->field);
@@ -162,6 +164,42 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
             EXPECT_TRUE(testing::SameField(*run(g, threads), *serial))
                 << g.name << " grid, " << threads << " threads";
     }
+}
+
+// A team whose size changes from step to step, as one that yields members to
+// a load does, and one left to yield them on its own, give the one-thread bits.
+TEST(LaxWendroffThreads, ChangingTheMembersBetweenStepsKeepsTheBits) {
+    struct Run {
+        const char* name;
+        std::vector<int> threads;  // per step, in turn
+        bool yield;
+    } runs[] = {
+        {"one thread", {1}, true},
+        {"changing", {8, 3, 1, 2, 16, 5}, false},
+        {"yielding", {16}, true},
+    };
+    auto run = [](const Run& r) {
+        auto s = std::make_unique<FlowState>();
+        s->params.method = SolverMethod::LaxWendroff;
+        s->params.Nx = 117;
+        s->params.Ny = 37;
+        s->params.Mx = 31;
+        s->params.My = 9;
+        s->Reinitialise();
+        SolverControl control;
+        testing::TestHost host{control};
+        Data data{*s, control, host};
+        data.m_lwParallelCells = 0;
+        data.m_lwYieldToLoad = r.yield;
+        for (int i = 0; i < 60; ++i) {
+            const int threads = r.threads[static_cast<size_t>(i) % r.threads.size()];
+            if (threads != data.Threads()) data.SetThreads(threads);
+            EXPECT_TRUE(data.TimeStep()) << r.name << " step " << i;
+        }
+        return std::make_unique<FlowField>(s->field);
+    };
+    const auto serial = run(runs[0]);
+    for (const Run& r : runs) EXPECT_TRUE(testing::SameField(*run(r), *serial)) << r.name;
 }
 
 }  // namespace

@@ -239,6 +239,40 @@ TEST_F(ParallelFailure, HaltsAtTheFirstFailingLineWithTheStateOfOneThread) {
     }
 }
 
+// The x sweeps of the blocks in front of the step and above it share one run
+// of the team: a face that fails in a row of the first block halts the step
+// there, the fault in a row of the second undone, as one thread leaves it.
+TEST_F(ParallelFailure, TimeStepHaltsInTheFirstBlockOfTheXSweepsAsOneThread) {
+    double w = 0;
+    {
+        Solver probe(1);
+        probe.state->Reinitialise();
+        w = GivingUpSpeed(probe);
+    }
+    ASSERT_GT(w, 0);
+    const Failure godunovX{"God_X", true, true};
+    const auto halted = [&](int threads) {
+        Solver s(threads);
+        s.state->params.method = Godunov;
+        s.state->Reinitialise();
+        // A jump beyond the step's front, so that an advanced row of block B
+        // differs there.
+        s.state->FillState(60, s.state->XMax, 0, s.state->YMax, Conserved(0.5, 0.6, 0.2, 0.1));
+        PlaceFault(s, godunovX, 10, w);  // block A: rows 2..YTop, cells 2..XFront
+        PlaceFault(s, godunovX, 40, w);  // block B
+        EXPECT_FALSE(s.data.TimeStep());
+        return Take(s);
+    };
+    const Outcome one = halted(1);
+    ASSERT_EQ(one.messages.size(), 1u);
+    EXPECT_NE(one.messages[0].find("God_X:  Jt=1 x=30  y=10\n"), std::string::npos)
+        << one.messages[0];
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ExpectSame(halted(threads), one);
+    }
+}
+
 TEST(Parallel, FailedTimeStepHaltsWithTheMessageAndStateOfOneThread) {
     const auto halted = [](int threads) {
         Solver s(threads);

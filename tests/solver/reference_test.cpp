@@ -35,6 +35,7 @@ TEST_P(ReferenceTest, EveryTeamSizeGivesTheStoredDigest) {
             testing::RunAndDigest(method, testing::kReferenceSteps, [&](FlowState&, Data& data) {
                 data.SetThreads(threads);
                 data.m_lwParallelCells = 0;
+                data.m_lwYieldToLoad = false;
             });
         EXPECT_TRUE(testing::MatchesReference(method, testing::kReferenceSteps, digest))
             << threads << " threads";
