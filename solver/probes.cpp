@@ -89,8 +89,8 @@ int ProbeSet::Add(double x, double y) {
         if (!slot->ring.words)
             slot->ring.words = std::make_unique<std::atomic<double>[]>(
                 static_cast<std::size_t>(m_capacity) * kWords);
-        slot->x.store(x, std::memory_order_relaxed);
-        slot->y.store(y, std::memory_order_relaxed);
+        slot->x.store(x, std::memory_order_release);
+        slot->y.store(y, std::memory_order_release);
         const int id = ++m_lastId;
         slot->word.store(static_cast<std::uint64_t>(id) << 32 | kWaiting,
                          std::memory_order_release);
@@ -147,11 +147,10 @@ bool ProbeSet::Info(int id, ProbeInfo& out) const {
     for (;;) {
         const std::uint64_t w = slot->word.load(std::memory_order_acquire);
         if (PhaseOf(w) == kFree || IdOf(w) != id) return false;
-        const double x = slot->x.load(std::memory_order_relaxed);
-        const double y = slot->y.load(std::memory_order_relaxed);
-        const int cx = slot->cellX.load(std::memory_order_relaxed);
-        const int cy = slot->cellY.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const double x = slot->x.load(std::memory_order_acquire);
+        const double y = slot->y.load(std::memory_order_acquire);
+        const int cx = slot->cellX.load(std::memory_order_acquire);
+        const int cy = slot->cellY.load(std::memory_order_acquire);
         if (slot->word.load(std::memory_order_relaxed) != w) continue;
         out = InfoOf(w, x, y, cx, cy);
         return true;
@@ -165,10 +164,10 @@ bool ProbeSet::Read(int id, ProbeHistory& h) const {
     while (slot) {
         const std::uint64_t w = slot->word.load(std::memory_order_acquire);
         if (PhaseOf(w) == kFree || IdOf(w) != id) break;
-        const double x = slot->x.load(std::memory_order_relaxed);
-        const double y = slot->y.load(std::memory_order_relaxed);
-        const int cx = slot->cellX.load(std::memory_order_relaxed);
-        const int cy = slot->cellY.load(std::memory_order_relaxed);
+        const double x = slot->x.load(std::memory_order_acquire);
+        const double y = slot->y.load(std::memory_order_acquire);
+        const int cx = slot->cellX.load(std::memory_order_acquire);
+        const int cy = slot->cellY.load(std::memory_order_acquire);
         const std::uint64_t token = w & ~kPhaseMask;  // the probe and its restart
         const bool sameHistory = h.info.id == id && h.epoch == token;
         std::size_t kept = sameHistory ? h.samples.size() : 0;
@@ -190,14 +189,13 @@ bool ProbeSet::Read(int id, ProbeHistory& h) const {
             for (std::uint64_t k = from; k < to; ++k) {
                 const std::atomic<double>* s = &r.words[(k % cap) * kWords];
                 ProbeSample sample;
-                sample.Jt = static_cast<int>(s[0].load(std::memory_order_relaxed));
-                sample.Time = s[1].load(std::memory_order_relaxed);
+                sample.Jt = static_cast<int>(s[0].load(std::memory_order_acquire));
+                sample.Time = s[1].load(std::memory_order_acquire);
                 for (int q = 0; q < 9; ++q)
-                    sample.values[q] = s[2 + q].load(std::memory_order_relaxed);
+                    sample.values[q] = s[2 + q].load(std::memory_order_acquire);
                 h.samples.push_back(sample);
             }
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (slot->word.load(std::memory_order_relaxed) != w) {
             h.samples.resize(kept);
             continue;  // restarted or replaced during the copy
@@ -241,8 +239,8 @@ void ProbeSet::Record(const FlowState& s) {
                                                slot.y.load(std::memory_order_relaxed));
             const bool fluid = place.place == PointPlace::Fluid;
             if (fluid) {
-                slot.cellX.store(place.cellX, std::memory_order_relaxed);
-                slot.cellY.store(place.cellY, std::memory_order_relaxed);
+                slot.cellX.store(place.cellX, std::memory_order_release);
+                slot.cellY.store(place.cellY, std::memory_order_release);
             }
             // The new history starts after everything the ring holds.
             slot.ring.start.store(slot.ring.count.load(std::memory_order_relaxed),
@@ -260,15 +258,17 @@ void ProbeSet::Record(const FlowState& s) {
         const CellValues c = CellQuantities(G, f.rho[i], f.rhoU[i], f.rhoV[i], f.energy[i]);
         Ring& r = slot.ring;
         const std::uint64_t k = r.count.load(std::memory_order_relaxed);
-        // Ordered before the stores below: a reader that sees any of them sees
-        // begun = k + 1 too, and so knows that the slot's old sample is going.
+        // Ordered before the stores below, which release it: a reader whose
+        // acquiring load sees any of them sees begun = k + 1 too, and so knows
+        // that the slot's old sample is going. (Release stores and acquire
+        // loads rather than fences, which ThreadSanitizer cannot follow; on
+        // x86 both are plain moves.)
         r.begun.store(k + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         std::atomic<double>* out = &r.words[(k % cap) * kWords];
-        out[0].store(s.Jt.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        out[1].store(s.Time.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        out[0].store(s.Jt.load(std::memory_order_relaxed), std::memory_order_release);
+        out[1].store(s.Time.load(std::memory_order_relaxed), std::memory_order_release);
         const double v[9] = {c.R, c.P, c.E, c.M, c.H, c.S, c.U, c.Ux, c.Uy};
-        for (int q = 0; q < 9; ++q) out[2 + q].store(v[q], std::memory_order_relaxed);
+        for (int q = 0; q < 9; ++q) out[2 + q].store(v[q], std::memory_order_release);
         r.count.store(k + 1, std::memory_order_release);
     }
 }
