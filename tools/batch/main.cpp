@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "tools/batch/batch_compare.h"
+#include "tools/batch/batch_compare_export.h"
 #include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_probes.h"
@@ -96,10 +97,8 @@ int main(int argc, char** argv) {
     if (CompareList(options.extra)) {
         if (!instruments.probes.empty() || !instruments.profiles.empty())
             return Error("--probe and --profile do not go with --compare", 2);
-        const ExportOptions& x = exportOptions;
-        if (!x.save.empty() || !x.restore.empty() || !x.vtk.empty() || !x.vtkEvery.empty() ||
-            !x.csv.empty() || !x.json.empty())
-            return Error("--save, --restore, --vtk, --vtk-every, --csv and --json do not go with --compare", 2);
+        if (const std::string e = CompareExportRefusal(exportOptions); !e.empty())
+            return Error(e, 2);
     }
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
@@ -148,7 +147,7 @@ int main(int argc, char** argv) {
             hooks.every = pictureOptions.every;
         }
 #endif
-        return CompareMain(options, state->params, methods, hooks);
+        return CompareMain(options, state->params, methods, hooks, exportOptions);
     }
 
     std::unique_ptr<ProbeSet> probes;
