@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
     ExportOptions exportOptions;
     if (const std::string e = ParseExportOptions(options.extra, exportOptions); !e.empty())
         return Error(e, 2);
+    if (CompareList(options.extra))
+        if (const std::string e = CompareExportRefusal(exportOptions); !e.empty())
+            return Error(e, 2);
     std::unique_ptr<RunSnapshot> start;
     if (!exportOptions.restore.empty()) {
         start = std::make_unique<RunSnapshot>();
@@ -94,12 +97,9 @@ int main(int argc, char** argv) {
     if (!instruments.profiles.empty())
         return Error("--profile needs aerostep-batch built with the Qt parts", 2);
 #endif
-    if (CompareList(options.extra)) {
-        if (!instruments.probes.empty() || !instruments.profiles.empty())
-            return Error("--probe and --profile do not go with --compare", 2);
-        if (const std::string e = CompareExportRefusal(exportOptions); !e.empty())
-            return Error(e, 2);
-    }
+    if (CompareList(options.extra) &&
+        (!instruments.probes.empty() || !instruments.profiles.empty()))
+        return Error("--probe and --profile do not go with --compare", 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
