@@ -28,9 +28,10 @@ const char* CompareUsageText() {
            "                  godunov,harten,lax-wendroff; prints a table of each run and\n"
            "                  of each pair's differences; --dump FILE writes one file per\n"
            "                  scheme (FILE with the scheme's name before its extension),\n"
-           "                  and so do --save, --vtk and --csv; --json FILE one summary\n"
-           "                  with each scheme's and each pair's; --png DIR the\n"
-           "                  side-by-side pictures and difference maps\n";
+           "                  and so do --save, --vtk and --csv; --json FILE writes one\n"
+           "                  summary of every scheme's run and every pair's differences;\n"
+           "                  --png DIR the side-by-side pictures and difference maps;\n"
+           "                  --probe, --profile, --restore and --vtk-every do not go with it\n";
 }
 
 const std::string* CompareList(const std::vector<std::pair<std::string, std::string>>& extra) {
