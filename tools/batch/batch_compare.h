@@ -2,7 +2,7 @@
 
 // aerostep-batch --compare: two or three schemes side by side in lockstep
 // (solver/comparison.h), the table of their results and differences, one
-// dump per scheme.
+// dump per scheme; the other files are batch_compare_export.h's.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
