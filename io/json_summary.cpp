@@ -52,6 +52,39 @@ void Range(std::string& out, const ValueRange& r) {
     out += "}";
 }
 
+// The parameters as an object whose members stand one a line, indented by
+// `pad` and two more spaces.
+void Parameters(std::string& out, const ParamValues& p, const std::string& pad) {
+    const struct {
+        const char* name;
+        double v;
+    } params[] = {{"CFL", p.CFL},
+                  {"Lt", p.Lt},
+                  {"Nout", double(p.Nout)},
+                  {"Lx", p.Lx},
+                  {"Ly", p.Ly},
+                  {"Nx", double(p.Nx)},
+                  {"Ny", double(p.Ny)},
+                  {"Mx", double(p.Mx)},
+                  {"My", double(p.My)},
+                  {"Uo", p.Uo},
+                  {"Po", p.Po},
+                  {"Ro", p.Ro},
+                  {"G", p.G},
+                  {"ViscosityCoef", p.ViscosityCoef}};
+    out += '{';
+    bool first = true;
+    for (const auto& q : params) {
+        out += first ? "\n" : ",\n";
+        out += pad + "  \"";
+        first = false;
+        out += q.name;
+        out += "\": ";
+        Number(out, q.v);
+    }
+    out += "\n" + pad + "}";
+}
+
 }  // namespace
 
 const char* MethodKey(int method) {
@@ -80,33 +113,9 @@ std::string SummaryJson(const RunSummary& s) {
     String(out, MethodKey(p.method));
     out += ",\n  \"method_name\": ";
     String(out, MethodName(p.method));
-    out += ",\n  \"parameters\": {";
-    const struct {
-        const char* name;
-        double v;
-    } params[] = {{"CFL", p.CFL},
-                  {"Lt", p.Lt},
-                  {"Nout", double(p.Nout)},
-                  {"Lx", p.Lx},
-                  {"Ly", p.Ly},
-                  {"Nx", double(p.Nx)},
-                  {"Ny", double(p.Ny)},
-                  {"Mx", double(p.Mx)},
-                  {"My", double(p.My)},
-                  {"Uo", p.Uo},
-                  {"Po", p.Po},
-                  {"Ro", p.Ro},
-                  {"G", p.G},
-                  {"ViscosityCoef", p.ViscosityCoef}};
-    bool first = true;
-    for (const auto& q : params) {
-        out += first ? "\n    \"" : ",\n    \"";
-        first = false;
-        out += q.name;
-        out += "\": ";
-        Number(out, q.v);
-    }
-    out += "\n  },\n  \"Jt\": " + std::to_string(s.Jt) + ",\n  \"Time\": ";
+    out += ",\n  \"parameters\": ";
+    Parameters(out, p, "  ");
+    out += ",\n  \"Jt\": " + std::to_string(s.Jt) + ",\n  \"Time\": ";
     Number(out, s.Time);
     out += ",\n  \"dt\": ";
     Number(out, s.dt);
@@ -122,9 +131,69 @@ std::string SummaryJson(const RunSummary& s) {
     return out;
 }
 
+std::string ComparisonJson(const ComparisonSummary& c) {
+    std::string out = "{\n  \"format\": \"aerostep-summary\",\n  \"version\": 1,\n  \"status\": ";
+    out += std::to_string(c.status);
+    out += ",\n  \"failure\": ";
+    if (c.failure.empty())
+        out += "null";
+    else
+        String(out, c.failure);
+    out += ",\n  \"parameters\": ";
+    Parameters(out, c.params, "  ");
+    out += ",\n  \"comparison\": {\n    \"schemes\": [";
+    // Each scheme's summary as a solo run writes it, four spaces further in
+    // (its strings hold no raw line breaks).
+    for (std::size_t k = 0; k < c.schemes.size(); ++k) {
+        std::string solo = SummaryJson(c.schemes[k]);
+        solo.pop_back();
+        out += k == 0 ? "\n      " : ",\n      ";
+        for (const char ch : solo) {
+            out += ch;
+            if (ch == '\n') out += "      ";
+        }
+    }
+    out += "\n    ],\n    \"pairs\": [";
+    for (std::size_t k = 0; k < c.pairs.size(); ++k) {
+        const PairSummary& q = c.pairs[k];
+        out += k == 0 ? "\n      {\"a\": " : ",\n      {\"a\": ";
+        String(out, MethodKey(q.a));
+        out += ", \"b\": ";
+        String(out, MethodKey(q.b));
+        // A pair that never met has no values to give.
+        const auto integer = [&](const char* name, int v) {
+            out += std::string(", \"") + name + "\": ";
+            out += q.valid ? std::to_string(v) : std::string("null");
+        };
+        const auto real = [&](const char* name, double v) {
+            out += std::string(", \"") + name + "\": ";
+            if (q.valid)
+                Number(out, v);
+            else
+                out += "null";
+        };
+        integer("Jt_a", q.Jt[0]);
+        integer("Jt_b", q.Jt[1]);
+        real("Time_a", q.Time[0]);
+        real("Time_b", q.Time[1]);
+        real("density_L1", q.densityL1);
+        real("density_max", q.densityMax);
+        real("pressure_L1", q.pressureL1);
+        real("pressure_max", q.pressureMax);
+        out += '}';
+    }
+    out += "\n    ]\n  }\n}\n";
+    return out;
+}
+
 std::string WriteJsonSummary(const std::string& path, const RunSummary& summary, Lang lang,
                              const std::string& name) {
     return WriteWholeFile(path, SummaryJson(summary), lang, name);
+}
+
+std::string WriteJsonComparison(const std::string& path, const ComparisonSummary& summary,
+                                Lang lang, const std::string& name) {
+    return WriteWholeFile(path, ComparisonJson(summary), lang, name);
 }
 
 }  // namespace aerostep::io

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "tools/batch/batch_compare_export.h"
 #include "tools/batch/batch_run.h"
 
 namespace aerostep::batch {
@@ -27,7 +28,10 @@ const char* CompareUsageText() {
            "                  godunov,harten,lax-wendroff; prints a table of each run and\n"
            "                  of each pair's differences; --dump FILE writes one file per\n"
            "                  scheme (FILE with the scheme's name before its extension),\n"
-           "                  --png DIR the side-by-side pictures and difference maps\n";
+           "                  and so do --save, --vtk and --csv; --json FILE writes one\n"
+           "                  summary of every scheme's run and every pair's differences;\n"
+           "                  --png DIR the side-by-side pictures and difference maps;\n"
+           "                  --probe, --profile, --restore and --vtk-every do not go with it\n";
 }
 
 const std::string* CompareList(const std::vector<std::pair<std::string, std::string>>& extra) {
@@ -229,7 +233,8 @@ void WriteCompareTable(const Comparison& c, const CompareOutcome& outcome, std::
 }
 
 int CompareMain(const BatchOptions& options, const FlowParams& params,
-                const std::vector<int>& methods, const ComparePictureHooks& pictures) {
+                const std::vector<int>& methods, const ComparePictureHooks& pictures,
+                const ExportOptions& exports) {
     const auto error = [](const std::string& message, int status) {
         std::fprintf(stderr, "aerostep-batch: %s\n", message.c_str());
         return status;
@@ -240,6 +245,8 @@ int CompareMain(const BatchOptions& options, const FlowParams& params,
             if (const std::string place = CheckAtomicFilePlace(file); !place.empty())
                 return error("--dump " + QuoteArgument(file) + ": " + place, 2);
         }
+    if (const std::string e = CheckSchemeExportPlaces(exports, methods); !e.empty())
+        return error(e, 2);
     BatchComparison run(options, params, methods, stderr);
     bool picturesFailed = false;
     std::function<void(const Comparison&)> onInstant;
@@ -249,27 +256,39 @@ int CompareMain(const BatchOptions& options, const FlowParams& params,
         };
     const CompareOutcome outcome = run.Run(onInstant);
     const Comparison& c = run.Result();
+    std::string firstFailure;
     for (int k = 0; k < c.Count(); ++k)
-        if (!outcome.message[k].empty())
-            std::fprintf(stderr, "%s: %s\n", SchemeCliName(c.Method(k)),
-                         outcome.message[k].c_str());
+        if (!outcome.message[k].empty()) {
+            const std::string line =
+                std::string(SchemeCliName(c.Method(k))) + ": " + outcome.message[k];
+            std::fprintf(stderr, "%s\n", line.c_str());
+            if (firstFailure.empty()) firstFailure = line;
+        }
     WriteCompareTable(c, outcome, stdout);
     std::fflush(stdout);
+    // The JSON summary, last, with the status the tool ends with.
+    const auto finish = [&](int status, const std::string& failure) {
+        const std::string e = WriteCompareJson(exports, c, outcome, status, failure);
+        return e.empty() || status != 0 ? status : error(e, 1);
+    };
+    const auto fail = [&](const std::string& message) {
+        return finish(error(message, 1), message);
+    };
     // The files of a scheme that failed are left as they were.
-    if (pictures.write && (picturesFailed || !pictures.write(c, 0)))
-        return error(pictures.error(), 1);
-    if (!options.dumpFile.empty())
-        for (int k = 0; k < c.Count(); ++k) {
-            if (!outcome.message[k].empty()) continue;
+    if (pictures.write && (picturesFailed || !pictures.write(c, 0))) return fail(pictures.error());
+    for (int k = 0; k < c.Count(); ++k) {
+        if (!outcome.message[k].empty()) continue;
+        if (!options.dumpFile.empty()) {
             const std::string file = SchemeFileName(options.dumpFile, c.Method(k));
             AtomicFile dump;
             if (!dump.Open(file) || !WriteDump(c.State(k), c.LastDt(k), dump.Stream()) ||
                 !dump.Commit())
-                return error("--dump " + QuoteArgument(file) + ": " +
-                                 (dump.Error().empty() ? "write failed" : dump.Error()),
-                             1);
+                return fail("--dump " + QuoteArgument(file) + ": " +
+                            (dump.Error().empty() ? "write failed" : dump.Error()));
         }
-    return outcome.status;
+        if (const std::string e = WriteSchemeExports(exports, c, k); !e.empty()) return fail(e);
+    }
+    return finish(outcome.status, firstFailure);
 }
 
 }  // namespace aerostep::batch

@@ -2,7 +2,7 @@
 
 // aerostep-batch --compare: two or three schemes side by side in lockstep
 // (solver/comparison.h), the table of their results and differences, one
-// dump per scheme.
+// dump per scheme; the other files are batch_compare_export.h's.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "solver/comparison.h"
+#include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -76,9 +77,11 @@ struct ComparePictureHooks {
 };
 
 // aerostep-batch --compare from the parsed options and the parameters:
-// checks the dump places, runs, prints the table on stdout and the failures
-// on stderr, writes the dumps and pictures. Returns the exit status.
+// checks the places of the schemes' files, runs, prints the table on stdout
+// and the failures on stderr, writes the dumps, the exports of `exports` and
+// the pictures, the JSON summary last. Returns the exit status.
 int CompareMain(const BatchOptions& options, const FlowParams& params,
-                const std::vector<int>& methods, const ComparePictureHooks& pictures);
+                const std::vector<int>& methods, const ComparePictureHooks& pictures,
+                const ExportOptions& exports);
 
 }  // namespace aerostep::batch

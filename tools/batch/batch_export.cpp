@@ -186,15 +186,14 @@ std::string ExportWriter::WriteFinal(const FlowState& state, double lastDt) {
     return {};
 }
 
-std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome, int status,
-                                    const std::string& failure) {
-    if (m_options.json.empty()) return {};
+io::RunSummary RunSummaryOf(const FlowState& state, double lastDt, double seconds, int status,
+                            const std::string& failure) {
     io::RunSummary s;
     s.params = LoadParams(state.params);
     s.Jt = state.Jt;
     s.Time = state.Time;
-    s.dt = outcome.lastDt;
-    s.seconds = outcome.seconds;
+    s.dt = lastDt;
+    s.seconds = seconds;
     const FluidRanges r = FluidRangesOf(state);
     const bool any = r.nonFinite < r.cells;
     s.density = {any, r.rhoMin, r.rhoMax};
@@ -203,8 +202,15 @@ std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& 
     s.nonFiniteCells = r.nonFinite;
     s.status = status;
     s.failure = failure;
-    return io::WriteJsonSummary(m_options.json, s, io::Lang::English,
-                                "--json " + QuoteArgument(m_options.json));
+    return s;
+}
+
+std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome, int status,
+                                    const std::string& failure) {
+    if (m_options.json.empty()) return {};
+    return io::WriteJsonSummary(
+        m_options.json, RunSummaryOf(state, outcome.lastDt, outcome.seconds, status, failure),
+        io::Lang::English, "--json " + QuoteArgument(m_options.json));
 }
 
 }  // namespace aerostep::batch

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/json_summary.h"
 #include "io/vtk_writer.h"
 #include "solver/run_snapshot.h"
 #include "tools/batch/batch_options.h"
@@ -49,6 +50,10 @@ void FinishRestore(const BatchOptions& options, const FlowParams& params, RunSna
 // Checks every output place before the run; creates the --vtk-every
 // directory if it is missing. Returns an error text naming the argument, or "".
 std::string PrepareExportPlaces(const ExportOptions& exports);
+
+// The JSON summary's members for a run that ended in `state`.
+io::RunSummary RunSummaryOf(const FlowState& state, double lastDt, double seconds, int status,
+                            const std::string& failure);
 
 // Writes a VTK series on a thread of its own: the solver thread only copies
 // the state into a free buffer and goes on computing while the file is

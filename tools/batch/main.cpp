@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "tools/batch/batch_compare.h"
+#include "tools/batch/batch_compare_export.h"
 #include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_probes.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     ExportOptions exportOptions;
     if (const std::string e = ParseExportOptions(options.extra, exportOptions); !e.empty())
         return Error(e, 2);
+    if (CompareList(options.extra))
+        if (const std::string e = CompareExportRefusal(exportOptions); !e.empty())
+            return Error(e, 2);
     std::unique_ptr<RunSnapshot> start;
     if (!exportOptions.restore.empty()) {
         start = std::make_unique<RunSnapshot>();
@@ -93,14 +97,9 @@ int main(int argc, char** argv) {
     if (!instruments.profiles.empty())
         return Error("--profile needs aerostep-batch built with the Qt parts", 2);
 #endif
-    if (CompareList(options.extra)) {
-        if (!instruments.probes.empty() || !instruments.profiles.empty())
-            return Error("--probe and --profile do not go with --compare", 2);
-        const ExportOptions& x = exportOptions;
-        if (!x.save.empty() || !x.restore.empty() || !x.vtk.empty() || !x.vtkEvery.empty() ||
-            !x.csv.empty() || !x.json.empty())
-            return Error("--save, --restore, --vtk, --vtk-every, --csv and --json do not go with --compare", 2);
-    }
+    if (CompareList(options.extra) &&
+        (!instruments.probes.empty() || !instruments.profiles.empty()))
+        return Error("--probe and --profile do not go with --compare", 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
@@ -148,7 +147,7 @@ int main(int argc, char** argv) {
             hooks.every = pictureOptions.every;
         }
 #endif
-        return CompareMain(options, state->params, methods, hooks);
+        return CompareMain(options, state->params, methods, hooks, exportOptions);
     }
 
     std::unique_ptr<ProbeSet> probes;
