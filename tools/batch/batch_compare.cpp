@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "io/json_summary.h"
 #include "platform/atomic_file.h"
 #include "tools/batch/batch_compare_export.h"
 #include "tools/batch/batch_run.h"
@@ -42,15 +43,8 @@ const std::string* CompareList(const std::vector<std::pair<std::string, std::str
 }
 
 const char* SchemeCliName(int method) {
-    switch (method) {
-        case Godunov:
-            return "godunov";
-        case LaxWendroff:
-            return "lax-wendroff";
-        case Harten:
-            return "harten";
-    }
-    return "unknown";
+    const char* key = io::MethodKey(method);
+    return *key ? key : "unknown";
 }
 
 std::string ParseCompareList(const std::string& text, std::vector<int>& methods) {
