@@ -1,0 +1,395 @@
+# aerostep-sweep: the expansion of a study into cases, the refusal of bad
+# studies, real studies on the engines (local, GNU parallel), their resumption
+# after a kill, the collected table, and the Slurm array script.
+#
+# Run by ctest with AEROSTEP_SWEEP and AEROSTEP_BATCH naming the programs.
+
+import csv
+import importlib.machinery
+import importlib.util
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SWEEP = os.environ.get("AEROSTEP_SWEEP", "")
+BATCH = os.environ.get("AEROSTEP_BATCH", "")
+
+
+def LoadSweep():
+    loader = importlib.machinery.SourceFileLoader("aerostep_sweep", SWEEP)
+    spec = importlib.util.spec_from_loader("aerostep_sweep", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def Sweep(*args, **kwargs):
+    return subprocess.run([sys.executable, SWEEP, "--batch", BATCH] + list(args),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, **kwargs)
+
+
+def BatchHasJson():
+    r = subprocess.run([BATCH, "--help"], capture_output=True, text=True)
+    return "--json" in r.stdout
+
+
+# A coarse grid, so that a case takes a moment: the grid and step of the
+# default problem at a tenth of its cells.
+COARSE = ["--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5", "--set", "My=2"]
+# Twelve cases: three schemes, two Courant numbers, two inflow speeds.
+TWELVE = ["--method", "godunov,harten,lax-wendroff", "CFL=0.4:0.8:0.4", "Uo=2,3"]
+
+
+def Summaries(root):
+    """Each case's JSON summary, without its wall seconds, by case directory."""
+    out = {}
+    for name in sorted(os.listdir(root)):
+        path = os.path.join(root, name, "summary.json")
+        if os.path.isfile(path):
+            with open(path) as f:
+                summary = json.load(f)
+            summary.pop("seconds", None)
+            out[name] = summary
+    return out
+
+
+def EndedCases(root):
+    return sorted(n for n in os.listdir(root) if os.path.isfile(os.path.join(root, n, "exit-status")))
+
+
+class SweepExpansion(unittest.TestCase):
+    """Lists and ranges become the values they mean; bad studies are refused
+    before anything is written or run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sweep = LoadSweep()
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sweep-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def test_lists_and_ranges_expand_to_clean_decimal_values(self):
+        cases = [
+            # parameter, values as written, values expected (by hand)
+            ("CFL", "0.4:0.8:0.1", ["0.4", "0.5", "0.6", "0.7", "0.8"]),  # 0.8 included
+            ("CFL", "0.1:0.35:0.1", ["0.1", "0.2", "0.3"]),  # the stop needs not be hit
+            ("CFL", "0.8:0.4:-0.2", ["0.8", "0.6", "0.4"]),  # downwards
+            ("CFL", "0.3:0.3:0.1", ["0.3"]),
+            ("Uo", "2,3,4", ["2", "3", "4"]),
+            ("Uo", "2.50,3.0", ["2.5", "3"]),
+            ("Uo", "1,2:4:1,6", ["1", "2", "3", "4", "6"]),  # a range within a list
+            ("Uo", "-1:1:0.5", ["-1", "-0.5", "0", "0.5", "1"]),
+            ("Lt", "1e-3:3e-3:1e-3", ["0.001", "0.002", "0.003"]),
+            ("Lt", "1000:3000:1000", ["1000", "2000", "3000"]),
+            ("Nx", "24:48:12", ["24", "36", "48"]),
+            ("Uo", [2, "3:4:0.5"], ["2", "3", "3.5", "4"]),  # from a study file
+        ]
+        for name, spec, expected in cases:
+            with self.subTest(name=name, spec=spec):
+                self.assertEqual(self.sweep.ExpandValues(name, spec), expected)
+
+    def test_bad_studies_are_refused_with_one_line_and_nothing_written(self):
+        cases = [
+            # arguments, a part of the one line of stderr
+            (["Foo=1"], "'Foo': unknown"),
+            (["CFL=0.8:0.4:0.1"], "empty range"),
+            (["CFL=0.4:0.8:-0.1"], "empty range"),
+            (["CFL=0.4:0.8:0"], "the step is zero"),
+            (["CFL=0.4:0.8"], "start:stop:step"),
+            (["CFL="], "an empty value"),
+            (["CFL=0.4,x"], "'x' is not a number"),
+            (["CFL=0.4:inf:0.1"], "not a finite number"),
+            (["Uo=2,3,2"], "the value 2 comes twice"),
+            (["Nx=24.5"], "not a whole number"),
+            (["--method", "euler"], "unknown method 'euler'"),
+            (["--set", "Bar=1"], "'Bar': unknown parameter"),
+            (["--set", "CFL=0.5", "CFL=0.4,0.6"], "both swept and fixed"),
+            (["--steps", "-1"], "not a number of steps"),
+            (["--engine", "pbs"], "unknown"),
+            (["--bogus"], "unknown argument '--bogus'"),
+            (["CFL=0:1:0.001"], "1001 cases, more than 1000: --yes"),
+            (["Uo=1:3:1", "--max-cases", "2"], "3 cases, more than 2"),
+            (["Nx=200:300:100"], "Nx must lie in 1 ... 240"),  # aerostep-batch's own check
+            (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
+            (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
+        ]
+        for args, mention in cases:
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, "study")
+                r = Sweep("--out", out, *args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertIn(mention, r.stderr)
+                self.assertTrue(r.stderr.startswith("aerostep-sweep: "), r.stderr)
+                self.assertFalse(os.path.exists(out), "a refused study wrote its directory")
+
+    def test_bad_study_files_are_refused(self):
+        cases = [
+            ('{"parameters": {"CFL": "0.4:0.8:0.1"}, "schemes": []}', "unknown key 'schemes'"),
+            ('{"parameters": {"CFL": [0.4, true]}}', "is not a number"),
+            ('{"parameters": {"CFL": "0.4:0.8:0.1"}', "not JSON"),
+            ('{"methods": ["godunov", "godunov"]}', "comes twice"),
+            ('{"outputs": ["gif"]}', "unknown output 'gif'"),
+            ('[1, 2]', "expected a JSON object"),
+        ]
+        for text, mention in cases:
+            with self.subTest(text=text):
+                path = os.path.join(self.dir, "study.json")
+                with open(path, "w") as f:
+                    f.write(text)
+                r = Sweep(path, "--out", os.path.join(self.dir, "study"))
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertIn(mention, r.stderr)
+
+    def test_a_study_file_and_the_command_line_make_one_case_per_combination(self):
+        path = os.path.join(self.dir, "study.json")
+        with open(path, "w") as f:
+            json.dump({"methods": ["godunov", "harten"],
+                       "parameters": {"CFL": "0.4:0.6:0.1", "Uo": [2, 3]},
+                       "fixed": {"Nx": 24, "Ny": 8, "Mx": 5, "My": 2},
+                       "steps": 7, "outputs": ["save"]}, f)
+        # The command line replaces Uo and adds an output.
+        r = Sweep(path, "Uo=4", "--vtk", "--dry-run", "--threads", "2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        names = [line.split()[1] for line in lines]
+        self.assertEqual(names, [f"{m}_CFL={c}_Uo=4" for m in ("godunov", "harten")
+                                 for c in ("0.4", "0.5", "0.6")])
+        first = lines[0].split()
+        self.assertEqual(first[4:], [
+            "--method", "godunov", "--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5",
+            "--set", "My=2", "--set", "CFL=0.4", "--set", "Uo=4", "--steps", "7",
+            "--threads", "2", "--quiet", "--json", "summary.json", "--save", "run.aerostep",
+            "--vtk", "flow.vts"])
+
+    def test_the_cases_together_fill_the_cores_and_no_more(self):
+        cores = self.sweep.CoreCount()
+        cases = [
+            # engine arguments, threads of each case
+            (["--engine", "local"], cores),
+            (["--engine", "parallel"], 1),
+            (["--engine", "parallel", "--jobs", "2"], max(1, cores // 2)),
+            (["--engine", "parallel", "--jobs", str(3 * cores)], 1),
+            (["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
+            (["--engine", "slurm", "--cpus-per-task", "4"], 4),
+        ]
+        for args, threads in cases:
+            with self.subTest(args=args):
+                r = Sweep("Uo=2,3", "--dry-run", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                for line in r.stdout.splitlines():
+                    words = line.split()
+                    self.assertEqual(words[words.index("--threads") + 1], str(threads), line)
+
+
+@unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
+class SweepRuns(unittest.TestCase):
+    """Real studies: the same summaries on every engine, a resumed study
+    that never runs an ended case again, and the collected table."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="sweep-test-")
+        # Long enough a case (a few thousand steps) that a kill meets the
+        # study half-way.
+        cls.study = TWELVE + COARSE + ["--set", "Lt=1000", "--steps", "3000"]
+        cls.reference = os.path.join(cls.dir, "reference")
+        r = Sweep(*cls.study, "--out", cls.reference, "--engine", "local")
+        assert r.returncode == 0, r.stderr
+        cls.expected = Summaries(cls.reference)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def test_local_study_has_a_summary_per_case(self):
+        self.assertEqual(len(self.expected), 12)
+        for name, summary in self.expected.items():
+            self.assertEqual(summary["status"], 0, name)
+            self.assertEqual(summary["Jt"], 3000, name)
+            self.assertEqual(summary["method"], name.split("_")[0])
+
+    @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
+    def test_parallel_gives_the_summaries_of_local(self):
+        out = os.path.join(self.dir, "parallel")
+        r = Sweep(*self.study, "--out", out, "--engine", "parallel", "--jobs", "4")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(Summaries(out), self.expected)
+        with open(os.path.join(out, "joblog")) as f:
+            self.assertEqual(len(f.read().splitlines()), 1 + 12, "one job log line per case")
+
+    def KillHalfWayAndResume(self, engine):
+        out = os.path.join(self.dir, f"resume-{engine}")
+        args = [*self.study, "--out", out, "--engine", engine, "--jobs", "2"] \
+            if engine == "parallel" else [*self.study, "--out", out]
+        p = subprocess.Popen([sys.executable, SWEEP, "--batch", BATCH] + args,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+        # Kill the whole study (the sweep, the engine and the running cases)
+        # once four cases have ended.
+        while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 4):
+            time.sleep(0.005)
+        os.killpg(p.pid, signal.SIGKILL)
+        p.wait()
+        ended = EndedCases(out)
+        self.assertGreaterEqual(len(ended), 4)
+        self.assertLess(len(ended), 12, "the kill came after the study had ended")
+        stamps = {n: os.stat(os.path.join(out, n, "exit-status")).st_mtime_ns for n in ended}
+
+        r = subprocess.run([sys.executable, SWEEP, "--batch", BATCH, *args],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 2, "a second run without --resume is refused")
+        self.assertIn("--resume", r.stderr)
+        r = subprocess.run([sys.executable, SWEEP, "--batch", BATCH, *args, "--resume"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(EndedCases(out)), 12)
+        for n in ended:
+            self.assertEqual(os.stat(os.path.join(out, n, "exit-status")).st_mtime_ns, stamps[n],
+                             f"{n} had ended and ran again")
+        self.assertEqual(Summaries(out), self.expected)
+        return out
+
+    @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
+    def test_parallel_resumes_a_killed_study_without_running_ended_cases(self):
+        out = self.KillHalfWayAndResume("parallel")
+        with open(os.path.join(out, "joblog")) as f:
+            seqs = [line.split("\t")[0] for line in f.read().splitlines()[1:]]
+        self.assertEqual(sorted(seqs, key=int), [str(k) for k in range(1, 13)],
+                         "the job log holds each case once")
+
+    def test_local_resumes_a_killed_study_without_running_ended_cases(self):
+        self.KillHalfWayAndResume("local")
+
+    def test_collect_keeps_a_failed_case_as_a_row_with_its_message(self):
+        out = os.path.join(self.dir, "failing")
+        # An inflow against the channel: the solver fails (status 3).
+        r = Sweep("--method", "godunov,harten", "Uo=-1,2", *COARSE, "--steps", "20",
+                  "--out", out)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        r = Sweep("collect", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "results.csv")) as f:
+            rows = {row["case"]: row for row in csv.DictReader(f)}
+        self.assertEqual(sorted(rows), ["godunov_Uo=-1", "godunov_Uo=2", "harten_Uo=-1",
+                                        "harten_Uo=2"])
+        for name, row in rows.items():
+            with self.subTest(case=name):
+                self.assertEqual(row["method"], name.split("_")[0])
+                self.assertEqual(row["Uo"], name.split("=")[1])
+                with open(os.path.join(out, name, "summary.json")) as f:
+                    summary = json.load(f)
+                self.assertEqual(row["steps"], str(summary["Jt"]))
+                self.assertEqual(float(row["rho_max"]) if row["rho_max"] else None,
+                                 (summary["density"] or {}).get("max"))
+                if name.endswith("=-1"):
+                    self.assertEqual((row["status"], row["exit"]), ("failed", "3"))
+                    self.assertTrue(row["message"], "a failed case without its message")
+                    self.assertEqual(row["message"], summary["failure"])
+                    self.assertIn(f"{name}: {row['message']}", r.stdout)
+                else:
+                    self.assertEqual((row["status"], row["exit"], row["message"]),
+                                     ("done", "0", ""))
+                    self.assertEqual(row["steps"], "20")
+        self.assertIn("4 cases (2 failed, 2 done)", r.stdout.replace("2 done, 2 failed",
+                                                                     "2 failed, 2 done"))
+
+        # Without its summary, a case's row takes the exit status and stderr.
+        failed = os.path.join(out, "godunov_Uo=-1")
+        message = rows["godunov_Uo=-1"]["message"]
+        os.remove(os.path.join(failed, "summary.json"))
+        r = Sweep("collect", out, "--csv", os.path.join(self.dir, "again.csv"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.dir, "again.csv")) as f:
+            row = next(row for row in csv.DictReader(f) if row["case"] == "godunov_Uo=-1")
+        self.assertEqual((row["status"], row["exit"], row["steps"]), ("failed", "3", ""))
+        with open(os.path.join(failed, "stderr.txt")) as f:
+            self.assertIn(row["message"], f.read())
+        self.assertIn(message.split(":")[0], row["message"])
+
+    def test_collect_names_cases_that_have_not_run(self):
+        out = os.path.join(self.dir, "slurm-not-run")
+        r = Sweep("Uo=2,3", *COARSE, "--out", out, "--engine", "slurm")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = Sweep("collect", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("2 cases (2 not run)", r.stdout)
+
+
+class SweepSlurm(unittest.TestCase):
+    """The array job script: its directives, the case table beside it, and
+    one of its tasks run as Slurm would run it."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sweep-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.out = os.path.join(self.dir, "study")
+        r = Sweep(*TWELVE, *COARSE, "--steps", "20", "--out", self.out, "--engine", "slurm",
+                  "--partition", "short", "--time", "00:10:00", "--cpus-per-task", "2",
+                  "--mem", "1G", "--jobs", "5")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("sbatch", r.stderr)
+        self.script = os.path.join(self.out, "sweep.sbatch")
+
+    def test_script_has_the_directives_and_the_case_table_one_row_per_task(self):
+        with open(self.script) as f:
+            text = f.read()
+        directives = [line.split(None, 1)[1] for line in text.splitlines()
+                      if line.startswith("#SBATCH ")]
+        for expected in ["--array=1-12%5", "--ntasks=1", "--cpus-per-task=2",
+                         "--partition=short", "--time=00:10:00", "--mem=1G"]:
+            self.assertIn(expected, directives)
+        self.assertTrue(text.startswith("#!/bin/bash\n"))
+        with open(os.path.join(self.out, "cases.tsv")) as f:
+            rows = [line.rstrip("\n").split("\t") for line in f]
+        self.assertEqual(rows[0], ["case", "dir", "method", "CFL", "Uo"])
+        self.assertEqual([r[0] for r in rows[1:]], [str(k) for k in range(1, 13)])
+        for r in rows[1:]:
+            self.assertEqual(os.path.basename(r[1]), f"{r[2]}_CFL={r[3]}_Uo={r[4]}")
+            with open(os.path.join(r[1], "run.sh")) as f:
+                self.assertIn("--threads 2 ", f.read())
+        self.assertEqual(EndedCases(self.out), [], "writing the script ran a case")
+
+    @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
+    def test_an_array_task_runs_its_row_once(self):
+        env = dict(os.environ, SLURM_ARRAY_TASK_ID="7")
+        for _ in range(2):  # the second time the case has ended: nothing runs
+            r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(EndedCases(self.out), ["harten_CFL=0.8_Uo=2"])
+            if _ == 0:
+                stamp = os.stat(os.path.join(self.out, "harten_CFL=0.8_Uo=2", "summary.json"))
+        self.assertEqual(os.stat(os.path.join(self.out, "harten_CFL=0.8_Uo=2",
+                                              "summary.json")).st_mtime_ns, stamp.st_mtime_ns)
+        env["SLURM_ARRAY_TASK_ID"] = "13"
+        r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no case 13", r.stderr)
+
+    def test_submit_without_slurm_says_so(self):
+        if shutil.which("sbatch"):
+            self.skipTest("sbatch is installed: a submission would reach a real cluster")
+        r = Sweep("Uo=2,3", *COARSE, "--out", os.path.join(self.dir, "submitted"),
+                  "--engine", "slurm", "--submit")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("sbatch not found", r.stderr)
+
+    def test_real_array_on_a_single_node_slurm(self):
+        missing = [p for p in ("slurmctld", "slurmd", "munged", "sbatch") if not shutil.which(p)]
+        if missing:
+            self.skipTest("no single-node Slurm here (Debian slurm-wlm and munge; missing: " +
+                          " ".join(missing) + "): the submitted array job is not run")
+        self.skipTest("Slurm is installed, but starting its controller, node daemon and munge "
+                      "inside a test is not done here: the submitted array job is not run")
+
+
+if __name__ == "__main__":
+    unittest.main()
