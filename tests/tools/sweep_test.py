@@ -168,7 +168,7 @@ class SweepExpansion(unittest.TestCase):
             "--method", "godunov", "--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5",
             "--set", "My=2", "--set", "CFL=0.4", "--set", "Uo=4", "--steps", "7",
             "--threads", "2", "--quiet", "--json", "summary.json", "--save", "run.aerostep",
-            "--vtk", "flow.vts"])
+            "--vtk", "flow.vti"])
 
     def test_the_cases_together_fill_the_cores_and_no_more(self):
         cores = self.sweep.CoreCount()

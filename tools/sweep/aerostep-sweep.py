@@ -33,7 +33,7 @@ INTEGER_PARAMETERS = {"Nout", "Nx", "Ny", "Mx", "My"}
 METHODS = ["godunov", "lax-wendroff", "harten"]
 # Outputs a case may write beside its JSON summary: the option of
 # aerostep-batch and the name it gets in the case directory.
-OUTPUTS = {"save": ("--save", "run.aerostep"), "vtk": ("--vtk", "flow.vts"),
+OUTPUTS = {"save": ("--save", "run.aerostep"), "vtk": ("--vtk", "flow.vti"),
            "csv": ("--csv", "cells.csv"), "png": ("--png", "pictures"),
            "dump": ("--dump", "dump.txt")}
 ENGINES = ["local", "parallel", "slurm"]
@@ -70,7 +70,7 @@ from a study file and/or the command line (the command line wins).
   --steps N           every case stops after N steps (default: at Lt)
   --save, --vtk, --csv, --png, --dump
                       outputs of each case beside its JSON summary
-                      (run.aerostep, flow.vts, cells.csv, pictures/, dump.txt)
+                      (run.aerostep, flow.vti, cells.csv, pictures/, dump.txt)
   --out DIR           the study directory (one directory per case in it)
   --max-cases N       refuse a study of more cases without --yes (default 1000)
   --yes               run a study of more cases than --max-cases
