@@ -511,9 +511,11 @@ def CaseScript(batch, study, case, caseDir, threads):
     return f"""#!/bin/sh
 # Case {case.index}: {case.name}
 # Runs aerostep-batch in this directory; {EXIT_STATUS} holds its exit status
-# once it has ended, so that an interrupted case has none.
+# once it has ended, so that an interrupted case has none. A case that has
+# ended is not run again (remove {EXIT_STATUS} to run it anew).
 cd {shlex.quote(caseDir)} || exit 1
-rm -f {EXIT_STATUS} {SUMMARY}
+if [ -e {EXIT_STATUS} ]; then exit "$(cat {EXIT_STATUS})"; fi
+rm -f {SUMMARY}
 {command} >{CASE_STDOUT} 2>{CASE_STDERR}
 status=$?
 echo "$status" >{EXIT_STATUS}.tmp && mv {EXIT_STATUS}.tmp {EXIT_STATUS}
@@ -628,7 +630,13 @@ def RunParallel(o, root, cases, jobs):
     if o.hosts:
         args += ["--sshloginfile", os.path.abspath(o.hosts)]
     args += ["sh", "{}/" + CASE_SCRIPT, "::::", os.path.join(root, CASE_LIST)]
-    r = subprocess.run(args, stdin=subprocess.DEVNULL)
+    p = subprocess.Popen(args, stdin=subprocess.DEVNULL)
+    try:
+        p.wait()
+    except KeyboardInterrupt:
+        p.wait()  # parallel has the signal too: it ends its jobs, then itself
+        raise
+    r = p
     # parallel's status counts the failed jobs; the cases' own statuses say
     # which failed. A case without one was cut off.
     if r.returncode < 0 or any(CaseStatus(os.path.join(root, c.name)) is None for c in cases):
