@@ -170,6 +170,7 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
             o.quiet = true;
         } else if (a == "--method") {
             if (!value(v)) return fail("--method needs a value: godunov, lax-wendroff or harten");
+            o.methodGiven = true;
             if (v == "godunov")
                 o.method = Godunov;
             else if (v == "lax-wendroff")

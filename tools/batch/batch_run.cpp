@@ -21,12 +21,16 @@ using Clock = std::chrono::steady_clock;
 class BatchHost : public FrameLink {
   public:
     BatchHost(FlowState& state, SolverControl& control, const BatchOptions& options,
-              std::FILE* progress, const std::function<void()>& onPictures)
+              std::FILE* progress, const std::function<void()>& onPictures,
+              const std::function<void(const FlowState&, double)>& onOutput)
         : m_state(state),
           m_control(control),
           m_options(options),
           m_progress(options.quiet ? nullptr : progress),
-          m_onPictures(onPictures) {}
+          m_onPictures(onPictures),
+          m_onOutput(onOutput) {}
+    // The solver whose last time step onOutput gets; set before it runs.
+    void SetData(const Data* data) { m_data = data; }
 
     void UpdateCaption() override {
         // Reached in the redraw of a paused pass: after the requested steps
@@ -35,11 +39,12 @@ class BatchHost : public FrameLink {
     }
     void UpdateAllPictures() override {
         if (m_onPictures) m_onPictures();
+        if (m_onOutput) m_onOutput(m_state, m_data->m_dt);
     }
     void PostNotification() override {
         m_control.m_notifyPending = 0;
         ShowProgress(false);
-        if (m_options.steps && m_state.Jt >= *m_options.steps && !m_pausedForSteps) {
+        if (m_options.steps && m_state.Jt - m_startJt >= *m_options.steps && !m_pausedForSteps) {
             m_pausedForSteps = true;
             PauseCommand(m_control);
         }
@@ -52,6 +57,7 @@ class BatchHost : public FrameLink {
 
     // Lets the solver go and waits until it has stopped.
     void Run() {
+        m_startJt = m_state.Jt;
         if (m_options.steps && *m_options.steps == 0) {
             m_pausedForSteps = true;  // draw, then wait without a step
         } else {
@@ -85,7 +91,7 @@ class BatchHost : public FrameLink {
         m_lastProgress = now;
         const double Lt = m_state.params.Lt, time = m_state.Time;
         const int steps = m_options.steps.value_or(-1);
-        const double share = steps > 0               ? std::min(100.0, 100.0 * m_state.Jt / steps)
+        const double share = steps > 0 ? std::min(100.0, 100.0 * (m_state.Jt - m_startJt) / steps)
                              : steps == 0 || Lt <= 0 ? 100.0
                                                      : std::min(100.0, 100.0 * time / Lt);
         std::fprintf(m_progress, "\r%5.1f%%  Jt=%d  Time=%.4f%s", share, m_state.Jt.load(), time,
@@ -98,7 +104,10 @@ class BatchHost : public FrameLink {
     const BatchOptions& m_options;
     std::FILE* m_progress;
     const std::function<void()>& m_onPictures;
+    const std::function<void(const FlowState&, double)>& m_onOutput;
+    const Data* m_data = nullptr;
     std::atomic<bool> m_pausedForSteps{false};
+    int m_startJt = 0;  // Jt when the run starts: --steps counts from it
     Clock::time_point m_lastProgress{};
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -115,16 +124,21 @@ std::string Format17g(double value) {
 }
 
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
-                      const std::function<void()>& onPictures) {
+                      const std::function<void()>& onPictures, const RunSnapshot* from,
+                      const std::function<void(const FlowState&, double)>& onOutput) {
     SolverControl control;
-    BatchHost host(state, control, options, progress, onPictures);
+    BatchHost host(state, control, options, progress, onPictures, onOutput);
     BatchOutcome outcome;
     const auto start = Clock::now();
     {
         Data data(state, control, host);
         data.SetThreads(options.threads);
+        host.SetData(&data);
         // As the program starts: Running and RunEvent first, then the thread.
-        state.Reinitialise();
+        if (from)
+            RestoreSnapshot(*from, state, data);
+        else
+            state.Reinitialise();
         host.Run();
         data.Resume();
         host.WaitUntilFinished();
@@ -154,10 +168,9 @@ bool WriteDump(const FlowState& s, double lastDt, std::FILE* out) {
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
-void WriteSummary(const FlowState& s, const BatchOutcome& outcome, std::FILE* out) {
-    // Density and pressure over the fluid cells (the step's cells excluded).
+FluidRanges ComputeFluidRanges(const FlowState& s) {
     // A cell whose density or pressure is not a finite number is counted, not
-    // ranged: the ranges are those of the other cells, or "none".
+    // ranged: the ranges are those of the other cells.
     double rhoMin = std::numeric_limits<double>::infinity(), rhoMax = -rhoMin;
     double pMin = rhoMin, pMax = -rhoMin;
     int cells = 0, nonFinite = 0;
@@ -178,6 +191,13 @@ void WriteSummary(const FlowState& s, const BatchOutcome& outcome, std::FILE* ou
             pMin = std::fmin(pMin, p);
             pMax = std::fmax(pMax, p);
         }
+    return {rhoMin, rhoMax, pMin, pMax, cells, nonFinite};
+}
+
+void WriteSummary(const FlowState& s, const BatchOutcome& outcome, std::FILE* out) {
+    // Density and pressure over the fluid cells (the step's cells excluded),
+    // or "none".
+    const auto [rhoMin, rhoMax, pMin, pMax, cells, nonFinite] = ComputeFluidRanges(s);
     const auto range = [&](double lo, double hi) {
         return nonFinite == cells ? std::string("none")
                                   : "min " + Format17g(lo) + "  max " + Format17g(hi);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "solver/flow_state.h"
+#include "solver/run_snapshot.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -21,14 +22,27 @@ struct BatchOutcome {
 // itself after Lt, or after options.steps steps, or the solver fails. A run
 // whose last step left a state the next step would halt on fails too.
 // `onPictures` runs on the solver thread wherever the program would redraw
-// its pictures. Progress goes to `progress` unless options.quiet.
+// its pictures. Progress goes to `progress` unless options.quiet. With
+// `start` the run goes on from that snapshot instead of the initial state;
+// `onOutput` runs beside `onPictures`, given the state and the last time step.
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
-                      const std::function<void()>& onPictures = {});
+                      const std::function<void()>& onPictures = {},
+                      const RunSnapshot* start = nullptr,
+                      const std::function<void(const FlowState&, double)>& onOutput = {});
 
 // Writes the state as text: "# Jt Time dt", "# <values>", then one line
 // "x y rho rhoU rhoV energy" per cell, x outer, every number with 17
 // significant digits. Returns false when the file cannot be written.
 bool WriteDump(const FlowState& state, double lastDt, std::FILE* out);
+
+// The density and pressure ranges of the fluid cells (the step's cells
+// excluded) and the count of those whose density or pressure is not finite,
+// which the ranges leave out (min > max when every cell is such).
+struct FluidRanges {
+    double rhoMin, rhoMax, pMin, pMax;
+    int cells = 0, nonFinite = 0;
+};
+FluidRanges ComputeFluidRanges(const FlowState& state);
 
 // The end-of-run summary for stdout: the density and pressure ranges of the
 // fluid cells and the count of those whose density or pressure is not finite.

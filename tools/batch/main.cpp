@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_run.h"
 #ifdef AEROSTEP_BATCH_PICTURES
@@ -43,13 +44,15 @@ void RemoveTemporariesOnSignals() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> valueOptions = ExportValueOptions(), flagOptions;
 #ifdef AEROSTEP_BATCH_PICTURES
-    const ParseResult parsed = ParseBatchOptions(args, PictureValueOptions(), PictureFlagOptions());
-#else
-    const ParseResult parsed = ParseBatchOptions(args);
+    for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
+    flagOptions = PictureFlagOptions();
 #endif
+    const ParseResult parsed = ParseBatchOptions(args, valueOptions, flagOptions);
     if (parsed.help) {
         std::fputs(UsageText(), stdout);
+        std::fputs(ExportUsageText(), stdout);
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
@@ -61,8 +64,18 @@ int main(int argc, char** argv) {
     // Every argument and every output place is checked before the run, so
     // that a mistake costs no computing and no file.
     auto state = std::make_unique<FlowState>();
+    ExportOptions exportOptions;
+    if (const std::string e = ParseExportOptions(options.extra, exportOptions); !e.empty())
+        return Error(e, 2);
+    std::unique_ptr<RunSnapshot> start;
+    if (!exportOptions.restore.empty()) {
+        start = std::make_unique<RunSnapshot>();
+        const std::string e = LoadRestore(exportOptions, options, state->params, *start);
+        if (!e.empty()) return Error(e, 2);
+    }
     const std::string error = ApplySettings(options, state->params);
     if (!error.empty()) return Error("--set: " + error, 2);
+    if (start) FinishRestore(options, state->params, *start);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
@@ -82,7 +95,11 @@ int main(int argc, char** argv) {
         if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     }
 #endif
+    // After the pictures' directory, which may have taken an output's name.
+    if (const std::string e = PrepareExportPlaces(exportOptions); !e.empty()) return Error(e, 2);
+    if (const std::string place = dumpPlace(); !place.empty()) return Error(place, 2);
     RemoveTemporariesOnSignals();
+    ExportWriter exports(exportOptions);
 
     std::function<void()> onPictures;
 #ifdef AEROSTEP_BATCH_PICTURES
@@ -97,22 +114,29 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures);
+    const BatchOutcome outcome =
+        RunBatch(options, *state, stderr, onPictures, start.get(), exports.OutputHook());
     if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
+    // The JSON summary, last, with the status the tool ends with.
+    const auto finish = [&](int status, const std::string& failure) {
+        const std::string e = exports.WriteJson(*state, outcome, status, failure);
+        return e.empty() || status != 0 ? status : Error(e, 1);
+    };
+    const auto fail = [&](const std::string& message) { return finish(Error(message, 1), message); };
     // A failed run leaves the files of earlier runs as they are.
-    if (outcome.status != 0) return outcome.status;
+    if (outcome.status != 0) return finish(outcome.status, outcome.message);
 #ifdef AEROSTEP_BATCH_PICTURES
-    if (pictures && (picturesFailed || !pictures->Write(*state)))
-        return Error(pictures->Error(), 1);
+    if (pictures && (picturesFailed || !pictures->Write(*state))) return fail(pictures->Error());
 #endif
     if (!options.dumpFile.empty()) {
         AtomicFile dump;
         if (!dump.Open(options.dumpFile) || !WriteDump(*state, outcome.lastDt, dump.Stream()) ||
             !dump.Commit())
-            return Error("--dump " + QuoteArgument(options.dumpFile) + ": " +
-                             (dump.Error().empty() ? "write failed" : dump.Error()),
-                         1);
+            return fail("--dump " + QuoteArgument(options.dumpFile) + ": " +
+                        (dump.Error().empty() ? "write failed" : dump.Error()));
     }
-    return outcome.status;
+    if (!exports.SeriesError().empty()) return fail(exports.SeriesError());
+    if (const std::string e = exports.WriteFinal(*state, outcome.lastDt); !e.empty()) return fail(e);
+    return finish(outcome.status, {});
 }

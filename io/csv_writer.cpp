@@ -1,0 +1,33 @@
+#include "io/csv_writer.h"
+
+#include "solver/cell_quantities.h"
+
+namespace aerostep::io {
+
+std::string CsvTable(const RunSnapshot& s) {
+    std::string out = "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed\n";
+    const int Nx = s.XLast - 1, Ny = s.YLast - 1;
+    out.reserve(out.size() + std::size_t(Nx) * std::size_t(Ny) * 11 * 24);
+    const double G = s.params.G;
+    const FlowField& f = s.field;
+    for (int i = 0; i < Nx; ++i)
+        for (int j = 0; j < Ny; ++j) {
+            const int k = Idx(i + 2, j + 2);
+            const CellValues c = CellQuantities(G, f.rho[k], f.rhoU[k], f.rhoV[k], f.energy[k]);
+            const double row[] = {(i + 0.5) * s.Dx, (j + 0.5) * s.Dy, c.R, c.Ux, c.Uy, c.P,
+                                  c.E, c.M, c.H, c.S, c.U};
+            for (double v : row) {
+                AppendNumber(out, v);
+                out += ',';
+            }
+            out.back() = '\n';
+        }
+    return out;
+}
+
+std::string WriteCsvFile(const std::string& path, const RunSnapshot& snapshot, Lang lang,
+                         const std::string& name) {
+    return WriteWholeFile(path, CsvTable(snapshot), lang, name);
+}
+
+}  // namespace aerostep::io

@@ -1,0 +1,292 @@
+// The run file: a saved and restored run goes on with the same bits as one
+// that never stopped; the reader refuses every damaged or foreign file with
+// a message naming it and leaves its target as it was; writes are atomic.
+#include "io/run_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+#include "tests/io/run_case.h"
+
+namespace aerostep::io {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SameRun;
+using testing::SolverRun;
+
+std::string Read(const fs::path& path) {
+    std::ostringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class RunFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "run_file_test-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string Path(const char* name) const { return (m_dir / name).string(); }
+    std::string Listing() const {
+        std::string names;
+        for (const auto& e : fs::directory_iterator(m_dir)) names += e.path().filename().string() + " ";
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+// A parameter change made before the save, the same in both runs: live ones
+// act on the next steps, reset-only ones must not (the grid and the gas
+// constants stay those of the last reset).
+struct Edit {
+    const char* what;
+    std::function<void(FlowParams&)> apply;
+};
+
+TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
+    const Edit edits[] = {
+        {"no edit", [](FlowParams&) {}},
+        {"CFL, ViscosityCoef and G edited", [](FlowParams& p) {
+             p.CFL = 0.6;
+             p.ViscosityCoef = 0.5;
+             p.G = 1.41;
+         }},
+        {"CFL 0: the steps keep the last time step", [](FlowParams& p) { p.CFL = 0.0; }},
+        {"grid and inflow edited without a reset", [](FlowParams& p) {
+             p.Nx = 100;
+             p.Lx = 7.0;
+             p.My = 3;
+             p.Uo = 2.0;
+         }},
+    };
+    for (int method : {Godunov, LaxWendroff, Harten})
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(MethodName(method)) + ", " + edit.what);
+            // Straight through: 100 steps, the edit, 100 more.
+            SolverRun straight(method);
+            ASSERT_TRUE(straight.StepTo(100));
+            edit.apply(straight.state->params);
+            ASSERT_TRUE(straight.StepTo(200));
+
+            // Saved after the edit, read back, and continued by a solver that
+            // was busy with another problem, on another team.
+            SolverRun first(method);
+            ASSERT_TRUE(first.StepTo(100));
+            edit.apply(first.state->params);
+            auto saved = std::make_unique<RunSnapshot>();
+            TakeSnapshot(*first.state, first.data, *saved);
+            const std::string path = Path("run.aerostep");
+            ASSERT_EQ(WriteRunFile(path, *saved), "");
+            auto read = std::make_unique<RunSnapshot>();
+            ASSERT_EQ(ReadRunFile(path, *read), "");
+
+            SolverRun other(method == Harten ? Godunov : Harten, 3);
+            other.state->params.Nx = 50;
+            other.state->params.Ny = 20;
+            other.state->Reinitialise();
+            ASSERT_TRUE(other.StepTo(37));
+            RestoreSnapshot(*read, *other.state, other.data);
+            ASSERT_TRUE(other.StepTo(200));
+            EXPECT_TRUE(SameRun(*straight.state, straight.data.m_dt, *other.state,
+                                other.data.m_dt));
+            // The default grid fills the arrays: they are the same throughout.
+            EXPECT_TRUE(testing::SameField(straight.state->field, other.state->field));
+        }
+}
+
+// A small real file whose payload a test may forge.
+class Forged : public RunFile {
+  protected:
+    void SetUp() override {
+        RunFile::SetUp();
+        SolverRun run(Harten);
+        run.state->params.Nx = 6;
+        run.state->params.Ny = 4;
+        run.state->params.Mx = 2;
+        run.state->params.My = 1;
+        run.state->Reinitialise();
+        ASSERT_TRUE(run.StepTo(5));
+        original = std::make_unique<RunSnapshot>();
+        TakeSnapshot(*run.state, run.data, *original);
+        ASSERT_EQ(WriteRunFile(Path("good.run"), *original), "");
+        good = Read(Path("good.run"));
+        headerSize = 0;
+        for (int lines = 0; lines < 3; ++lines) headerSize = good.find('\n', headerSize) + 1;
+    }
+    // The file with payload value `index` (8 bytes each) replaced, checksum
+    // made right again: only the value checks can catch it.
+    std::string WithValue(std::size_t index, std::uint64_t bits) const {
+        std::string f = good;
+        for (int k = 0; k < 8; ++k) f[headerSize + 8 * index + k] = char((bits >> (8 * k)) & 0xff);
+        const std::uint64_t sum = Fnv1a64(f.data() + headerSize, f.size() - headerSize);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+        f.replace(headerSize - 17, 16, hex);
+        return f;
+    }
+    static std::uint64_t Real(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+    std::unique_ptr<RunSnapshot> original;
+    std::string good;
+    std::size_t headerSize = 0;
+};
+
+TEST_F(Forged, AFileReadsBackToTheSameSnapshot) {
+    auto back = std::make_unique<RunSnapshot>();
+    ASSERT_EQ(ReadRunFile(Path("good.run"), *back), "");
+    FlowState a, b;
+    SolverControl control;
+    testing::TestHost host(control);
+    Data da(a, control, host), db(b, control, host);
+    RestoreSnapshot(*original, a, da);
+    RestoreSnapshot(*back, b, db);
+    EXPECT_TRUE(SameRun(a, da.m_dt, b, db.m_dt));
+}
+
+TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
+    // Payload indices: 0 CFL, 5 Nx, 7 Mx, 13 method, 15 grid Nx, 17 grid Mx,
+    // 21 Hmin, 33 InvGm1, 37 Jt, 39 OutIndex, 41 the first cell's rho.
+    const std::string payloadSize = std::to_string(good.size() - headerSize);
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"an empty file", "", "truncated"},
+        {"a text file", "hello, world\n", "not a run file"},
+        {"a cut magic line", good.substr(0, 8), "truncated"},
+        {"a cut header", good.substr(0, headerSize - 5), "truncated"},
+        {"a future format", "AEROSTEP RUN FILE\nformat 2\n" + good.substr(good.find("payload")),
+         "format 2 is newer"},
+        {"format 0", "AEROSTEP RUN FILE\nformat 0\n" + good.substr(good.find("payload")),
+         "unknown format 0"},
+        {"no payload line", "AEROSTEP RUN FILE\nformat 1\nsize 12\n", "no payload line"},
+        {"a cut payload", good.substr(0, good.size() - 3), "truncated"},
+        {"a byte too many", good + "x", "1 unexpected bytes"},
+        {"a changed byte", good.substr(0, good.size() - 1) + char(good.back() ^ 1), "checksum"},
+        {"CFL infinite", WithValue(0, Real(INFINITY)), "CFL: not a finite number"},
+        {"CFL negative", WithValue(0, Real(-1.0)), "CFL: negative"},
+        {"Nx 300", WithValue(5, 300), "Nx: out of range"},
+        {"Mx above Nx", WithValue(7, 241), "Mx: out of range"},
+        {"method 7", WithValue(13, 7), "method: out of range"},
+        {"grid Nx 0", WithValue(15, 0), "grid Nx: out of range"},
+        {"grid Nx huge", WithValue(15, std::uint64_t{1} << 40), "grid Nx: out of range"},
+        {"grid Mx beyond the grid", WithValue(17, 7), "grid Mx: out of range"},
+        {"Hmin wrong", WithValue(21, Real(1.0)), "Hmin"},
+        {"gas constant NaN", WithValue(33, Real(NAN)), "gas constants: not a finite number"},
+        {"Jt negative", WithValue(37, std::uint64_t(-1)), "Jt: out of range"},
+        {"OutIndex 0", WithValue(39, 0), "OutIndex: out of range"},
+        {"a NaN cell", WithValue(41, Real(NAN)), "rho(0, 0): not a finite number"},
+        {"a grid the data does not fit", WithValue(15, 5), "does not match its grid"},
+        {"too large", std::string(1 << 21, 'A'), "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("bad.run");
+        Put(path, c.bytes);
+        auto out = std::make_unique<RunSnapshot>();
+        out->Jt = 4321;
+        out->field.rho[Idx(3, 3)] = 0.25;
+        const std::string error = ReadRunFile(path, *out);
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(out->Jt, 4321);
+        EXPECT_EQ(out->field.rho[Idx(3, 3)], 0.25);
+        EXPECT_EQ(out->params.Nx, ParamValues{}.Nx);
+    }
+    // Files that are not there or not files.
+    RunSnapshot* out = original.get();
+    EXPECT_NE(ReadRunFile(Path("missing.run"), *out).find("cannot open"), std::string::npos);
+    EXPECT_NE(ReadRunFile(m_dir.string(), *out).find("cannot read"), std::string::npos);
+}
+
+TEST_F(Forged, TheDesktopGetsTheMessagesInRussianUnderItsOwnName) {
+    Put(Path("bad.run"), good.substr(0, good.size() - 1) + char(good.back() ^ 1));
+    auto out = std::make_unique<RunSnapshot>();
+    const std::string error = ReadRunFile(Path("bad.run"), *out, Lang::Russian, "bad.run");
+    EXPECT_EQ(error, "Ошибка чтения файла \"bad.run\": контрольная сумма не совпадает: файл "
+                     "поврежден");
+}
+
+TEST_F(Forged, AStateTheReaderWouldRefuseIsNotWritten) {
+    original->field.energy[Idx(4, 2)] = std::numeric_limits<double>::quiet_NaN();
+    const std::string error = WriteRunFile(Path("nan.run"), *original);
+    EXPECT_NE(error.find("cannot be saved: energy(4, 2): not a finite number"), std::string::npos)
+        << error;
+    original->field.energy[Idx(4, 2)] = 1.0;
+    original->params.Ny = 81;
+    EXPECT_NE(WriteRunFile(Path("nan.run"), *original).find("Ny: out of range"), std::string::npos);
+    EXPECT_EQ(Listing(), "good.run ");
+}
+
+TEST_F(Forged, AWriteThatCannotCreateItsFileChangesNothing) {
+    // Root writes into read-only directories, so the places that fail are a
+    // directory that is a file, and a device that is full.
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Path("good.run") + "/x.run", "cannot create a file in its directory"},
+        {Path("missing") + "/x.run", "cannot create a file in its directory"},
+        {m_dir.string(), "is a directory"},
+        {"/dev/full", "write failed"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = WriteRunFile(c.path, *original);
+        EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(Read(Path("good.run")), good);
+    EXPECT_EQ(Listing(), "good.run ");
+}
+
+TEST_F(Forged, ADiskThatFillsUpLeavesTheOldFileAndNoTemporary) {
+    // A file size limit stands in for a full disk: writes past it fail with
+    // EFBIG, for root too. The write runs in a child, which the limit binds.
+    auto big = std::make_unique<RunSnapshot>();
+    SolverRun run(LaxWendroff);
+    TakeSnapshot(*run.state, run.data, *big);
+    const std::string path = Path("good.run");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error = WriteRunFile(path, *big);
+        const bool named = error.rfind(path + ": ", 0) == 0 &&
+                           error.find("write failed") != std::string::npos;
+        ::_exit(named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the write did not fail with a message naming the file";
+    EXPECT_EQ(Read(path), good);
+    EXPECT_EQ(Listing(), "good.run ");
+}
+
+}  // namespace
+}  // namespace aerostep::io

@@ -1,0 +1,156 @@
+#include "tools/batch/batch_export.h"
+
+#include <filesystem>
+
+#include "io/csv_writer.h"
+#include "io/json_summary.h"
+#include "io/run_file.h"
+#include "platform/atomic_file.h"
+
+namespace aerostep::batch {
+
+std::vector<std::string> ExportValueOptions() {
+    return {"--save", "--restore", "--vtk", "--vtk-every", "--csv", "--json"};
+}
+
+const char* ExportUsageText() {
+    return "  --save FILE     write the run file (the complete state) into FILE at the end\n"
+           "  --restore FILE  start from the run file FILE instead of the initial state;\n"
+           "                  --set may change CFL Lt Nout ViscosityCoef only, --method the\n"
+           "                  scheme; --steps counts the steps from there\n"
+           "  --vtk FILE      write the final state as VTK image data (.vti) into FILE\n"
+           "  --vtk-every DIR write a VTK series into DIR (created if missing) at every\n"
+           "                  output instant, flow-Jt<Jt>.vti and the collection flow.pvd\n"
+           "  --csv FILE      write the final state's interior cells as CSV into FILE\n"
+           "  --json FILE     write the summary as JSON into FILE, also after a failure\n";
+}
+
+std::string ParseExportOptions(const std::vector<std::pair<std::string, std::string>>& extra,
+                               ExportOptions& out) {
+    ExportOptions o;
+    for (const auto& [name, value] : extra) {
+        std::string* target = name == "--save"        ? &o.save
+                              : name == "--restore"   ? &o.restore
+                              : name == "--vtk"       ? &o.vtk
+                              : name == "--vtk-every" ? &o.vtkEvery
+                              : name == "--csv"       ? &o.csv
+                              : name == "--json"      ? &o.json
+                                                      : nullptr;
+        if (!target) continue;
+        if (value.empty())
+            return name + (name == "--vtk-every" ? " needs a directory" : " needs a file name");
+        *target = value;
+    }
+    out = std::move(o);
+    return {};
+}
+
+bool IsResetOnlyParameter(const std::string& name) {
+    for (const char* n : {"Lx", "Ly", "Nx", "Ny", "Mx", "My", "Uo", "Po", "Ro", "G"})
+        if (name == n) return true;
+    return false;
+}
+
+std::string LoadRestore(const ExportOptions& exports, const BatchOptions& options,
+                        FlowParams& params, RunSnapshot& start) {
+    for (const auto& [name, value] : options.sets)
+        if (IsResetOnlyParameter(name))
+            return "--set " + name +
+                   ": acts only through a reset, which --restore skips (it may change CFL Lt "
+                   "Nout ViscosityCoef)";
+    const std::string error =
+        io::ReadRunFile(exports.restore, start, io::Lang::English,
+                        "--restore " + QuoteArgument(exports.restore));
+    if (!error.empty()) return error;
+    StoreParams(start.params, params);
+    return {};
+}
+
+void FinishRestore(const BatchOptions& options, const FlowParams& params, RunSnapshot& start) {
+    const int method = start.params.method;
+    start.params = LoadParams(params);
+    if (!options.methodGiven) start.params.method = method;
+}
+
+std::string PrepareExportPlaces(const ExportOptions& o) {
+    if (!o.vtkEvery.empty()) {
+        const std::string quoted = "--vtk-every " + QuoteArgument(o.vtkEvery);
+        std::error_code ec;
+        std::filesystem::create_directories(o.vtkEvery, ec);
+        if (ec) return quoted + ": cannot create the directory: " + ec.message();
+        if (!std::filesystem::is_directory(o.vtkEvery, ec)) return quoted + ": not a directory";
+        const io::VtkSeries series(o.vtkEvery);
+        if (std::string e = CheckAtomicFilePlace(series.CollectionPath()); !e.empty())
+            return quoted + ": " + e;
+    }
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--save", &o.save}, {"--vtk", &o.vtk}, {"--csv", &o.csv}, {"--json", &o.json}};
+    for (const auto& [option, path] : files) {
+        if (path->empty()) continue;
+        if (std::string e = CheckAtomicFilePlace(*path); !e.empty())
+            return std::string(option) + " " + QuoteArgument(*path) + ": " + e;
+    }
+    return {};
+}
+
+ExportWriter::ExportWriter(ExportOptions options)
+    : m_options(std::move(options)), m_snapshot(std::make_unique<RunSnapshot>()) {
+    if (!m_options.vtkEvery.empty()) m_series = std::make_unique<io::VtkSeries>(m_options.vtkEvery);
+}
+
+std::function<void(const FlowState&, double)> ExportWriter::OutputHook() {
+    if (!m_series) return {};
+    return [this](const FlowState& state, double dt) {
+        if (!m_seriesError.empty()) return;
+        TakeSnapshot(state, dt, *m_snapshot);
+        if (std::string e = m_series->Add(*m_snapshot); !e.empty())
+            m_seriesError = "--vtk-every " + QuoteArgument(m_options.vtkEvery) + ": " + e;
+    };
+}
+
+std::string ExportWriter::WriteFinal(const FlowState& state, double lastDt) {
+    if (m_options.save.empty() && m_options.vtk.empty() && m_options.csv.empty()) return {};
+    TakeSnapshot(state, lastDt, *m_snapshot);
+    const auto name = [](const char* option, const std::string& path) {
+        return std::string(option) + " " + QuoteArgument(path);
+    };
+    if (!m_options.save.empty())
+        if (std::string e = io::WriteRunFile(m_options.save, *m_snapshot, io::Lang::English,
+                                             name("--save", m_options.save));
+            !e.empty())
+            return e;
+    if (!m_options.vtk.empty())
+        if (std::string e = io::WriteVtkFile(m_options.vtk, *m_snapshot, io::Lang::English,
+                                             name("--vtk", m_options.vtk));
+            !e.empty())
+            return e;
+    if (!m_options.csv.empty())
+        if (std::string e = io::WriteCsvFile(m_options.csv, *m_snapshot, io::Lang::English,
+                                             name("--csv", m_options.csv));
+            !e.empty())
+            return e;
+    return {};
+}
+
+std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome,
+                                    int status, const std::string& failure) {
+    if (m_options.json.empty()) return {};
+    io::RunSummary s;
+    s.params = LoadParams(state.params);
+    s.Jt = state.Jt;
+    s.Time = state.Time;
+    s.dt = outcome.lastDt;
+    s.seconds = outcome.seconds;
+    const FluidRanges r = ComputeFluidRanges(state);
+    const bool any = r.nonFinite < r.cells;
+    s.density = {any, r.rhoMin, r.rhoMax};
+    s.pressure = {any, r.pMin, r.pMax};
+    s.fluidCells = r.cells;
+    s.nonFiniteCells = r.nonFinite;
+    s.status = status;
+    s.failure = failure;
+    return io::WriteJsonSummary(m_options.json, s, io::Lang::English,
+                                "--json " + QuoteArgument(m_options.json));
+}
+
+}  // namespace aerostep::batch

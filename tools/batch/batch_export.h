@@ -1,0 +1,73 @@
+#pragma once
+
+// Files of aerostep-batch besides the dump and the pictures: the run file
+// (--save, --restore), VTK (--vtk, --vtk-every), CSV (--csv) and the JSON
+// summary (--json).
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "io/vtk_writer.h"
+#include "solver/run_snapshot.h"
+#include "tools/batch/batch_options.h"
+#include "tools/batch/batch_run.h"
+
+namespace aerostep::batch {
+
+struct ExportOptions {
+    std::string save, restore, vtk, vtkEvery, csv, json;  // empty: not asked for
+};
+
+// The options for ParseBatchOptions, each with a value.
+std::vector<std::string> ExportValueOptions();
+const char* ExportUsageText();
+
+// Reads the options passed on by ParseBatchOptions. Returns an error text
+// naming the argument, or "".
+std::string ParseExportOptions(const std::vector<std::pair<std::string, std::string>>& extra,
+                               ExportOptions& out);
+
+// The parameters that act only through a reset, which a restored run does
+// not take: --set may not change them with --restore.
+bool IsResetOnlyParameter(const std::string& name);
+
+// With --restore: reads the run file into `start` and its parameters into
+// `params`, and refuses a --set of a reset-only parameter. Returns an error
+// text naming the argument, or "". ApplySettings then applies --set and
+// --method; FinishRestore keeps the file's scheme unless --method was given
+// and takes the parameters into the snapshot.
+std::string LoadRestore(const ExportOptions& exports, const BatchOptions& options,
+                        FlowParams& params, RunSnapshot& start);
+void FinishRestore(const BatchOptions& options, const FlowParams& params, RunSnapshot& start);
+
+// Checks every output place before the run; creates the --vtk-every
+// directory if it is missing. Returns an error text naming the argument, or "".
+std::string PrepareExportPlaces(const ExportOptions& exports);
+
+// Writes the files of a run.
+class ExportWriter {
+  public:
+    explicit ExportWriter(ExportOptions options);
+
+    // For --vtk-every: the hook of RunBatch at each output instant (solver
+    // thread), empty without it.
+    std::function<void(const FlowState&, double)> OutputHook();
+    // The first failure of the series, "" when none.
+    const std::string& SeriesError() const { return m_seriesError; }
+    // After a run that did not fail: --save, --vtk and --csv. Returns an
+    // error text naming the argument, or "".
+    std::string WriteFinal(const FlowState& state, double lastDt);
+    // --json, whatever the run's outcome: `status` and `failure` as the tool
+    // exits. Returns an error text naming the argument, or "".
+    std::string WriteJson(const FlowState& state, const BatchOutcome& outcome, int status,
+                          const std::string& failure);
+
+  private:
+    ExportOptions m_options;
+    std::unique_ptr<io::VtkSeries> m_series;
+    std::unique_ptr<RunSnapshot> m_snapshot;  // reused, never allocated in a step
+    std::string m_seriesError;
+};
+
+}  // namespace aerostep::batch
