@@ -34,6 +34,11 @@ def Sweep(*args, **kwargs):
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, **kwargs)
 
 
+def Collect(*args):
+    return subprocess.run([sys.executable, SWEEP, "collect"] + list(args),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+
+
 def BatchHasJson():
     r = subprocess.run([BATCH, "--help"], capture_output=True, text=True)
     return "--json" in r.stdout
@@ -43,7 +48,9 @@ def BatchHasJson():
 # default problem at a tenth of its cells.
 COARSE = ["--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5", "--set", "My=2"]
 # Twelve cases: three schemes, two Courant numbers, two inflow speeds.
-TWELVE = ["--method", "godunov,harten,lax-wendroff", "CFL=0.4:0.8:0.4", "Uo=2,3"]
+# Godunov's, the longest, come last, so that a kill after the first few
+# finds most of the study still to do.
+TWELVE = ["--method", "lax-wendroff,harten,godunov", "CFL=0.4:0.6:0.2", "Uo=2,3"]
 
 
 def Summaries(root):
@@ -275,7 +282,7 @@ class SweepRuns(unittest.TestCase):
         r = Sweep("--method", "godunov,harten", "Uo=-1,2", *COARSE, "--steps", "20",
                   "--out", out)
         self.assertEqual(r.returncode, 3, r.stderr)
-        r = Sweep("collect", out)
+        r = Collect(out)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(out, "results.csv")) as f:
             rows = {row["case"]: row for row in csv.DictReader(f)}
@@ -293,8 +300,8 @@ class SweepRuns(unittest.TestCase):
                 if name.endswith("=-1"):
                     self.assertEqual((row["status"], row["exit"]), ("failed", "3"))
                     self.assertTrue(row["message"], "a failed case without its message")
-                    self.assertEqual(row["message"], summary["failure"])
-                    self.assertIn(f"{name}: {row['message']}", r.stdout)
+                    self.assertEqual(row["message"], summary["failure"].strip())
+                    self.assertIn(f"{name}: {row['message'].splitlines()[0]}\n", r.stdout)
                 else:
                     self.assertEqual((row["status"], row["exit"], row["message"]),
                                      ("done", "0", ""))
@@ -306,20 +313,18 @@ class SweepRuns(unittest.TestCase):
         failed = os.path.join(out, "godunov_Uo=-1")
         message = rows["godunov_Uo=-1"]["message"]
         os.remove(os.path.join(failed, "summary.json"))
-        r = Sweep("collect", out, "--csv", os.path.join(self.dir, "again.csv"))
+        r = Collect(out, "--csv", os.path.join(self.dir, "again.csv"))
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(self.dir, "again.csv")) as f:
             row = next(row for row in csv.DictReader(f) if row["case"] == "godunov_Uo=-1")
         self.assertEqual((row["status"], row["exit"], row["steps"]), ("failed", "3", ""))
-        with open(os.path.join(failed, "stderr.txt")) as f:
-            self.assertIn(row["message"], f.read())
-        self.assertIn(message.split(":")[0], row["message"])
+        self.assertEqual(row["message"], message, "stderr holds the failure message alone")
 
     def test_collect_names_cases_that_have_not_run(self):
         out = os.path.join(self.dir, "slurm-not-run")
         r = Sweep("Uo=2,3", *COARSE, "--out", out, "--engine", "slurm")
         self.assertEqual(r.returncode, 0, r.stderr)
-        r = Sweep("collect", out)
+        r = Collect(out)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("2 cases (2 not run)", r.stdout)
 
@@ -364,10 +369,10 @@ class SweepSlurm(unittest.TestCase):
         for _ in range(2):  # the second time the case has ended: nothing runs
             r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertEqual(EndedCases(self.out), ["harten_CFL=0.8_Uo=2"])
+            self.assertEqual(EndedCases(self.out), ["harten_CFL=0.6_Uo=2"])
             if _ == 0:
-                stamp = os.stat(os.path.join(self.out, "harten_CFL=0.8_Uo=2", "summary.json"))
-        self.assertEqual(os.stat(os.path.join(self.out, "harten_CFL=0.8_Uo=2",
+                stamp = os.stat(os.path.join(self.out, "harten_CFL=0.6_Uo=2", "summary.json"))
+        self.assertEqual(os.stat(os.path.join(self.out, "harten_CFL=0.6_Uo=2",
                                               "summary.json")).st_mtime_ns, stamp.st_mtime_ns)
         env["SLURM_ARRAY_TASK_ID"] = "13"
         r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)

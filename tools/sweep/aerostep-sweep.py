@@ -774,13 +774,12 @@ RESULT_FIELDS = [
 ]
 
 
-def LastLine(path):
+def ReadText(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
-            lines = [l.strip() for l in f.read().splitlines() if l.strip()]
+            return f.read().strip()
     except OSError:
         return ""
-    return lines[-1] if lines else ""
 
 
 def CollectRow(caseDir):
@@ -800,7 +799,7 @@ def CollectRow(caseDir):
             row[key] = v if isinstance(v, (int, float)) and not isinstance(v, bool) else ""
     message = ""
     if isinstance(summary, dict) and isinstance(summary.get("failure"), str):
-        message = summary["failure"]
+        message = summary["failure"].strip()
     if status is None:
         row["status"] = "not run" if not os.path.exists(os.path.join(caseDir, CASE_STDERR)) \
             else "interrupted"
@@ -809,7 +808,8 @@ def CollectRow(caseDir):
     else:
         row["status"] = "failed" if status == 3 else f"error {status}"
         if not message:
-            message = LastLine(os.path.join(caseDir, CASE_STDERR)) or f"exit status {status}"
+            # With --quiet, aerostep-batch writes nothing but its errors there.
+            message = ReadText(os.path.join(caseDir, CASE_STDERR)) or f"exit status {status}"
     row["exit"] = "" if status is None else status
     row["message"] = message
     return row
@@ -879,7 +879,7 @@ def Collect(args):
         print("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip())
     for r in rows:
         if r["message"]:
-            print(f"{r['case']}: {r['message']}")
+            print(f"{r['case']}: {r['message'].splitlines()[0]}")
     counts = {}
     for r in rows:
         counts[r["status"]] = counts.get(r["status"], 0) + 1
