@@ -320,6 +320,25 @@ class SweepRuns(unittest.TestCase):
         self.assertEqual((row["status"], row["exit"], row["steps"]), ("failed", "3", ""))
         self.assertEqual(row["message"], message, "stderr holds the failure message alone")
 
+    def test_each_case_writes_the_outputs_asked_for_in_its_directory(self):
+        out = os.path.join(self.dir, "outputs")
+        files = {"--save": "run.aerostep", "--vtk": "flow.vti", "--csv": "cells.csv",
+                 "--dump": "dump.txt", "--png": "pictures"}
+        help = subprocess.run([BATCH, "--help"], capture_output=True, text=True).stdout.split()
+        asked = [option for option in files if option in help]
+        r = Sweep("Uo=2,3", *COARSE, "--set", "CFL=0.4", "--steps", "5", "--out", out, *asked)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for case in ("lax-wendroff_Uo=2", "lax-wendroff_Uo=3"):
+            present = set(os.listdir(os.path.join(out, case)))
+            for option in files:
+                self.assertEqual(files[option] in present, option in asked, f"{case}: {option}")
+        if "--png" in asked:
+            self.assertTrue(os.listdir(os.path.join(out, case, "pictures")))
+        else:  # a tool built without the Qt parts: the study is refused
+            r = Sweep("Uo=2", "--png", "--out", os.path.join(self.dir, "no-png"))
+            self.assertEqual(r.returncode, 2)
+            self.assertIn("has no --png option", r.stderr)
+
     def test_collect_names_cases_that_have_not_run(self):
         out = os.path.join(self.dir, "slurm-not-run")
         r = Sweep("Uo=2,3", *COARSE, "--out", out, "--engine", "slurm")

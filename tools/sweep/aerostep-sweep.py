@@ -477,6 +477,17 @@ def FindBatch(given):
     return os.path.abspath(path)
 
 
+def CheckOutputs(batch, study):
+    """The options the cases need, as aerostep-batch's help lists them."""
+    r = subprocess.run([batch, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, errors="replace")
+    words = set(r.stdout.split())
+    for option in ["--json"] + [OUTPUTS[key][0] for key in study.outputs]:
+        if option not in words:
+            return f"{Quote(batch)} has no {option} option"
+    return None
+
+
 def CheckCases(batch, study, cases):
     """Each case's settings as aerostep-batch judges them, with no step run
     and no file written; the first bad case's message, or None."""
@@ -593,8 +604,9 @@ def RunLocal(o, root, cases):
                                 stdin=subprocess.DEVNULL).returncode
         if status < 0:  # the case was ended by a signal: so is the study
             return EXIT_ENGINE
-        Note(f"[{c.index}/{len(cases)}] {c.name}: status {status}, "
-             f"{time.monotonic() - start:.2f} s")
+        ended = "done" if status == 0 else "failed" if status == EXIT_CASE_FAILED else \
+            f"error, status {status}"
+        Note(f"[{c.index}/{len(cases)}] {c.name}: {ended}, {time.monotonic() - start:.2f} s")
     return 0
 
 
@@ -724,7 +736,7 @@ def RunStudy(args):
             return 0
         if o.hosts and not os.path.isfile(o.hosts):
             raise StudyError(f"--hosts {Quote(o.hosts)}: no such file")
-        message = CheckCases(batch, o.study, cases)
+        message = CheckOutputs(batch, o.study) or CheckCases(batch, o.study, cases)
         if message:
             raise StudyError(message)
         root = PrepareDirectory(o, batch, cases, threads)
