@@ -179,18 +179,22 @@ class SweepExpansion(unittest.TestCase):
 
     def test_the_cases_together_fill_the_cores_and_no_more(self):
         cores = self.sweep.CoreCount()
+        many = f"Uo=1:{4 * cores}:1"  # four cases a core
         cases = [
-            # engine arguments, threads of each case
-            (["--engine", "local"], cores),
-            (["--engine", "parallel"], 1),
-            (["--engine", "parallel", "--jobs", "2"], max(1, cores // 2)),
-            (["--engine", "parallel", "--jobs", str(3 * cores)], 1),
-            (["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
-            (["--engine", "slurm", "--cpus-per-task", "4"], 4),
+            # study, engine arguments, threads of each case
+            ("Uo=2,3", ["--engine", "local"], cores),
+            (many, ["--engine", "parallel"], 1),  # a job per core
+            ("Uo=2", ["--engine", "parallel"], cores),  # one job, every core
+            ("Uo=2,3", ["--engine", "parallel", "--jobs", "2"], max(1, cores // 2)),
+            ("Uo=2,3", ["--engine", "parallel", "--jobs", str(3 * cores)], 1),
+            ("Uo=2,3", ["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
+            ("Uo=2,3", ["--engine", "slurm", "--cpus-per-task", "4"], 4),
         ]
-        for args, threads in cases:
-            with self.subTest(args=args):
-                r = Sweep("Uo=2,3", "--dry-run", *args)
+        if cores >= 4:  # fewer cases than four a core: two threads or more a case
+            cases.append((f"Uo=1:{2 * cores}:1", ["--engine", "parallel"], 2))
+        for study, args, threads in cases:
+            with self.subTest(study=study, args=args):
+                r = Sweep(study, "--dry-run", *args)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 for line in r.stdout.splitlines():
                     words = line.split()

@@ -78,8 +78,10 @@ from a study file and/or the command line (the command line wins).
 Engines:
   --engine E          local (default: one case after another), parallel (GNU
                       parallel) or slurm (a job array script)
-  --jobs N            cases at once (parallel: default the cores; slurm: the
-                      array's limit of running tasks)
+  --jobs N            cases at once (parallel: default the cores, or half of
+                      them when the study has fewer than 4 cases a core, and
+                      no more than the cases; slurm: the array's limit of
+                      running tasks)
   --threads N         solver threads per case (default: the cores / jobs,
                       at least 1; slurm: --cpus-per-task)
   --resume            finish an interrupted study in DIR: the cases that
@@ -441,6 +443,15 @@ def CoreCount():
         return os.cpu_count() or 1
 
 
+def DefaultJobs(cases, cores):
+    """GNU parallel's jobs when --jobs is not given. A case on one thread
+    computes most per core, but a study ends with its longest case: with few
+    cases a core, two threads a case halve that tail for a small loss in the
+    rest. No more jobs than cases, each case then taking more threads."""
+    jobs = cores if cases >= 4 * cores else max(1, cores // 2)
+    return max(1, min(cases, jobs))
+
+
 def BatchArguments(study, case, threads, caseDir=None):
     """The aerostep-batch arguments of one case; with caseDir, its outputs
     too (file names inside the case directory)."""
@@ -722,7 +733,7 @@ def RunStudy(args):
         if o.engine == "local":
             jobs = 1
         elif o.engine == "parallel":
-            jobs = o.jobs or cores
+            jobs = o.jobs or DefaultJobs(len(cases), cores)
         else:
             jobs = o.jobs
         if o.engine == "slurm":
