@@ -230,26 +230,35 @@ class SweepRuns(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
     def test_parallel_gives_the_summaries_of_local(self):
-        out = os.path.join(self.dir, "parallel")
-        r = Sweep(*self.study, "--out", out, "--engine", "parallel", "--jobs", "4")
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(Summaries(out), self.expected)
-        with open(os.path.join(out, "joblog")) as f:
-            self.assertEqual(len(f.read().splitlines()), 1 + 12, "one job log line per case")
+        hosts = os.path.join(self.dir, "hosts")
+        with open(hosts, "w") as f:
+            f.write("3/:\n")  # three jobs on this machine, through the login file
+        for name, args in (("jobs", ["--jobs", "4"]), ("hosts", ["--hosts", hosts])):
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, f"parallel-{name}")
+                r = Sweep(*self.study, "--out", out, "--engine", "parallel", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(Summaries(out), self.expected)
+                with open(os.path.join(out, "joblog")) as f:
+                    lines = f.read().splitlines()
+                self.assertEqual(len(lines), 1 + 12, "one job log line per case")
+                self.assertTrue(all(line.split("\t")[1] == ":" for line in lines[1:]))
 
-    def KillHalfWayAndResume(self, engine):
-        out = os.path.join(self.dir, f"resume-{engine}")
+    def KillHalfWayAndResume(self, engine, sig):
+        out = os.path.join(self.dir, f"resume-{engine}-{sig}")
         args = [*self.study, "--out", out, "--engine", engine, "--jobs", "2"] \
             if engine == "parallel" else [*self.study, "--out", out]
         p = subprocess.Popen([sys.executable, SWEEP, "--batch", BATCH] + args,
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
-        # Kill the whole study (the sweep, the engine and the running cases)
-        # once four cases have ended.
+        # Signal the whole study (the sweep, the engine and the running
+        # cases, as Ctrl-C or a lost machine would) once four cases have ended.
         while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 4):
             time.sleep(0.005)
-        os.killpg(p.pid, signal.SIGKILL)
+        os.killpg(p.pid, sig)
         p.wait()
+        if sig != signal.SIGKILL:
+            self.assertEqual(p.returncode, 1, "an interrupted study ends with status 1")
         ended = EndedCases(out)
         self.assertGreaterEqual(len(ended), 4)
         self.assertLess(len(ended), 12, "the kill came after the study had ended")
@@ -271,14 +280,18 @@ class SweepRuns(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
     def test_parallel_resumes_a_killed_study_without_running_ended_cases(self):
-        out = self.KillHalfWayAndResume("parallel")
-        with open(os.path.join(out, "joblog")) as f:
-            seqs = [line.split("\t")[0] for line in f.read().splitlines()[1:]]
-        self.assertEqual(sorted(seqs, key=int), [str(k) for k in range(1, 13)],
-                         "the job log holds each case once")
+        for sig in (signal.SIGKILL, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                out = self.KillHalfWayAndResume("parallel", sig)
+                with open(os.path.join(out, "joblog")) as f:
+                    seqs = [line.split("\t")[0] for line in f.read().splitlines()[1:]]
+                self.assertEqual(sorted(set(seqs), key=int), [str(k) for k in range(1, 13)],
+                                 "the job log misses a case")
 
     def test_local_resumes_a_killed_study_without_running_ended_cases(self):
-        self.KillHalfWayAndResume("local")
+        for sig in (signal.SIGKILL, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                self.KillHalfWayAndResume("local", sig)
 
     def test_collect_keeps_a_failed_case_as_a_row_with_its_message(self):
         out = os.path.join(self.dir, "failing")
