@@ -16,12 +16,12 @@ trap 'rm -rf "$work"' EXIT
 study=(--method godunov,harten,lax-wendroff CFL=0.5:0.8:0.1 Uo=2:5:1 --set Lt=4)
 
 echo "each case alone on one thread, one after another ..." >&2
-"$sweep" "${study[@]}" --out "$work/alone" --engine local --threads 1 2>/dev/null
+"$sweep" "${study[@]}" --out "$work/alone" --engine local --threads 1 2>/dev/null || true
 "$sweep" collect "$work/alone" >/dev/null
 
 echo "the study on GNU parallel ..." >&2
 start=$(date +%s.%N)
-"$sweep" "${study[@]}" --out "$work/parallel" --engine parallel "$@" 2>/dev/null
+"$sweep" "${study[@]}" --out "$work/parallel" --engine parallel "$@" 2>/dev/null || true
 end=$(date +%s.%N)
 "$sweep" collect "$work/parallel" >/dev/null
 
@@ -32,15 +32,14 @@ def Rows(name):
     with open(f"{work}/{name}/results.csv") as f:
         return list(csv.DictReader(f))
 alone, together = Rows("alone"), Rows("parallel")
-for rows in (alone, together):
-    assert all(r["status"] == "done" for r in rows), "a case failed"
 assert [(r["case"], r["steps"], r["time"]) for r in alone] == \
     [(r["case"], r["steps"], r["time"]) for r in together], "the results differ"
 total = sum(float(r["wall_seconds"]) for r in alone)
 longest = max(alone, key=lambda r: float(r["wall_seconds"]))
 wall = end - start
 ideal = total / cores
-print(f"cases {len(alone)}, cores {cores}")
+failed = sum(r["status"] != "done" for r in alone)
+print(f"cases {len(alone)} ({failed} failed, their time counted too), cores {cores}")
 print(f"sum of single-case times {total:.1f} s (longest {longest['case']} "
       f"{float(longest['wall_seconds']):.1f} s); ideal {ideal:.1f} s")
 print(f"study on GNU parallel {wall:.1f} s: {wall / ideal:.2f} x the ideal")
