@@ -120,8 +120,12 @@ class SweepExpansion(unittest.TestCase):
             (["--set", "CFL=0.5", "CFL=0.4,0.6"], "both swept and fixed"),
             (["--steps", "-1"], "not a number of steps"),
             (["--engine", "pbs"], "unknown"),
+            (["--jobs", "0"], "--jobs '0': expected 1 or more"),
+            (["--jobs", "1_0"], "expected a whole number"),
             (["--bogus"], "unknown argument '--bogus'"),
             (["CFL=0:1:0.001"], "1001 cases, more than 1000: --yes"),
+            (["CFL=0:1:1e-12"], "more than 1000000 values"),
+            (["Lt=1e999999999"], "out of range"),
             (["Uo=1:3:1", "--max-cases", "2"], "3 cases, more than 2"),
             (["Nx=200:300:100"], "Nx must lie in 1 ... 240"),  # aerostep-batch's own check
             (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
@@ -145,6 +149,8 @@ class SweepExpansion(unittest.TestCase):
             ('{"methods": ["godunov", "godunov"]}', "comes twice"),
             ('{"outputs": ["gif"]}', "unknown output 'gif'"),
             ('[1, 2]', "expected a JSON object"),
+            ('{"outputs": [{}]}', "unknown output '{}'"),
+            ('[' * 100000, "not JSON"),
         ]
         for text, mention in cases:
             with self.subTest(text=text):

@@ -124,6 +124,9 @@ def ParseDecimal(text, where):
             raise StudyError(f"{where}: {Quote(text)} is not a number") from None
     if not value.is_finite():
         raise StudyError(f"{where}: {Quote(text)} is not a finite number")
+    # Beyond a double's range (and before its digits are written out).
+    if value != 0 and not -330 < value.adjusted() < 309:
+        raise StudyError(f"{where}: {Quote(text)} is out of range")
     return value
 
 
@@ -136,6 +139,9 @@ def FormatValue(value):
 # Values closer to the stop than this share of the step still belong to the
 # range, so that a stop reached up to rounding is included.
 RANGE_TOLERANCE = Decimal("1e-9")
+# No range is expanded beyond this many values (the case limit refuses far
+# fewer; this keeps a mistyped step from filling the memory first).
+MAX_RANGE_VALUES = 1000000
 
 
 def ExpandRange(name, text):
@@ -150,7 +156,10 @@ def ExpandRange(name, text):
     if (stop - start) * step < 0:
         raise StudyError(f"{where}: empty range: a step of {FormatValue(step)} never goes from "
                          f"{FormatValue(start)} to {FormatValue(stop)}")
-    count = int(((stop - start) / step + RANGE_TOLERANCE).to_integral_value(decimal.ROUND_FLOOR))
+    count = ((stop - start) / step + RANGE_TOLERANCE).to_integral_value(decimal.ROUND_FLOOR)
+    if count >= MAX_RANGE_VALUES:
+        raise StudyError(f"{where}: more than {MAX_RANGE_VALUES} values")
+    count = int(count)
     return [start + k * step for k in range(count + 1)]
 
 
@@ -237,7 +246,7 @@ def ParseOutputs(value, where):
     if not isinstance(value, list):
         raise StudyError(f"{where}: a list of {', '.join(OUTPUTS)}")
     for o in value:
-        if o not in OUTPUTS:
+        if not isinstance(o, str) or o not in OUTPUTS:
             raise StudyError(f"{where}: unknown output {Quote(o)} ({', '.join(OUTPUTS)})")
     return list(dict.fromkeys(value))
 
@@ -248,7 +257,7 @@ def ReadStudyFile(path, study):
             data = json.load(f, parse_float=Decimal, parse_int=Decimal)
     except OSError as e:
         raise StudyError(f"study file {Quote(path)}: {e.strerror}") from None
-    except (ValueError, UnicodeDecodeError) as e:
+    except (ValueError, RecursionError) as e:  # UnicodeDecodeError is a ValueError
         raise StudyError(f"study file {Quote(path)}: not JSON ({e})") from None
     if not isinstance(data, dict):
         raise StudyError(f"study file {Quote(path)}: expected a JSON object")
@@ -296,10 +305,9 @@ class Options:
 
 
 def PositiveInt(text, option, lo=1):
-    try:
-        v = int(text, 10)
-    except ValueError:
-        raise StudyError(f"{option} {Quote(text)}: expected a whole number") from None
+    if not (text.isascii() and text.isdigit()):
+        raise StudyError(f"{option} {Quote(text)}: expected a whole number")
+    v = int(text)
     if v < lo:
         raise StudyError(f"{option} {Quote(text)}: expected {lo} or more")
     return v
@@ -424,6 +432,10 @@ class Case:
         self.method = method
         self.values = values        # list of (name, value text), swept parameters only
         self.name = "_".join([method] + [f"{n}={v}" for n, v in values])
+
+
+# A directory name's limit on common file systems is 255 bytes.
+MAX_CASE_NAME = 255
 
 
 def ExpandCases(study):
@@ -725,6 +737,10 @@ def RunStudy(args):
         return 0
     try:
         cases = ExpandCases(o.study)
+        longest = max(cases, key=lambda c: len(c.name))
+        if len(longest.name) > MAX_CASE_NAME:
+            raise StudyError(f"case {longest.name[:40]}...: a directory name of more than "
+                             f"{MAX_CASE_NAME} characters; fewer or shorter values")
         if len(cases) > o.max_cases and not o.yes:
             raise StudyError(f"{len(cases)} cases, more than {o.max_cases}: --yes runs them "
                              "(--max-cases sets the limit)")
