@@ -11,6 +11,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -422,20 +423,147 @@ class SweepSlurm(unittest.TestCase):
         self.assertIn("no case 13", r.stderr)
 
     def test_submit_without_slurm_says_so(self):
-        if shutil.which("sbatch"):
-            self.skipTest("sbatch is installed: a submission would reach a real cluster")
         r = Sweep("Uo=2,3", *COARSE, "--out", os.path.join(self.dir, "submitted"),
-                  "--engine", "slurm", "--submit")
+                  "--engine", "slurm", "--submit", env=dict(os.environ, PATH="/nonexistent"))
         self.assertEqual(r.returncode, 1)
         self.assertIn("sbatch not found", r.stderr)
 
+    @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
     def test_real_array_on_a_single_node_slurm(self):
-        missing = [p for p in ("slurmctld", "slurmd", "munged", "sbatch") if not shutil.which(p)]
+        cluster = OneNodeSlurm(self.dir)
+        self.addCleanup(cluster.Stop)
+        reason = cluster.Start()
+        if reason:
+            self.skipTest("no single-node Slurm (Debian slurmctld, slurmd, munge) here: " +
+                          reason + "; the submitted array job is not run")
+        study = ["--method", "godunov,harten", "Uo=2,3", *COARSE, "--steps", "20"]
+        local = os.path.join(self.dir, "local")
+        r = Sweep(*study, "--out", local)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = os.path.join(self.dir, "submitted")
+        r = Sweep(*study, "--out", out, "--engine", "slurm", "--partition", cluster.partition,
+                  "--time", "00:05:00", "--submit", env=cluster.env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Submitted batch job", r.stdout)
+        deadline = time.monotonic() + 120
+        while len(EndedCases(out)) < 4 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(len(EndedCases(out)), 4, cluster.Log())
+        self.assertEqual(Summaries(out), Summaries(local))
+        self.assertEqual(len([n for n in os.listdir(out) if n.startswith("slurm-")]), 4,
+                         "one output file per array task")
+
+
+def FreePort():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class OneNodeSlurm:
+    """A Slurm controller and node daemon on this machine with a munge of
+    their own, all in one directory, for one test; stopped by their ids."""
+
+    partition = "sweep"
+
+    def __init__(self, parent):
+        self.dir = os.path.join(parent, "slurm")
+        self.processes = []
+        self.env = None
+
+    def Start(self):
+        """Starts the daemons; the reason when they cannot run here, or ""."""
+        missing = [p for p in ("munged", "slurmctld", "slurmd", "sbatch", "sinfo")
+                   if not shutil.which(p)]
         if missing:
-            self.skipTest("no single-node Slurm here (Debian slurm-wlm and munge; missing: " +
-                          " ".join(missing) + "): the submitted array job is not run")
-        self.skipTest("Slurm is installed, but starting its controller, node daemon and munge "
-                      "inside a test is not done here: the submitted array job is not run")
+            return "missing " + " ".join(missing)
+        if os.geteuid() != 0:
+            return "the daemons need root"
+        d = self.dir
+        for sub in ("munge", "state", "spool"):
+            os.makedirs(os.path.join(d, sub), mode=0o700)
+        os.chmod(d, 0o755)  # the socket's directories must be searchable
+        with open(os.path.join(d, "munge", "munge.key"), "wb") as f:
+            f.write(os.urandom(1024))
+        os.chmod(os.path.join(d, "munge", "munge.key"), 0o600)
+        os.chmod(os.path.join(d, "munge"), 0o755)
+        host = socket.gethostname().split(".")[0]
+        sock = os.path.join(d, "munge", "munge.sock")
+        config = os.path.join(d, "slurm.conf")
+        with open(config, "w") as f:
+            f.write(f"""ClusterName=aerostep-test
+SlurmctldHost={host}(127.0.0.1)
+SlurmUser=root
+SlurmdUser=root
+SlurmctldPort={FreePort()}
+SlurmdPort={FreePort()}
+AuthType=auth/munge
+AuthInfo=socket={sock}
+CredType=cred/munge
+StateSaveLocation={d}/state
+SlurmdSpoolDir={d}/spool
+SlurmctldPidFile={d}/slurmctld.pid
+SlurmdPidFile={d}/slurmd.pid
+SlurmctldLogFile={d}/slurmctld.log
+SlurmdLogFile={d}/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+JobCompType=jobcomp/none
+AccountingStorageType=accounting_storage/none
+JobAcctGatherType=jobacct_gather/none
+MpiDefault=none
+ReturnToService=2
+NodeName={host} NodeAddr=127.0.0.1 CPUs={min(4, os.cpu_count() or 1)} State=UNKNOWN
+PartitionName={self.partition} Nodes={host} Default=YES MaxTime=INFINITE State=UP
+""")
+        self.env = dict(os.environ, SLURM_CONF=config)
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env)
+        self.processes.append(subprocess.Popen(
+            ["munged", "--foreground", "--force", f"--socket={sock}",
+             f"--key-file={d}/munge/munge.key", f"--log-file={d}/munge/munged.log",
+             f"--pid-file={d}/munge/munged.pid", f"--seed-file={d}/munge/munged.seed"], **quiet))
+        deadline = time.monotonic() + 10
+        while not os.path.exists(sock) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not os.path.exists(sock):
+            return "munged did not start"
+        self.processes.append(subprocess.Popen(["slurmctld", "-D", "-i", "-f", config], **quiet))
+        self.processes.append(subprocess.Popen(["slurmd", "-D", "-f", config, "-N", host],
+                                               **quiet))
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if any(p.poll() is not None for p in self.processes):
+                return "a daemon ended at its start: " + self.Log()
+            r = subprocess.run(["sinfo", "-h", "-o", "%T"], capture_output=True, text=True,
+                               env=self.env)
+            if r.stdout.strip() == "idle":
+                return ""
+            time.sleep(0.2)
+        return "the node did not become idle within 30 s: " + self.Log()
+
+    def Log(self):
+        lines = []
+        for name in ("slurmctld.log", "slurmd.log"):
+            try:
+                with open(os.path.join(self.dir, name)) as f:
+                    lines += [f"{name}: {l}" for l in f.read().splitlines()[-3:]]
+            except OSError:
+                pass
+        return " | ".join(lines)
+
+    def Stop(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.processes = []
 
 
 if __name__ == "__main__":
