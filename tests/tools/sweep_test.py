@@ -380,9 +380,10 @@ class SweepSlurm(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="sweep-test-")
         self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         self.out = os.path.join(self.dir, "study")
-        r = Sweep(*TWELVE, *COARSE, "--steps", "20", "--out", self.out, "--engine", "slurm",
-                  "--partition", "short", "--time", "00:10:00", "--cpus-per-task", "2",
-                  "--mem", "1G", "--jobs", "5")
+        self.args = [*TWELVE, *COARSE, "--steps", "20", "--out", self.out, "--engine", "slurm",
+                     "--partition", "short", "--time", "00:10:00", "--cpus-per-task", "2",
+                     "--mem", "1G", "--jobs", "5"]
+        r = Sweep(*self.args)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("sbatch", r.stderr)
         self.script = os.path.join(self.out, "sweep.sbatch")
@@ -417,6 +418,11 @@ class SweepSlurm(unittest.TestCase):
                 stamp = os.stat(os.path.join(self.out, "harten_CFL=0.6_Uo=2", "summary.json"))
         self.assertEqual(os.stat(os.path.join(self.out, "harten_CFL=0.6_Uo=2",
                                               "summary.json")).st_mtime_ns, stamp.st_mtime_ns)
+        # Resumed, the array holds the other cases only.
+        r = Sweep(*self.args, "--resume")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.script) as f:
+            self.assertIn("#SBATCH --array=1-6,8-12%5\n", f.read())
         env["SLURM_ARRAY_TASK_ID"] = "13"
         r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
         self.assertEqual(r.returncode, 1)

@@ -680,10 +680,23 @@ def RunParallel(o, root, cases, jobs):
     return 0
 
 
+def IndexRanges(indices):
+    """1,2,3,5,7,8 as 1-3,5,7-8: Slurm's --array list."""
+    parts, k = [], 0
+    while k < len(indices):
+        j = k
+        while j + 1 < len(indices) and indices[j + 1] == indices[j] + 1:
+            j += 1
+        parts.append(str(indices[k]) if j == k else f"{indices[k]}-{indices[j]}")
+        k = j + 1
+    return ",".join(parts)
+
+
 def SlurmScript(o, root, cases, cpus):
     lines = ["#!/bin/bash",
              "#SBATCH --job-name=aerostep-sweep",
-             f"#SBATCH --array=1-{len(cases)}" + (f"%{o.jobs}" if o.jobs else ""),
+             f"#SBATCH --array={IndexRanges([c.index for c in cases])}" +
+             (f"%{o.jobs}" if o.jobs else ""),
              "#SBATCH --ntasks=1",
              f"#SBATCH --cpus-per-task={cpus}"]
     if o.partition:
@@ -713,6 +726,11 @@ def SlurmScript(o, root, cases, cpus):
 
 
 def RunSlurm(o, root, cases, cpus):
+    # Resumed, the array holds the cases that have not ended.
+    cases = [c for c in cases if not o.resume or CaseStatus(os.path.join(root, c.name)) is None]
+    if not cases:
+        Note(f"every case in {root} has ended: nothing to submit")
+        return 0
     script = os.path.join(root, SLURM_SCRIPT)
     WriteAtomic(script, SlurmScript(o, root, cases, cpus), 0o755)
     if not o.submit:
