@@ -14,8 +14,8 @@ std::string CsvTable(const RunSnapshot& s) {
         for (int j = 0; j < Ny; ++j) {
             const int k = Idx(i + 2, j + 2);
             const CellValues c = CellQuantities(G, f.rho[k], f.rhoU[k], f.rhoV[k], f.energy[k]);
-            const double row[] = {(i + 0.5) * s.Dx, (j + 0.5) * s.Dy, c.R, c.Ux, c.Uy, c.P,
-                                  c.E, c.M, c.H, c.S, c.U};
+            const double row[] = {
+                (i + 0.5) * s.Dx, (j + 0.5) * s.Dy, c.R, c.Ux, c.Uy, c.P, c.E, c.M, c.H, c.S, c.U};
             for (double v : row) {
                 AppendNumber(out, v);
                 out += ',';

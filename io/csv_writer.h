@@ -17,8 +17,7 @@ namespace aerostep::io {
 
 // Writes the file atomically. Returns "" or a one-line error naming it.
 std::string WriteCsvFile(const std::string& path, const RunSnapshot& snapshot,
-                         Lang lang = Lang::English,
-                         const std::string& name = {});
+                         Lang lang = Lang::English, const std::string& name = {});
 
 std::string CsvTable(const RunSnapshot& snapshot);
 

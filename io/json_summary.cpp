@@ -84,9 +84,19 @@ std::string SummaryJson(const RunSummary& s) {
     const struct {
         const char* name;
         double v;
-    } params[] = {{"CFL", p.CFL}, {"Lt", p.Lt}, {"Nout", double(p.Nout)}, {"Lx", p.Lx},
-                  {"Ly", p.Ly},   {"Nx", double(p.Nx)}, {"Ny", double(p.Ny)}, {"Mx", double(p.Mx)},
-                  {"My", double(p.My)}, {"Uo", p.Uo}, {"Po", p.Po}, {"Ro", p.Ro}, {"G", p.G},
+    } params[] = {{"CFL", p.CFL},
+                  {"Lt", p.Lt},
+                  {"Nout", double(p.Nout)},
+                  {"Lx", p.Lx},
+                  {"Ly", p.Ly},
+                  {"Nx", double(p.Nx)},
+                  {"Ny", double(p.Ny)},
+                  {"Mx", double(p.Mx)},
+                  {"My", double(p.My)},
+                  {"Uo", p.Uo},
+                  {"Po", p.Po},
+                  {"Ro", p.Ro},
+                  {"G", p.G},
                   {"ViscosityCoef", p.ViscosityCoef}};
     bool first = true;
     for (const auto& q : params) {
@@ -113,7 +123,7 @@ std::string SummaryJson(const RunSummary& s) {
 }
 
 std::string WriteJsonSummary(const std::string& path, const RunSummary& summary, Lang lang,
-                         const std::string& name) {
+                             const std::string& name) {
     return WriteWholeFile(path, SummaryJson(summary), lang, name);
 }
 

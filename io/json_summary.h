@@ -38,7 +38,6 @@ std::string SummaryJson(const RunSummary& summary);
 
 // Writes the JSON atomically. Returns "" or a one-line error naming the file.
 std::string WriteJsonSummary(const std::string& path, const RunSummary& summary,
-                             Lang lang = Lang::English,
-                         const std::string& name = {});
+                             Lang lang = Lang::English, const std::string& name = {});
 
 }  // namespace aerostep::io

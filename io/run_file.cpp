@@ -11,7 +11,8 @@ namespace aerostep::io {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
 
 // Values before the arrays: 15 parameters, 4 grid, 3 steps, 4 inflow, 11 gas
 // constants, 4 counters.
@@ -93,10 +94,9 @@ std::string CheckReal(Lang lang, const char* name, double v) {
 std::string CheckRange(Lang lang, const char* name, std::int64_t v, std::int64_t lo,
                        std::int64_t hi) {
     if (v >= lo && v <= hi) return {};
-    return std::string(name) + ": " +
-           Say(lang, "out of range (", "вне допустимых пределов (") + std::to_string(v) +
-           Say(lang, " not in ", " не в ") + std::to_string(lo) + " ... " + std::to_string(hi) +
-           ")";
+    return std::string(name) + ": " + Say(lang, "out of range (", "вне допустимых пределов (") +
+           std::to_string(v) + Say(lang, " not in ", " не в ") + std::to_string(lo) + " ... " +
+           std::to_string(hi) + ")";
 }
 
 // The checks of CheckSnapshot, on the values as the file holds them.
@@ -105,20 +105,20 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
     const struct {
         const char* name;
         double v;
-    } reals[] = {{"CFL", p.CFL},   {"Lt", p.Lt},     {"Lx", p.Lx},
-                 {"Ly", p.Ly},     {"Uo", p.Uo},     {"Po", p.Po},
-                 {"Ro", p.Ro},     {"G", p.G},       {"ViscosityCoef", p.ViscosityCoef},
-                 {"Dx", s.Dx},     {"Dy", s.Dy},     {"Hmin", s.Hmin},
+    } reals[] = {{"CFL", p.CFL},   {"Lt", p.Lt}, {"Lx", p.Lx},
+                 {"Ly", p.Ly},     {"Uo", p.Uo}, {"Po", p.Po},
+                 {"Ro", p.Ro},     {"G", p.G},   {"ViscosityCoef", p.ViscosityCoef},
+                 {"Dx", s.Dx},     {"Dy", s.Dy}, {"Hmin", s.Hmin},
                  {"Time", s.Time}, {"dt", s.dt}};
     for (const auto& r : reals)
         if (std::string e = CheckReal(lang, r.name, r.v); !e.empty()) return e;
     const double inflow[] = {s.Inflow.rho, s.Inflow.rhoU, s.Inflow.rhoV, s.Inflow.energy};
     for (double v : inflow)
         if (std::string e = CheckReal(lang, "inflow state", v); !e.empty()) return e;
-    const double gas[] = {s.gc.Gm1,           s.gc.Gm1Half,    s.gc.ThreeMinusGHalf,
-                          s.gc.Gp1Half,       s.gc.Gp1Twice,   s.gc.Gm1Twice,
-                          s.gc.Gm1Over2G,     s.gc.Gm1OverGp1, s.gc.ThreeGm1OverGp1,
-                          s.gc.GOverGm1,      s.gc.InvGm1};
+    const double gas[] = {s.gc.Gm1,       s.gc.Gm1Half,    s.gc.ThreeMinusGHalf,
+                          s.gc.Gp1Half,   s.gc.Gp1Twice,   s.gc.Gm1Twice,
+                          s.gc.Gm1Over2G, s.gc.Gm1OverGp1, s.gc.ThreeGm1OverGp1,
+                          s.gc.GOverGm1,  s.gc.InvGm1};
     for (double v : gas)
         if (std::string e = CheckReal(lang, "gas constants", v); !e.empty()) return e;
 
@@ -189,8 +189,8 @@ std::string CheckField(const FlowField& f, int xMax, int yMax, Lang lang) {
             for (int y = 0; y <= yMax; ++y)
                 if (!std::isfinite(q[c][Idx(x, y)]))
                     return std::string(names[c]) + "(" + std::to_string(x) + ", " +
-                           std::to_string(y) + "): " +
-                           Say(lang, "not a finite number", "не конечное число");
+                           std::to_string(y) +
+                           "): " + Say(lang, "not a finite number", "не конечное число");
     return {};
 }
 
@@ -244,9 +244,9 @@ std::string CheckSnapshot(const RunSnapshot& r, Lang lang) {
 std::string WriteRunFile(const std::string& path, const RunSnapshot& r, Lang lang,
                          const std::string& name) {
     if (std::string e = CheckSnapshot(r, lang); !e.empty())
-        return WriteError(lang, name.empty() ? path : name,
-                          Say(lang, "the state cannot be saved: ", "состояние нельзя сохранить: ") +
-                              e);
+        return WriteError(
+            lang, name.empty() ? path : name,
+            Say(lang, "the state cannot be saved: ", "состояние нельзя сохранить: ") + e);
     return WriteWholeFile(path, RunFileBytes(r), lang, name);
 }
 
@@ -306,8 +306,8 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     const auto fail = [&](const std::string& reason) { return ReadError(lang, name, reason); };
     const std::string magic = std::string(kRunFileMagic) + "\n";
     if (bytes.size() < magic.size() && magic.compare(0, bytes.size(), bytes) == 0)
-        return fail(Say(lang, "truncated (the file ends in its header)",
-                        "файл обрывается в заголовке"));
+        return fail(
+            Say(lang, "truncated (the file ends in its header)", "файл обрывается в заголовке"));
     std::size_t pos = 0;
     if (!Literal(bytes, pos, magic.c_str()))
         return fail(Say(lang, "not a run file (its first line is not \"AEROSTEP RUN FILE\")",
@@ -327,8 +327,9 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
                         "поврежден заголовок (нет строки format)"));
     if (format > static_cast<std::uint64_t>(kRunFileFormat))
         return fail(Say(lang, "format ", "формат ") + std::to_string(format) +
-                    Say(lang, " is newer than this program reads (format 1); a newer version "
-                              "wrote it",
+                    Say(lang,
+                        " is newer than this program reads (format 1); a newer version "
+                        "wrote it",
                         " новее, чем читает эта программа (формат 1); файл записан более новой "
                         "версией"));
     if (format != static_cast<std::uint64_t>(kRunFileFormat))
@@ -390,9 +391,8 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     s.Hmin = rd.Real();
     s.Inflow = {rd.Real(), rd.Real(), rd.Real(), rd.Real()};
     GammaConstants& g = s.gc;
-    for (double* v : {&g.Gm1, &g.Gm1Half, &g.ThreeMinusGHalf, &g.Gp1Half, &g.Gp1Twice,
-                      &g.Gm1Twice, &g.Gm1Over2G, &g.Gm1OverGp1, &g.ThreeGm1OverGp1, &g.GOverGm1,
-                      &g.InvGm1})
+    for (double* v : {&g.Gm1, &g.Gm1Half, &g.ThreeMinusGHalf, &g.Gp1Half, &g.Gp1Twice, &g.Gm1Twice,
+                      &g.Gm1Over2G, &g.Gm1OverGp1, &g.ThreeGm1OverGp1, &g.GOverGm1, &g.InvGm1})
         *v = rd.Real();
     s.Jt = rd.Int();
     s.Time = rd.Real();

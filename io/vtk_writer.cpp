@@ -20,9 +20,9 @@ struct CellArray {
     const char* name;
     int components;
 };
-constexpr CellArray kCellArrays[] = {
-    {"density", 1}, {"velocity", 3}, {"pressure", 1}, {"internal_energy", 1}, {"mach", 1},
-    {"enthalpy", 1}, {"entropy", 1}, {"speed", 1}};
+constexpr CellArray kCellArrays[] = {{"density", 1},         {"velocity", 3}, {"pressure", 1},
+                                     {"internal_energy", 1}, {"mach", 1},     {"enthalpy", 1},
+                                     {"entropy", 1},         {"speed", 1}};
 
 void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
@@ -86,7 +86,8 @@ std::string VtkImageData(const RunSnapshot& s) {
 
     // The values, cell by cell in VTK's order (x fastest).
     std::array<std::vector<double>, std::size(kCellArrays)> values;
-    for (std::size_t a = 0; a < values.size(); ++a) values[a].resize(cells * kCellArrays[a].components);
+    for (std::size_t a = 0; a < values.size(); ++a)
+        values[a].resize(cells * kCellArrays[a].components);
     std::vector<unsigned char> ghost(cells);
     const FlowField& f = s.field;
     std::size_t n = 0;
@@ -183,7 +184,8 @@ std::string VtkSeries::CollectionPath() const {
 std::string VtkSeries::Add(const RunSnapshot& snapshot) {
     char name[48];
     std::snprintf(name, sizeof name, "flow-Jt%06d.vti", snapshot.Jt);
-    if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang); !e.empty()) return e;
+    if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang, name); !e.empty())
+        return e;
     // The same instant written again (a redraw without a step) replaces its entry.
     if (!m_entries.empty() && m_entries.back().file == name)
         m_entries.back().time = snapshot.Time;
@@ -199,7 +201,7 @@ std::string VtkSeries::Add(const RunSnapshot& snapshot) {
         pvd += "\" group=\"\" part=\"0\" file=\"" + XmlEscaped(e.file) + "\"/>\n";
     }
     pvd += "  </Collection>\n</VTKFile>\n";
-    return WriteWholeFile(CollectionPath(), pvd, m_lang);
+    return WriteWholeFile(CollectionPath(), pvd, m_lang, "flow.pvd");
 }
 
 }  // namespace aerostep::io

@@ -19,8 +19,7 @@ namespace aerostep::io {
 
 // Writes one .vti file atomically. Returns "" or a one-line error naming it.
 std::string WriteVtkFile(const std::string& path, const RunSnapshot& snapshot,
-                         Lang lang = Lang::English,
-                         const std::string& name = {});
+                         Lang lang = Lang::English, const std::string& name = {});
 
 // The file's contents.
 std::string VtkImageData(const RunSnapshot& snapshot);
@@ -32,7 +31,7 @@ class VtkSeries {
   public:
     explicit VtkSeries(std::string dir, Lang lang = Lang::English);
     // Writes the snapshot's file and the updated collection. Returns "" or an
-    // error naming the file.
+    // error naming the file by its name inside the directory.
     std::string Add(const RunSnapshot& snapshot);
     const std::string& Dir() const { return m_dir; }
     std::string CollectionPath() const;

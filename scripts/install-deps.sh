@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core                 # text in pictures drawn off screen
   locales                           # tests read numbers under a Russian locale
   xvfb xauth                        # running the program without a display
+  python3-vtk9 python3-jsonschema   # tests read the VTK files and check the JSON summary
   python3 parallel                  # aerostep-sweep (a Python script) and its GNU parallel engine
   slurmctld slurmd slurm-client munge  # a one-node Slurm the sweep tests start for themselves
 )

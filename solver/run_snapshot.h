@@ -8,23 +8,24 @@ namespace aerostep {
 
 class Data;
 
-// The values of every FlowParams field, read once.
+// The values of every FlowParams field, read once (LoadParams(FlowParams{})
+// gives the defaults).
 struct ParamValues {
-    double CFL = 0.8;
-    double Lt = 4.0;
-    int Nout = 80;
-    double Lx = 3.0;
-    double Ly = 1.0;
-    int Nx = 240;
-    int Ny = 80;
-    int Mx = 48;
-    int My = 16;
-    double Uo = 3.0;
-    double Po = 1.0;
-    double Ro = 1.4;
-    double G = 1.4;
-    int method = LaxWendroff;
-    double ViscosityCoef = 1.0;
+    double CFL = 0;
+    double Lt = 0;
+    int Nout = 0;
+    double Lx = 0;
+    double Ly = 0;
+    int Nx = 0;
+    int Ny = 0;
+    int Mx = 0;
+    int My = 0;
+    double Uo = 0;
+    double Po = 0;
+    double Ro = 0;
+    double G = 0;
+    int method = 0;
+    double ViscosityCoef = 0;
 
     bool operator==(const ParamValues&) const = default;
 };

@@ -59,9 +59,8 @@ inline ::testing::AssertionResult SameRun(const FlowState& a, double dtA, const 
     if (a.Jt != b.Jt || a.OutIndex != b.OutIndex || bits(a.Time) != bits(b.Time) ||
         bits(dtA) != bits(dtB))
         return ::testing::AssertionFailure()
-               << "counters differ: Jt " << a.Jt << "/" << b.Jt << " OutIndex " << a.OutIndex
-               << "/" << b.OutIndex << " Time " << a.Time << "/" << b.Time << " dt " << dtA << "/"
-               << dtB;
+               << "counters differ: Jt " << a.Jt << "/" << b.Jt << " OutIndex " << a.OutIndex << "/"
+               << b.OutIndex << " Time " << a.Time << "/" << b.Time << " dt " << dtA << "/" << dtB;
     if (!(LoadParams(a.params) == LoadParams(b.params)))
         return ::testing::AssertionFailure() << "parameters differ";
     if (a.XLast != b.XLast || a.YLast != b.YLast || a.XFront != b.XFront || a.YTop != b.YTop ||

@@ -49,7 +49,8 @@ class RunFile : public ::testing::Test {
     std::string Path(const char* name) const { return (m_dir / name).string(); }
     std::string Listing() const {
         std::string names;
-        for (const auto& e : fs::directory_iterator(m_dir)) names += e.path().filename().string() + " ";
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names += e.path().filename().string() + " ";
         return names;
     }
 
@@ -67,13 +68,12 @@ struct Edit {
 TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
     const Edit edits[] = {
         {"no edit", [](FlowParams&) {}},
-        {"CFL, ViscosityCoef and G edited", [](FlowParams& p) {
+        {"CFL 0: the steps keep the last time step", [](FlowParams& p) { p.CFL = 0.0; }},
+        {"live parameters edited, and the grid and inflow without a reset",
+         [](FlowParams& p) {
              p.CFL = 0.6;
              p.ViscosityCoef = 0.5;
              p.G = 1.41;
-         }},
-        {"CFL 0: the steps keep the last time step", [](FlowParams& p) { p.CFL = 0.0; }},
-        {"grid and inflow edited without a reset", [](FlowParams& p) {
              p.Nx = 100;
              p.Lx = 7.0;
              p.My = 3;
@@ -108,8 +108,8 @@ TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
             ASSERT_TRUE(other.StepTo(37));
             RestoreSnapshot(*read, *other.state, other.data);
             ASSERT_TRUE(other.StepTo(200));
-            EXPECT_TRUE(SameRun(*straight.state, straight.data.m_dt, *other.state,
-                                other.data.m_dt));
+            EXPECT_TRUE(
+                SameRun(*straight.state, straight.data.m_dt, *other.state, other.data.m_dt));
             // The default grid fills the arrays: they are the same throughout.
             EXPECT_TRUE(testing::SameField(straight.state->field, other.state->field));
         }
@@ -214,7 +214,7 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(out->Jt, 4321);
         EXPECT_EQ(out->field.rho[Idx(3, 3)], 0.25);
-        EXPECT_EQ(out->params.Nx, ParamValues{}.Nx);
+        EXPECT_EQ(out->params.Nx, 0);
     }
     // Files that are not there or not files.
     RunSnapshot* out = original.get();
@@ -226,8 +226,9 @@ TEST_F(Forged, TheDesktopGetsTheMessagesInRussianUnderItsOwnName) {
     Put(Path("bad.run"), good.substr(0, good.size() - 1) + char(good.back() ^ 1));
     auto out = std::make_unique<RunSnapshot>();
     const std::string error = ReadRunFile(Path("bad.run"), *out, Lang::Russian, "bad.run");
-    EXPECT_EQ(error, "Ошибка чтения файла \"bad.run\": контрольная сумма не совпадает: файл "
-                     "поврежден");
+    EXPECT_EQ(error,
+              "Ошибка чтения файла \"bad.run\": контрольная сумма не совпадает: файл "
+              "поврежден");
 }
 
 TEST_F(Forged, AStateTheReaderWouldRefuseIsNotWritten) {
@@ -260,6 +261,12 @@ TEST_F(Forged, AWriteThatCannotCreateItsFileChangesNothing) {
     }
     EXPECT_EQ(Read(Path("good.run")), good);
     EXPECT_EQ(Listing(), "good.run ");
+    // The desktop's words for the same faults.
+    EXPECT_EQ(WriteRunFile(cases[0].path, *original, Lang::Russian, "x.run"),
+              "Ошибка записи файла \"x.run\": нельзя создать файл в его папке (Not a directory)");
+    EXPECT_EQ(WriteRunFile("/dev/full", *original, Lang::Russian, "full"),
+              "Ошибка записи файла \"full\": запись не удалась, прежний файл не изменен (No space "
+              "left on device)");
 }
 
 TEST_F(Forged, ADiskThatFillsUpLeavesTheOldFileAndNoTemporary) {
@@ -276,8 +283,8 @@ TEST_F(Forged, ADiskThatFillsUpLeavesTheOldFileAndNoTemporary) {
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const std::string error = WriteRunFile(path, *big);
-        const bool named = error.rfind(path + ": ", 0) == 0 &&
-                           error.find("write failed") != std::string::npos;
+        const bool named =
+            error.rfind(path + ": ", 0) == 0 && error.find("write failed") != std::string::npos;
         ::_exit(named ? 0 : 1);
     }
     int status = 0;

@@ -110,6 +110,20 @@ TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
         {{"--dump", "missing/dump.txt"}, "--dump 'missing/dump.txt': cannot create"},
         {{"--dump", "."}, "directory"},
         {{"--dump", "afile/dump.txt"}, "--dump 'afile/dump.txt'"},
+        {{"--save"}, "--save needs a value"},
+        {{"--vtk", ""}, "--vtk needs a file name"},
+        {{"--vtk-every", ""}, "--vtk-every needs a directory"},
+        {{"--save", "afile/x.run"}, "--save 'afile/x.run': cannot create"},
+        {{"--vtk", "missing/x.vti"}, "--vtk 'missing/x.vti': cannot create"},
+        {{"--csv", "."}, "--csv '.': names a directory"},
+        {{"--json", "afile/s.json"}, "--json 'afile/s.json'"},
+        {{"--vtk-every", "afile"}, "--vtk-every 'afile'"},
+        {{"--vtk-every", "afile/sub"}, "--vtk-every 'afile/sub'"},
+        {{"--restore", "missing.run"}, "--restore 'missing.run': cannot open"},
+        {{"--restore", "a\nb.run"}, "--restore 'a\\nb.run': cannot open"},
+        {{"--save", "a\x1b/x.run"}, "--save 'a\\x1b/x.run': cannot create"},
+        {{"--restore", "afile"}, "--restore 'afile': not a run file"},
+        {{"--save", "same", "--vtk-every", "same"}, "--save 'same': is a directory"},
 #ifdef AEROSTEP_BATCH_PICTURES
         {{"--png", "p", "--size", "0x0"}, "--size '0x0': out of range"},
         {{"--png", "p", "--size", "99999999999x10"}, "out of range"},
@@ -128,7 +142,7 @@ TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
     }
     // An error costs no file: nothing was created or replaced.
     EXPECT_FALSE(fs::exists(m_dir / "p"));
-    fs::remove(m_dir / "same");
+    fs::remove_all(m_dir / "same");
     EXPECT_EQ(Read(m_dir / "afile"), "a file\n");
     EXPECT_EQ(Temporaries(m_dir), "");
 }
@@ -239,6 +253,8 @@ TEST_F(BatchCli, HelpAndTheReadmeShowEveryOption) {
     readme = readme.substr(section, readme.find("\n## ", section + 1) - section);
     std::vector<std::string> options = {"--method", "--set",   "--steps", "--threads",
                                         "--dump",   "--quiet", "--help"};
+    options = options + std::vector<std::string>{"--save",      "--restore", "--vtk ",
+                                                 "--vtk-every", "--csv",     "--json"};
 #ifdef AEROSTEP_BATCH_PICTURES
     options = options + std::vector<std::string>{"--png ", "--views", "--size", "--png-every"};
 #endif

@@ -53,15 +53,14 @@ bool IsResetOnlyParameter(const std::string& name) {
 
 std::string LoadRestore(const ExportOptions& exports, const BatchOptions& options,
                         FlowParams& params, RunSnapshot& start) {
+    const std::string error = io::ReadRunFile(exports.restore, start, io::Lang::English,
+                                              "--restore " + QuoteArgument(exports.restore));
+    if (!error.empty()) return error;
     for (const auto& [name, value] : options.sets)
         if (IsResetOnlyParameter(name))
             return "--set " + name +
                    ": acts only through a reset, which --restore skips (it may change CFL Lt "
                    "Nout ViscosityCoef)";
-    const std::string error =
-        io::ReadRunFile(exports.restore, start, io::Lang::English,
-                        "--restore " + QuoteArgument(exports.restore));
-    if (!error.empty()) return error;
     StoreParams(start.params, params);
     return {};
 }
@@ -93,19 +92,74 @@ std::string PrepareExportPlaces(const ExportOptions& o) {
     return {};
 }
 
+SeriesWriter::SeriesWriter(const std::string& dir, const std::string& option)
+    : m_series(dir), m_option(option) {
+    for (int k = 0; k < kBuffers; ++k) m_free.push_back(std::make_unique<RunSnapshot>());
+    m_thread = std::thread([this] { Loop(); });
+}
+
+SeriesWriter::~SeriesWriter() {
+    Finish();
+}
+
+void SeriesWriter::Add(const FlowState& state, double dt) {
+    std::unique_lock lock(m_mutex);
+    if (!m_error.empty() || state.Jt == m_lastJt) return;
+    m_cv.wait(lock, [this] { return !m_free.empty(); });
+    std::unique_ptr<RunSnapshot> buffer = std::move(m_free.back());
+    m_free.pop_back();
+    m_lastJt = state.Jt;
+    lock.unlock();
+    // The copy is the solver thread's only cost; the state does not change
+    // meanwhile, as this runs between two of its steps.
+    TakeSnapshot(state, dt, *buffer);
+    lock.lock();
+    m_queue.push_back(std::move(buffer));
+    m_cv.notify_all();
+}
+
+void SeriesWriter::Loop() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_cv.wait(lock, [this] { return m_done || !m_queue.empty(); });
+        if (m_queue.empty()) return;  // done, and everything written
+        std::unique_ptr<RunSnapshot> buffer = std::move(m_queue.front());
+        m_queue.pop_front();
+        const bool failed = !m_error.empty();
+        lock.unlock();
+        const std::string error = failed ? std::string() : m_series.Add(*buffer);
+        lock.lock();
+        if (!error.empty() && m_error.empty()) m_error = m_option + ": " + error;
+        m_free.push_back(std::move(buffer));
+        m_cv.notify_all();
+    }
+}
+
+std::string SeriesWriter::Finish() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
 ExportWriter::ExportWriter(ExportOptions options)
     : m_options(std::move(options)), m_snapshot(std::make_unique<RunSnapshot>()) {
-    if (!m_options.vtkEvery.empty()) m_series = std::make_unique<io::VtkSeries>(m_options.vtkEvery);
+    if (!m_options.vtkEvery.empty())
+        m_series = std::make_unique<SeriesWriter>(
+            m_options.vtkEvery, "--vtk-every " + QuoteArgument(m_options.vtkEvery));
 }
 
 std::function<void(const FlowState&, double)> ExportWriter::OutputHook() {
     if (!m_series) return {};
-    return [this](const FlowState& state, double dt) {
-        if (!m_seriesError.empty()) return;
-        TakeSnapshot(state, dt, *m_snapshot);
-        if (std::string e = m_series->Add(*m_snapshot); !e.empty())
-            m_seriesError = "--vtk-every " + QuoteArgument(m_options.vtkEvery) + ": " + e;
-    };
+    return [this](const FlowState& state, double dt) { m_series->Add(state, dt); };
+}
+
+std::string ExportWriter::FinishSeries() {
+    return m_series ? m_series->Finish() : std::string();
 }
 
 std::string ExportWriter::WriteFinal(const FlowState& state, double lastDt) {
@@ -132,8 +186,8 @@ std::string ExportWriter::WriteFinal(const FlowState& state, double lastDt) {
     return {};
 }
 
-std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome,
-                                    int status, const std::string& failure) {
+std::string ExportWriter::WriteJson(const FlowState& state, const BatchOutcome& outcome, int status,
+                                    const std::string& failure) {
     if (m_options.json.empty()) return {};
     io::RunSummary s;
     s.params = LoadParams(state.params);

@@ -3,8 +3,13 @@
 // Files of aerostep-batch besides the dump and the pictures: the run file
 // (--save, --restore), VTK (--vtk, --vtk-every), CSV (--csv) and the JSON
 // summary (--json).
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +50,39 @@ void FinishRestore(const BatchOptions& options, const FlowParams& params, RunSna
 // directory if it is missing. Returns an error text naming the argument, or "".
 std::string PrepareExportPlaces(const ExportOptions& exports);
 
+// Writes a VTK series on a thread of its own: the solver thread only copies
+// the state into a free buffer and goes on computing while the file is
+// written. It waits only when every buffer is still waiting to be written.
+class SeriesWriter {
+  public:
+    SeriesWriter(const std::string& dir, const std::string& option);
+    ~SeriesWriter();
+    SeriesWriter(const SeriesWriter&) = delete;
+    SeriesWriter& operator=(const SeriesWriter&) = delete;
+
+    // Queues the state of an output instant; the same Jt again (a redraw
+    // without a step) is not written twice.
+    void Add(const FlowState& state, double dt);
+    // Writes what is queued and ends the thread. Returns the first failure,
+    // naming the option and the file, or "".
+    std::string Finish();
+
+  private:
+    void Loop();
+
+    static constexpr int kBuffers = 3;
+    io::VtkSeries m_series;
+    std::string m_option;  // "--vtk-every 'DIR'" for the messages
+    std::mutex m_mutex;    // guards everything below
+    std::condition_variable m_cv;
+    std::vector<std::unique_ptr<RunSnapshot>> m_free;
+    std::deque<std::unique_ptr<RunSnapshot>> m_queue;
+    int m_lastJt = -1;
+    bool m_done = false;
+    std::string m_error;
+    std::thread m_thread;  // last: started once the rest is ready
+};
+
 // Writes the files of a run.
 class ExportWriter {
   public:
@@ -53,8 +91,8 @@ class ExportWriter {
     // For --vtk-every: the hook of RunBatch at each output instant (solver
     // thread), empty without it.
     std::function<void(const FlowState&, double)> OutputHook();
-    // The first failure of the series, "" when none.
-    const std::string& SeriesError() const { return m_seriesError; }
+    // Finishes the series; its first failure, "" when none.
+    std::string FinishSeries();
     // After a run that did not fail: --save, --vtk and --csv. Returns an
     // error text naming the argument, or "".
     std::string WriteFinal(const FlowState& state, double lastDt);
@@ -65,9 +103,8 @@ class ExportWriter {
 
   private:
     ExportOptions m_options;
-    std::unique_ptr<io::VtkSeries> m_series;
-    std::unique_ptr<RunSnapshot> m_snapshot;  // reused, never allocated in a step
-    std::string m_seriesError;
+    std::unique_ptr<SeriesWriter> m_series;
+    std::unique_ptr<RunSnapshot> m_snapshot;
 };
 
 }  // namespace aerostep::batch

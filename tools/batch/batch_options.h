@@ -11,7 +11,7 @@ namespace aerostep::batch {
 
 struct BatchOptions {
     int method = LaxWendroff;
-    bool methodGiven = false;  // --method was on the command line
+    bool methodGiven = false;                          // --method was on the command line
     std::vector<std::pair<std::string, double>> sets;  // FlowParams field, value
     std::optional<int> steps;                          // stop after this many steps
     int threads = 0;  // threads of the solver's worker team; 0: the hardware threads

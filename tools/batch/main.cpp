@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
         const std::string e = exports.WriteJson(*state, outcome, status, failure);
         return e.empty() || status != 0 ? status : Error(e, 1);
     };
-    const auto fail = [&](const std::string& message) { return finish(Error(message, 1), message); };
+    const auto fail = [&](const std::string& message) {
+        return finish(Error(message, 1), message);
+    };
     // A failed run leaves the files of earlier runs as they are.
     if (outcome.status != 0) return finish(outcome.status, outcome.message);
 #ifdef AEROSTEP_BATCH_PICTURES
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
             return fail("--dump " + QuoteArgument(options.dumpFile) + ": " +
                         (dump.Error().empty() ? "write failed" : dump.Error()));
     }
-    if (!exports.SeriesError().empty()) return fail(exports.SeriesError());
-    if (const std::string e = exports.WriteFinal(*state, outcome.lastDt); !e.empty()) return fail(e);
+    if (const std::string e = exports.FinishSeries(); !e.empty()) return fail(e);
+    if (const std::string e = exports.WriteFinal(*state, outcome.lastDt); !e.empty())
+        return fail(e);
     return finish(outcome.status, {});
 }

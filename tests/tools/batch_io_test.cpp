@@ -1,0 +1,256 @@
+// aerostep-batch's files as a user meets them: a run saved and restored goes
+// on with the same bits, the JSON summary follows its schema and says what
+// the text summary says, a VTK series opens as one, the CSV holds the dump's
+// values.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/io/python_tool.h"
+#include "tests/tools/run_process.h"
+
+namespace aerostep::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ostringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+}
+
+// The value of a line "key value" of the text summary.
+std::string SummaryValue(const std::string& summary, const std::string& key) {
+    std::istringstream in(summary);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0)
+            return line.substr(line.find_first_not_of(' ', key.size()));
+    return {};
+}
+
+// Two spellings of a number (a hexadecimal float from Python, 17 digits
+// from the summary) give the same double.
+bool SameNumber(const std::string& a, const std::string& b) {
+    return std::bit_cast<std::uint64_t>(std::strtod(a.c_str(), nullptr)) ==
+           std::bit_cast<std::uint64_t>(std::strtod(b.c_str(), nullptr));
+}
+
+class BatchIo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "batch_io_test-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    ProcessResult Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--quiet"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProcess(BatchProgram(), all, m_dir.string(), 120);
+    }
+    std::string Temporaries() const {
+        std::string found;
+        for (const auto& e : fs::recursive_directory_iterator(m_dir))
+            if (e.path().filename().string().find(".tmp-") != std::string::npos)
+                found += e.path().string() + " ";
+        return found;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(BatchIo, SaveThenRestoreContinuesBitForBitForEachScheme) {
+    for (const char* method : {"godunov", "lax-wendroff", "harten"}) {
+        SCOPED_TRACE(method);
+        ProcessResult r = Run({"--method", method, "--steps", "200", "--dump", "straight.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Run({"--method", method, "--steps", "100", "--save", "half.run", "--threads", "1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The scheme comes from the file; --steps counts from the restored Jt.
+        r = Run({"--restore", "half.run", "--steps", "100", "--dump", "continued.txt", "--threads",
+                 "3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(SummaryValue(r.out, "Jt"), "200");
+        const std::string straight = Read(m_dir / "straight.txt");
+        EXPECT_FALSE(straight.empty());
+        EXPECT_TRUE(straight == Read(m_dir / "continued.txt")) << "the dumps differ";
+    }
+    EXPECT_EQ(Temporaries(), "");
+}
+
+TEST_F(BatchIo, ARestoredRunTakesLiveParametersAndTheGivenMethodButRefusesResetOnes) {
+    ASSERT_EQ(Run({"--method", "godunov", "--steps", "20", "--save", "a.run"}).status, 0);
+    // Live parameters act on the steps after the restore as on a run edited
+    // at that step; --method switches the scheme.
+    ProcessResult r = Run({"--restore", "a.run", "--set", "CFL=0.5", "--method", "harten",
+                           "--steps", "5", "--json", "s.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(SummaryValue(r.out, "method"), "Метод Хартена");
+    EXPECT_EQ(SummaryValue(r.out, "Jt"), "25");
+    const std::string json = Read(m_dir / "s.json");
+    EXPECT_NE(json.find("\"CFL\": 0.5,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"method\": \"harten\""), std::string::npos) << json;
+
+    const std::string run = Read(m_dir / "a.run");
+    for (const char* set : {"Nx=100", "Lx=2", "Uo=2", "G=1.3", "My=3", "Ro=1", "Po=2"}) {
+        r = Run({"--restore", "a.run", "--set", set, "--steps", "1", "--save", "a.run"});
+        EXPECT_EQ(r.status, 2) << set;
+        EXPECT_EQ(r.err.rfind("aerostep-batch: --set " +
+                                  std::string(set).substr(0, std::string(set).find('=')) +
+                                  ": acts only through a reset",
+                              0),
+                  0u)
+            << r.err;
+    }
+    // A damaged file is named, and nothing is computed or written.
+    std::ofstream(m_dir / "bad.run", std::ios::binary) << run.substr(0, run.size() / 2);
+    r = Run({"--restore", "bad.run", "--save", "a.run", "--json", "t.json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("aerostep-batch: --restore 'bad.run': truncated: ", 0), 0u) << r.err;
+    EXPECT_TRUE(Read(m_dir / "a.run") == run);
+    EXPECT_FALSE(fs::exists(m_dir / "t.json"));
+}
+
+TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
+    if (const std::string missing = testing::PythonMissing("jsonschema"); !missing.empty())
+        GTEST_SKIP() << missing;
+    // A run that ends well, one whose solver fails (status 3), and one whose
+    // output cannot be written (status 1: a full device).
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2", "--steps", "3",
+          "--csv", "/dev/full"},
+         1},
+        {{"--set", "Lt=0.05", "--set", "Nx=60", "--set", "Ny=20", "--set", "Mx=12", "--set",
+          "My=4"},
+         0},
+        {{"--set", "Uo=-1", "--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2"},
+         3},
+    };
+    const std::string check =
+        "import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "doc = json.load(open(sys.argv[2]))\n"
+        "jsonschema.Draft202012Validator(schema).validate(doc)\n"
+        "print(doc['status'], doc['Jt'], float(doc['Time']).hex(), float(doc['dt']).hex())\n"
+        "print(doc['parameters']['Nx'], doc['density'] is None, doc['non_finite_cells'])\n"
+        "print((doc['failure'] or '').encode().hex())\n";
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--json", "s.json"});
+        const ProcessResult r = Run(args);
+        ASSERT_EQ(r.status, c.status) << r.err;
+        const testing::PythonResult v =
+            testing::RunPython({"-c", check, AEROSTEP_SOURCE_DIR "/io/summary.schema.json",
+                                (m_dir / "s.json").string()});
+        ASSERT_EQ(v.status, 0) << v.out;
+        std::istringstream in(v.out);
+        std::string status, jt, time, dt, nx, noDensity, nonFinite, failure;
+        in >> status >> jt >> time >> dt >> nx >> noDensity >> nonFinite >> failure;
+        EXPECT_EQ(status, std::to_string(c.status));
+        EXPECT_EQ(jt, SummaryValue(r.out, "Jt"));
+        EXPECT_TRUE(SameNumber(time, SummaryValue(r.out, "Time"))) << time;
+        EXPECT_TRUE(SameNumber(dt, SummaryValue(r.out, "dt"))) << dt;
+        EXPECT_EQ(noDensity, SummaryValue(r.out, "density") == "none" ? "True" : "False");
+        EXPECT_EQ(nonFinite + " of",
+                  SummaryValue(r.out, "non-finite cells").substr(0, nonFinite.size() + 3));
+        // The failure message is the solver's or the output's, as on stderr.
+        std::string message;
+        for (std::size_t k = 0; k + 1 < failure.size(); k += 2)
+            message += static_cast<char>(std::stoi(failure.substr(k, 2), nullptr, 16));
+        const std::string prefix = c.status == 1 ? "aerostep-batch: " : "";
+        EXPECT_EQ(message.empty() ? "" : prefix + message + "\n", r.err);
+    }
+}
+
+TEST_F(BatchIo, AVtkSeriesHoldsEveryOutputInstantAndItsCollection) {
+    if (const std::string missing = testing::PythonMissing("vtkmodules.vtkIOXML"); !missing.empty())
+        GTEST_SKIP() << missing;
+    const ProcessResult r =
+        Run({"--set", "Nx=40", "--set", "Ny=20", "--set", "Mx=8", "--set", "My=4", "--set",
+             "Lt=0.5", "--set", "Nout=10", "--vtk-every", "series/flow", "--vtk", "last.vti"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const testing::PythonResult v =
+        testing::RunPython({AEROSTEP_SOURCE_DIR "/tests/io/read_vtk.py", "pvd",
+                            (m_dir / "series/flow/flow.pvd").string()});
+    ASSERT_EQ(v.status, 0) << v.out;
+    // The initial state, then one data set per output instant, the last at
+    // the end of the run; each file's own time is the collection's.
+    std::istringstream in(v.out);
+    int sets = 0, lastJt = -1;
+    double lastTime = -1;
+    for (std::string word, step, own, cells; in >> word;) {
+        int jt = 0;
+        in >> step >> own >> jt >> cells;
+        EXPECT_EQ(word, "dataset");
+        EXPECT_EQ(step, own);
+        EXPECT_EQ(cells, "800");
+        const double time = std::strtod(step.c_str(), nullptr);
+        EXPECT_GT(jt, lastJt);
+        EXPECT_GT(time, lastTime);
+        lastJt = jt, lastTime = time;
+        ++sets;
+    }
+    EXPECT_EQ(sets, 1 + 10) << v.out;
+    EXPECT_EQ(std::to_string(lastJt), SummaryValue(r.out, "Jt"));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(m_dir / "series/flow"), fs::directory_iterator{}),
+        sets + 1);
+    char last[32];
+    std::snprintf(last, sizeof last, "flow-Jt%06d.vti", lastJt);
+    EXPECT_TRUE(Read(m_dir / "last.vti") == Read(m_dir / "series/flow" / last));
+    EXPECT_EQ(Temporaries(), "");
+}
+
+TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
+    const ProcessResult r = Run({"--set", "Nx=30", "--set", "Ny=12", "--set", "Mx=6", "--set",
+                                 "My=3", "--steps", "25", "--dump", "d.txt", "--csv", "c.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The dump's cells by index.
+    std::map<std::pair<int, int>, std::vector<double>> cells;
+    std::ifstream dump(m_dir / "d.txt");
+    for (std::string line; std::getline(dump, line);) {
+        if (line[0] == '#') continue;
+        std::istringstream in(line);
+        int x = 0, y = 0;
+        double rho = 0, rhoU = 0, rhoV = 0;
+        in >> x >> y >> rho >> rhoU >> rhoV;
+        cells[{x, y}] = {rho, rhoU, rhoV};
+    }
+    std::ifstream csv(m_dir / "c.csv");
+    std::string line;
+    std::getline(csv, line);
+    int rows = 0;
+    for (; std::getline(csv, line); ++rows) {
+        std::vector<double> v;
+        std::istringstream in(line);
+        for (std::string c; std::getline(in, c, ',');) v.push_back(std::strtod(c.c_str(), nullptr));
+        ASSERT_EQ(v.size(), 11u);
+        // The centre gives the cell: x = (i + 0.5) Lx / Nx, column i + 2.
+        const int x = static_cast<int>(std::floor(v[0] / (3.0 / 30))) + 2;
+        const int y = static_cast<int>(std::floor(v[1] / (1.0 / 12))) + 2;
+        ASSERT_TRUE(cells.count({x, y})) << line;
+        const std::vector<double>& c = cells[{x, y}];
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v[2]), std::bit_cast<std::uint64_t>(c[0])) << line;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v[3]), std::bit_cast<std::uint64_t>(c[1] / c[0]))
+            << line;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v[4]), std::bit_cast<std::uint64_t>(c[2] / c[0]))
+            << line;
+        cells.erase({x, y});
+    }
+    EXPECT_EQ(rows, 30 * 12);
+}
+
+}  // namespace
+}  // namespace aerostep::test
