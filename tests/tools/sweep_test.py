@@ -270,6 +270,14 @@ class SweepRuns(unittest.TestCase):
         self.assertGreaterEqual(len(ended), 4)
         self.assertLess(len(ended), 12, "the kill came after the study had ended")
         stamps = {n: os.stat(os.path.join(out, n, "exit-status")).st_mtime_ns for n in ended}
+        r = Collect(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "results.csv")) as f:
+            statuses = {row["case"]: row["status"] for row in csv.DictReader(f)}
+        self.assertEqual(sorted(n for n, s in statuses.items() if s == "done"), ended)
+        self.assertEqual(set(statuses.values()) - {"done"} <= {"unfinished", "not run"}, True,
+                         statuses)
+        self.assertEqual(len(statuses), 12)
 
         r = subprocess.run([sys.executable, SWEEP, "--batch", BATCH, *args],
                            stdin=subprocess.DEVNULL, capture_output=True, text=True)

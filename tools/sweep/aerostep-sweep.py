@@ -859,7 +859,7 @@ def CollectRow(caseDir):
         message = summary["failure"].strip()
     if status is None:
         row["status"] = "not run" if not os.path.exists(os.path.join(caseDir, CASE_STDERR)) \
-            else "interrupted"
+            else "unfinished"  # running, or cut off
     elif status == 0:
         row["status"] = "done"
     else:
