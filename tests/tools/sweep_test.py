@@ -68,7 +68,8 @@ def Summaries(root):
 
 
 def EndedCases(root):
-    return sorted(n for n in os.listdir(root) if os.path.isfile(os.path.join(root, n, "exit-status")))
+    return sorted(n for n in os.listdir(root)
+                  if os.path.isfile(os.path.join(root, n, "exit-status")))
 
 
 class SweepExpansion(unittest.TestCase):
@@ -130,6 +131,7 @@ class SweepExpansion(unittest.TestCase):
             (["Uo=1:3:1", "--max-cases", "2"], "3 cases, more than 2"),
             (["Nx=200:300:100"], "Nx must lie in 1 ... 240"),  # aerostep-batch's own check
             (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
+            (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
             (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
         ]
         for args, mention in cases:

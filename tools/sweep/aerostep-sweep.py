@@ -228,7 +228,8 @@ def ParseMethods(value, where):
 
 def ParseFixed(name, value, where):
     if name not in PARAMETERS:
-        raise StudyError(f"{where} {Quote(name)}: unknown parameter (known: {' '.join(PARAMETERS)})")
+        raise StudyError(f"{where} {Quote(name)}: unknown parameter "
+                         f"(known: {' '.join(PARAMETERS)})")
     v = ParseDecimal(value, f"{where} {name}")
     if name in INTEGER_PARAMETERS and v != v.to_integral_value():
         raise StudyError(f"{where} {name}: {FormatValue(v)} is not a whole number")
@@ -511,11 +512,11 @@ def CheckOutputs(batch, study):
     return None
 
 
-def CheckCases(batch, study, cases):
+def CheckCases(batch, study, cases, threads):
     """Each case's settings as aerostep-batch judges them, with no step run
     and no file written; the first bad case's message, or None."""
     def Check(case):
-        args = [batch] + BatchArguments(study, case, 1) + ["--steps", "0"]
+        args = [batch] + BatchArguments(study, case, threads) + ["--steps", "0"]
         r = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True, errors="replace")
         if r.returncode == 0:
@@ -626,6 +627,7 @@ def RunLocal(o, root, cases):
         status = subprocess.run(["sh", os.path.join(caseDir, CASE_SCRIPT)],
                                 stdin=subprocess.DEVNULL).returncode
         if status < 0:  # the case was ended by a signal: so is the study
+            Note(f"{c.name} was ended by signal {-status}; --resume finishes the study")
             return EXIT_ENGINE
         ended = "done" if status == 0 else "failed" if status == EXIT_CASE_FAILED else \
             f"error, status {status}"
@@ -781,7 +783,7 @@ def RunStudy(args):
             return 0
         if o.hosts and not os.path.isfile(o.hosts):
             raise StudyError(f"--hosts {Quote(o.hosts)}: no such file")
-        message = CheckOutputs(batch, o.study) or CheckCases(batch, o.study, cases)
+        message = CheckOutputs(batch, o.study) or CheckCases(batch, o.study, cases, threads)
         if message:
             raise StudyError(message)
         root = PrepareDirectory(o, batch, cases, threads)
@@ -800,8 +802,10 @@ def RunStudy(args):
     if status != 0:
         return status
     failed = [c for c in cases if CaseStatus(os.path.join(root, c.name)) != 0]
+    named = ", ".join(c.name for c in failed[:5]) + \
+        (f" and {len(failed) - 5} more" if len(failed) > 5 else "")
     Note(f"{len(cases) - len(failed)} of {len(cases)} cases done in {root}" +
-         (f"; failed: {', '.join(c.name for c in failed)}" if failed else ""))
+         (f"; failed: {named} (aerostep-sweep collect {root})" if failed else ""))
     return EXIT_CASE_FAILED if failed else 0
 
 
