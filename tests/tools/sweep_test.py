@@ -134,9 +134,9 @@ class SweepExpansion(unittest.TestCase):
             (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
             (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
         ]
-        for args, mention in cases:
+        for k, (args, mention) in enumerate(cases):
             with self.subTest(args=args):
-                out = os.path.join(self.dir, "study")
+                out = os.path.join(self.dir, f"study{k}")
                 r = Sweep("--out", out, *args)
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
