@@ -438,6 +438,24 @@ class SweepSlurm(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("no case 13", r.stderr)
 
+    def test_a_study_directory_takes_its_own_study_only(self):
+        other = os.path.join(self.dir, "other")
+        os.makedirs(other)
+        with open(os.path.join(other, "notes.txt"), "w") as f:
+            f.write("not a study\n")
+        cases = [
+            # arguments, a part of the one line of stderr
+            (self.args, "holds this study already (--resume finishes it)"),
+            ([*self.args[:-2], "--jobs", "3", "Uo=2,4", "--resume"], "holds another study"),
+            ([*self.args[:-2], "--out", other], "not an empty study directory"),
+        ]
+        for args, mention in cases:
+            with self.subTest(args=args):
+                r = Sweep(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(mention, r.stderr)
+        self.assertEqual(os.listdir(other), ["notes.txt"])
+
     def test_submit_without_slurm_says_so(self):
         r = Sweep("Uo=2,3", *COARSE, "--out", os.path.join(self.dir, "submitted"),
                   "--engine", "slurm", "--submit", env=dict(os.environ, PATH="/nonexistent"))
