@@ -893,9 +893,12 @@ def FormatNumber(v, digits=4):
 
 
 def Collect(args):
-    if not args or args[0] in ("--help", "-h"):
+    if args and args[0] in ("--help", "-h"):
         sys.stdout.write(USAGE)
-        return 0 if args else EXIT_BAD_STUDY
+        return 0
+    if not args or args[0].startswith("-"):
+        Note("collect needs the study directory: aerostep-sweep collect DIR [--csv FILE]")
+        return EXIT_BAD_STUDY
     root, csvPath = args[0], None
     rest = args[1:]
     while rest:
