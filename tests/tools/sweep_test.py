@@ -199,8 +199,16 @@ class SweepExpansion(unittest.TestCase):
             ("Uo=2,3", ["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
             ("Uo=2,3", ["--engine", "slurm", "--cpus-per-task", "4"], 4),
         ]
-        if cores >= 4:  # fewer cases than four a core: two threads or more a case
-            cases.append((f"Uo=1:{2 * cores}:1", ["--engine", "parallel"], 2))
+        if cores >= 4:
+            # Few cases a core: two threads a case when most cases are of
+            # the schemes whose sweeps a team shares, not Lax-Wendroff's.
+            few = f"Uo=1:{cores}:1"
+            cases += [
+                (few, ["--engine", "parallel", "--method", "godunov,harten"], 2),
+                (few, ["--engine", "parallel", "--method", "godunov,harten,lax-wendroff"], 2),
+                (few, ["--engine", "parallel", "--method", "harten,lax-wendroff"], 1),
+                (few, ["--engine", "parallel"], 1),
+            ]
         for study, args, threads in cases:
             with self.subTest(study=study, args=args):
                 r = Sweep(study, "--dry-run", *args)
