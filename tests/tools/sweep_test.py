@@ -428,14 +428,20 @@ class SweepSlurm(unittest.TestCase):
     @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
     def test_an_array_task_runs_its_row_once(self):
         env = dict(os.environ, SLURM_ARRAY_TASK_ID="7")
+        case = "harten_CFL=0.6_Uo=2"
+        summary = os.path.join(self.out, case, "summary.json")
+        stamps = []
         for _ in range(2):  # the second time the case has ended: nothing runs
             r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertEqual(EndedCases(self.out), ["harten_CFL=0.6_Uo=2"])
-            if _ == 0:
-                stamp = os.stat(os.path.join(self.out, "harten_CFL=0.6_Uo=2", "summary.json"))
-        self.assertEqual(os.stat(os.path.join(self.out, "harten_CFL=0.6_Uo=2",
-                                              "summary.json")).st_mtime_ns, stamp.st_mtime_ns)
+            self.assertEqual(EndedCases(self.out), [case])
+            stamps.append(os.stat(summary).st_mtime_ns)
+        self.assertEqual(stamps[0], stamps[1], "an ended case ran again")
+        with open(summary) as f:
+            ran = json.load(f)
+        self.assertEqual((ran["method"], ran["Jt"], ran["parameters"]["CFL"],
+                          ran["parameters"]["Uo"], ran["parameters"]["Nx"]),
+                         ("harten", 20, 0.6, 2, 24))
         # Resumed, the array holds the other cases only.
         r = Sweep(*self.args, "--resume")
         self.assertEqual(r.returncode, 0, r.stderr)
