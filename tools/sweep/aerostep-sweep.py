@@ -674,6 +674,8 @@ def RunParallel(o, root, cases, jobs):
         args.append("--resume")
     if o.hosts:
         args += ["--sshloginfile", os.path.abspath(o.hosts)]
+    if sys.stderr.isatty():
+        args.append("--bar")  # the study's progress, for a person watching
     args += ["sh", "{}/" + CASE_SCRIPT, "::::", os.path.join(root, CASE_LIST)]
     p = subprocess.Popen(args, stdin=subprocess.DEVNULL)
     try:
