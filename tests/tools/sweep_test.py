@@ -133,6 +133,7 @@ class SweepExpansion(unittest.TestCase):
             (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
             (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
             (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
+            (["Uo=2", "--out", "a\tb"], "a tab or a line break"),
         ]
         for k, (args, mention) in enumerate(cases):
             with self.subTest(args=args):
@@ -172,17 +173,18 @@ class SweepExpansion(unittest.TestCase):
                        "parameters": {"CFL": "0.4:0.6:0.1", "Uo": [2, 3]},
                        "fixed": {"Nx": 24, "Ny": 8, "Mx": 5, "My": 2},
                        "steps": 7, "outputs": ["save"]}, f)
-        # The command line replaces Uo and adds an output.
-        r = Sweep(path, "Uo=4", "--vtk", "--dry-run", "--threads", "2")
+        # The command line fixes the swept Uo, sweeps the fixed My, and adds
+        # an output.
+        r = Sweep(path, "--set", "Uo=4", "My=1,2", "--vtk", "--dry-run", "--threads", "2")
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = r.stdout.splitlines()
         names = [line.split()[1] for line in lines]
-        self.assertEqual(names, [f"{m}_CFL={c}_Uo=4" for m in ("godunov", "harten")
-                                 for c in ("0.4", "0.5", "0.6")])
+        self.assertEqual(names, [f"{m}_CFL={c}_My={y}" for m in ("godunov", "harten")
+                                 for c in ("0.4", "0.5", "0.6") for y in (1, 2)])
         first = lines[0].split()
         self.assertEqual(first[4:], [
             "--method", "godunov", "--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5",
-            "--set", "My=2", "--set", "CFL=0.4", "--set", "Uo=4", "--steps", "7",
+            "--set", "Uo=4", "--set", "CFL=0.4", "--set", "My=1", "--steps", "7",
             "--threads", "2", "--quiet", "--json", "summary.json", "--save", "run.aerostep",
             "--vtk", "flow.vti"])
 

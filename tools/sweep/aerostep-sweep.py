@@ -389,15 +389,22 @@ def ParseCommandLine(args):
         raise StudyError(f"one study file at most, not {Quote(files[0])} and {Quote(files[1])}")
     if files:
         ReadStudyFile(files[0], study)
-    # The command line adds to the study file and replaces what it names.
+    # The command line adds to the study file and replaces what it names,
+    # swept or fixed there.
     if methods is not None:
         study.methods = ParseMethods(methods, "--method")
+    swept = {p.split("=", 1)[0] for p in params}
+    fixedHere = {f.split("=", 1)[0] for f in fixed}
     for p in params:
         name, spec = p.split("=", 1)
         study.parameters[name] = ExpandValues(name, spec)
+        if name not in fixedHere:
+            study.fixed.pop(name, None)
     for f in fixed:
         name, v = f.split("=", 1)
         study.fixed[name] = ParseFixed(name, v, "--set")
+        if name not in swept:
+            study.parameters.pop(name, None)
     if steps is not None:
         study.steps = ParseSteps(steps, "--steps")
     if outputs:
@@ -410,6 +417,8 @@ def ParseCommandLine(args):
 
     if o.out is None and not o.dry_run:
         raise StudyError("--out DIR is needed: the study directory")
+    if o.out is not None and any(c in os.path.abspath(o.out) for c in "\t\n\r"):
+        raise StudyError(f"--out {Quote(o.out)}: a tab or a line break in the path")
     if o.hosts is not None and o.engine != "parallel":
         raise StudyError("--hosts is for --engine parallel")
     slurmOnly = [o.partition, o.time, o.cpus_per_task, o.mem]
