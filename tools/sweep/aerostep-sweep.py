@@ -664,10 +664,13 @@ def KeepEndedInJobLog(root):
     kept = lines[:1]
     for line in lines[1:]:
         fields = line.split("\t")
-        if len(fields) < 9:
-            continue
-        script = shlex.split(fields[8])[-1] if fields[8].strip() else ""
-        if CaseStatus(os.path.dirname(script)) is not None:
+        try:
+            words = shlex.split(fields[8]) if len(fields) >= 9 else []
+        except ValueError:
+            words = []
+        # A line this cannot read goes too: the case's script sees that it
+        # has ended, if it has, and runs nothing.
+        if words and CaseStatus(os.path.dirname(words[-1])) is not None:
             kept.append(line)
     WriteAtomic(path, "\n".join(kept) + "\n")
 
@@ -686,17 +689,17 @@ def RunParallel(o, root, cases, jobs):
     if sys.stderr.isatty():
         args.append("--bar")  # the study's progress, for a person watching
     args += ["sh", "{}/" + CASE_SCRIPT, "::::", os.path.join(root, CASE_LIST)]
-    p = subprocess.Popen(args, stdin=subprocess.DEVNULL)
+    engine = subprocess.Popen(args, stdin=subprocess.DEVNULL)
     try:
-        p.wait()
+        engine.wait()
     except KeyboardInterrupt:
-        p.wait()  # parallel has the signal too: it ends its jobs, then itself
+        engine.wait()  # parallel has the signal too: it ends its jobs, then itself
         raise
-    r = p
     # parallel's status counts the failed jobs; the cases' own statuses say
     # which failed. A case without one was cut off.
-    if r.returncode < 0 or any(CaseStatus(os.path.join(root, c.name)) is None for c in cases):
-        Note(f"GNU parallel ended with status {r.returncode} before every case had ended")
+    if engine.returncode < 0 or \
+            any(CaseStatus(os.path.join(root, c.name)) is None for c in cases):
+        Note(f"GNU parallel ended with status {engine.returncode} before every case had ended")
         return EXIT_ENGINE
     return 0
 
