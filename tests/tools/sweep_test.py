@@ -9,6 +9,7 @@ import importlib.machinery
 import importlib.util
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -20,6 +21,7 @@ import unittest
 
 SWEEP = os.environ.get("AEROSTEP_SWEEP", "")
 BATCH = os.environ.get("AEROSTEP_BATCH", "")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 
 
 def LoadSweep():
@@ -471,6 +473,27 @@ class SweepSlurm(unittest.TestCase):
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(mention, r.stderr)
         self.assertEqual(os.listdir(other), ["notes.txt"])
+
+    def test_the_readme_shows_the_script_the_tool_writes_and_every_option(self):
+        with open(README) as f:
+            readme = f.read()
+        section = readme[readme.index("## aerostep-sweep"):]
+        section = section[:section.index("\n## ")]
+        shown = section[section.index("```bash\n") + 8:]
+        shown = shown[:shown.index("```")]
+        out = os.path.join(self.dir, "mach-study")
+        r = Sweep("--method", "godunov,harten,lax-wendroff", "CFL=0.5:0.8:0.1", "Uo=2:5:1",
+                  "--out", out, "--engine", "slurm", "--partition", "short", "--time",
+                  "00:20:00", "--mem", "500M")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "sweep.sbatch")) as f:
+            self.assertEqual(f.read().replace(out, "/home/user/mach-study"), shown)
+        usage = subprocess.run([sys.executable, SWEEP, "--help"], capture_output=True,
+                               text=True).stdout
+        options = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage))
+        self.assertGreater(len(options), 20)
+        for option in sorted(options):
+            self.assertTrue(f"`{option}" in section, f"{option} is not in the README")
 
     def test_submit_without_slurm_says_so(self):
         r = Sweep("Uo=2,3", *COARSE, "--out", os.path.join(self.dir, "submitted"),

@@ -62,6 +62,9 @@ usage: aerostep-sweep [STUDY.json] [NAME=VALUES ...] --out DIR [OPTION ...]
 
 A study: the schemes, the parameters swept, the fixed settings and the outputs,
 from a study file and/or the command line (the command line wins).
+  STUDY.json, --study FILE
+                      the study file (JSON: methods, parameters, fixed,
+                      steps, outputs)
   NAME=VALUES         a swept parameter: a list 2,3,4, an inclusive range
                       0.4:0.8:0.1 (start:stop:step), or both: 2,3:5:1
   --method LIST       schemes, e.g. godunov,harten,lax-wendroff
