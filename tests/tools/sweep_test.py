@@ -5,8 +5,6 @@
 # Run by ctest with AEROSTEP_SWEEP and AEROSTEP_BATCH naming the programs.
 
 import csv
-import importlib.machinery
-import importlib.util
 import json
 import os
 import re
@@ -17,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 
 SWEEP = os.environ.get("AEROSTEP_SWEEP", "")
@@ -25,10 +24,11 @@ README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "R
 
 
 def LoadSweep():
-    loader = importlib.machinery.SourceFileLoader("aerostep_sweep", SWEEP)
-    spec = importlib.util.spec_from_loader("aerostep_sweep", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The script as a module, for its functions (its main does not run)."""
+    module = types.ModuleType("aerostep_sweep")
+    module.__file__ = SWEEP
+    with open(SWEEP) as f:
+        exec(compile(f.read(), SWEEP, "exec"), module.__dict__)
     return module
 
 
@@ -102,9 +102,9 @@ class SweepExpansion(unittest.TestCase):
             ("Nx", "24:48:12", ["24", "36", "48"]),
             ("Uo", [2, "3:4:0.5"], ["2", "3", "3.5", "4"]),  # from a study file
         ]
-        for name, spec, expected in cases:
-            with self.subTest(name=name, spec=spec):
-                self.assertEqual(self.sweep.ExpandValues(name, spec), expected)
+        for name, given, expected in cases:
+            with self.subTest(name=name, given=given):
+                self.assertEqual(self.sweep.ExpandValues(name, given), expected)
 
     def test_bad_studies_are_refused_with_one_line_and_nothing_written(self):
         cases = [

@@ -166,12 +166,12 @@ def ExpandRange(name, text):
     return [start + k * step for k in range(count + 1)]
 
 
-def ExpandValues(name, spec):
+def ExpandValues(name, given):
     """The values of one swept parameter, from a string such as `2,3:5:1`, a
     number, or a list of numbers and such strings."""
     if name not in PARAMETERS:
         raise StudyError(f"parameter {Quote(name)}: unknown (known: {' '.join(PARAMETERS)})")
-    items = spec if isinstance(spec, list) else [spec]
+    items = given if isinstance(given, list) else [given]
     values = []
     for item in items:
         if isinstance(item, str):
@@ -272,8 +272,8 @@ def ReadStudyFile(path, study):
         elif key == "parameters":
             if not isinstance(value, dict):
                 raise StudyError(f"{where}: parameters: expected an object NAME: VALUES")
-            for name, spec in value.items():
-                study.parameters[name] = ExpandValues(name, spec)
+            for name, given in value.items():
+                study.parameters[name] = ExpandValues(name, given)
         elif key == "fixed":
             if not isinstance(value, dict):
                 raise StudyError(f"{where}: fixed: expected an object NAME: VALUE")
@@ -399,8 +399,8 @@ def ParseCommandLine(args):
     swept = {p.split("=", 1)[0] for p in params}
     fixedHere = {f.split("=", 1)[0] for f in fixed}
     for p in params:
-        name, spec = p.split("=", 1)
-        study.parameters[name] = ExpandValues(name, spec)
+        name, given = p.split("=", 1)
+        study.parameters[name] = ExpandValues(name, given)
         if name not in fixedHere:
             study.fixed.pop(name, None)
     for f in fixed:
