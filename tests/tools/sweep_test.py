@@ -192,7 +192,7 @@ class SweepExpansion(unittest.TestCase):
 
     def test_the_cases_together_fill_the_cores_and_no_more(self):
         cores = self.sweep.CoreCount()
-        many = f"Uo=1:{4 * cores}:1"  # four cases a core
+        many = f"Uo=1:{2 * cores}:1"  # two cases a core
         cases = [
             # study, engine arguments, threads of each case
             ("Uo=2,3", ["--engine", "local"], cores),
@@ -203,16 +203,8 @@ class SweepExpansion(unittest.TestCase):
             ("Uo=2,3", ["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
             ("Uo=2,3", ["--engine", "slurm", "--cpus-per-task", "4"], 4),
         ]
-        if cores >= 4:
-            # Few cases a core: two threads a case when most cases are of
-            # the schemes whose sweeps a team shares, not Lax-Wendroff's.
-            few = f"Uo=1:{cores}:1"
-            cases += [
-                (few, ["--engine", "parallel", "--method", "godunov,harten"], 2),
-                (few, ["--engine", "parallel", "--method", "godunov,harten,lax-wendroff"], 2),
-                (few, ["--engine", "parallel", "--method", "harten,lax-wendroff"], 1),
-                (few, ["--engine", "parallel"], 1),
-            ]
+        if cores >= 4:  # fewer cases than cores: more threads a case
+            cases.append(("Uo=2,3", ["--engine", "parallel"], cores // 2))
         for study, args, threads in cases:
             with self.subTest(study=study, args=args):
                 r = Sweep(study, "--dry-run", *args)

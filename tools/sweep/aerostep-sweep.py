@@ -81,10 +81,9 @@ from a study file and/or the command line (the command line wins).
 Engines:
   --engine E          local (default: one case after another), parallel (GNU
                       parallel) or slurm (a job array script)
-  --jobs N            cases at once (parallel: default the cores, or half of
-                      them when the study has fewer than 4 cases a core and
-                      most are godunov or harten, and no more than the
-                      cases; slurm: the array's limit of running tasks)
+  --jobs N            cases at once (parallel: default the cores, and no more
+                      than the cases; slurm: the array's limit of running
+                      tasks)
   --threads N         solver threads per case (default: the cores / jobs,
                       at least 1; slurm: --cpus-per-task)
   --resume            finish an interrupted study in DIR: the cases that
@@ -468,21 +467,12 @@ def CoreCount():
         return os.cpu_count() or 1
 
 
-# The schemes whose sweeps the solver's worker team shares; the Lax-Wendroff
-# sweeps run on the solver thread alone, so more threads gain them little.
-TEAM_SCHEMES = {"godunov", "harten"}
-
-
 def DefaultJobs(cases, cores):
-    """GNU parallel's jobs when --jobs is not given. A case on one thread
-    computes most per core, but a study ends with its longest case: with few
-    cases a core, mostly of schemes that share their sweeps, two threads a
-    case halve that tail for a small loss in the rest. No more jobs than
-    cases, each case then taking more threads."""
-    shared = sum(c.method in TEAM_SCHEMES for c in cases)
-    few = len(cases) < 4 * cores and 2 * shared > len(cases)
-    jobs = max(1, cores // 2) if few else cores
-    return max(1, min(len(cases), jobs))
+    """GNU parallel's jobs when --jobs is not given: a case a core, which
+    computes most per core (two threads a case were measured slower on a
+    full machine), and no more jobs than cases, each case then taking more
+    threads."""
+    return max(1, min(len(cases), cores))
 
 
 def BatchArguments(study, case, threads, caseDir=None):
