@@ -1,6 +1,7 @@
 # aerostep-sweep: the expansion of a study into cases, the refusal of bad
 # studies, real studies on the engines (local, GNU parallel), their resumption
-# after a kill, the collected table, and the Slurm array script.
+# after a kill, the collected table, and the Slurm array script, submitted
+# to a one-node Slurm where one can be started.
 #
 # Run by ctest with AEROSTEP_SWEEP and AEROSTEP_BATCH naming the programs.
 
@@ -47,8 +48,8 @@ def BatchHasJson():
     return "--json" in r.stdout
 
 
-# A coarse grid, so that a case takes a moment: the grid and step of the
-# default problem at a tenth of its cells.
+# A coarse grid, so that a case takes a moment: the default problem's grid
+# and step with a tenth of its cells along each side.
 COARSE = ["--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5", "--set", "My=2"]
 # Twelve cases: three schemes, two Courant numbers, two inflow speeds.
 # Godunov's, the longest, come last, so that a kill after the first few
