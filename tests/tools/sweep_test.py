@@ -258,8 +258,8 @@ class SweepRuns(unittest.TestCase):
                 self.assertEqual(len(lines), 1 + 12, "one job log line per case")
                 self.assertTrue(all(line.split("\t")[1] == ":" for line in lines[1:]))
 
-    def KillHalfWayAndResume(self, engine, sig):
-        out = os.path.join(self.dir, f"resume-{engine}-{sig}")
+    def KillHalfWayAndResume(self, engine, sig, group=True):
+        out = os.path.join(self.dir, f"resume-{engine}-{sig}-{group}")
         args = [*self.study, "--out", out, "--engine", engine, "--jobs", "2"] \
             if engine == "parallel" else [*self.study, "--out", out]
         p = subprocess.Popen([sys.executable, SWEEP, "--batch", BATCH] + args,
@@ -269,7 +269,10 @@ class SweepRuns(unittest.TestCase):
         # cases, as Ctrl-C or a lost machine would) once four cases have ended.
         while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 4):
             time.sleep(0.005)
-        os.killpg(p.pid, sig)
+        if group:
+            os.killpg(p.pid, sig)
+        else:  # the sweep alone, as timeout(1) would
+            p.send_signal(sig)
         p.wait()
         if sig != signal.SIGKILL:
             self.assertEqual(p.returncode, 1, "an interrupted study ends with status 1")
@@ -302,9 +305,10 @@ class SweepRuns(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
     def test_parallel_resumes_a_killed_study_without_running_ended_cases(self):
-        for sig in (signal.SIGKILL, signal.SIGINT):
-            with self.subTest(signal=sig.name):
-                out = self.KillHalfWayAndResume("parallel", sig)
+        for sig, group in ((signal.SIGKILL, True), (signal.SIGINT, True),
+                           (signal.SIGTERM, False)):
+            with self.subTest(signal=sig.name, group=group):
+                out = self.KillHalfWayAndResume("parallel", sig, group)
                 with open(os.path.join(out, "joblog")) as f:
                     seqs = [line.split("\t")[0] for line in f.read().splitlines()[1:]]
                 self.assertEqual(sorted(set(seqs), key=int), [str(k) for k in range(1, 13)],

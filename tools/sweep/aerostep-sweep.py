@@ -107,6 +107,18 @@ class StudyError(Exception):
     """A bad study or command line: one line, exit status 2."""
 
 
+class Interrupted(Exception):
+    """SIGTERM or SIGHUP arrived."""
+
+    def __init__(self, signal):
+        super().__init__(signal)
+        self.signal = signal
+
+
+def RaiseInterrupted(signum, frame):
+    raise Interrupted(signum)
+
+
 def Quote(text):
     return "'" + str(text).replace("\\", "\\\\").replace("'", "\\'") + "'"
 
@@ -688,6 +700,12 @@ def RunParallel(o, root, cases, jobs):
     except KeyboardInterrupt:
         engine.wait()  # parallel has the signal too: it ends its jobs, then itself
         raise
+    except Interrupted as e:
+        # A signal to this process alone (timeout(1), kill PID): passed on, so
+        # that parallel ends its jobs rather than running the study on.
+        engine.send_signal(e.signal)
+        engine.wait()
+        raise
     # parallel's status counts the failed jobs; the cases' own statuses say
     # which failed. A case without one was cut off.
     if engine.returncode < 0 or \
@@ -808,10 +826,13 @@ def RunStudy(args):
 
     if o.engine == "slurm":
         return RunSlurm(o, root, cases, threads)
+    if o.engine == "parallel":
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, RaiseInterrupted)
     try:
         status = RunLocal(o, root, cases) if o.engine == "local" else \
             RunParallel(o, root, cases, jobs)
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, Interrupted):
         Note("interrupted; --resume finishes the study")
         return EXIT_ENGINE
     if status != 0:
