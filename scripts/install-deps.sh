@@ -12,6 +12,8 @@ packages=(
   locales                           # tests read numbers under a Russian locale
   xvfb xauth                        # running the program without a display
   python3-vtk9 python3-jsonschema   # tests read the VTK files and check the JSON summary
+  python3 parallel                  # aerostep-sweep (a Python script) and its GNU parallel engine
+  slurmctld slurmd slurm-client munge  # a one-node Slurm the sweep tests start for themselves
 )
 
 missing=()

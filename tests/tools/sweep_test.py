@@ -1,0 +1,640 @@
+# aerostep-sweep: the expansion of a study into cases, the refusal of bad
+# studies, real studies on the engines (local, GNU parallel), their resumption
+# after a kill, the collected table, and the Slurm array script, submitted
+# to a one-node Slurm where one can be started.
+#
+# Run by ctest with AEROSTEP_SWEEP and AEROSTEP_BATCH naming the programs.
+
+import csv
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import types
+import unittest
+
+SWEEP = os.environ.get("AEROSTEP_SWEEP", "")
+BATCH = os.environ.get("AEROSTEP_BATCH", "")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def LoadSweep():
+    """The script as a module, for its functions (its main does not run)."""
+    module = types.ModuleType("aerostep_sweep")
+    module.__file__ = SWEEP
+    with open(SWEEP) as f:
+        exec(compile(f.read(), SWEEP, "exec"), module.__dict__)
+    return module
+
+
+def Sweep(*args, **kwargs):
+    return subprocess.run([sys.executable, SWEEP, "--batch", BATCH] + list(args),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, **kwargs)
+
+
+def Collect(*args):
+    return subprocess.run([sys.executable, SWEEP, "collect"] + list(args),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+
+
+def BatchHasJson():
+    r = subprocess.run([BATCH, "--help"], capture_output=True, text=True)
+    return "--json" in r.stdout
+
+
+# A coarse grid, so that a case takes a moment: the default problem's grid
+# and step with a tenth of its cells along each side.
+COARSE = ["--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5", "--set", "My=2"]
+# Twelve cases: three schemes, two Courant numbers, two inflow speeds.
+# Godunov's, the longest, come last, so that a kill after the first few
+# finds most of the study still to do.
+TWELVE = ["--method", "lax-wendroff,harten,godunov", "CFL=0.4:0.6:0.2", "Uo=2,3"]
+
+
+def Summaries(root):
+    """Each case's JSON summary, without its wall seconds, by case directory."""
+    out = {}
+    for name in sorted(os.listdir(root)):
+        path = os.path.join(root, name, "summary.json")
+        if os.path.isfile(path):
+            with open(path) as f:
+                summary = json.load(f)
+            summary.pop("seconds", None)
+            out[name] = summary
+    return out
+
+
+def EndedCases(root):
+    return sorted(n for n in os.listdir(root)
+                  if os.path.isfile(os.path.join(root, n, "exit-status")))
+
+
+class SweepExpansion(unittest.TestCase):
+    """Lists and ranges become the values they mean; bad studies are refused
+    before anything is written or run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sweep = LoadSweep()
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sweep-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def test_lists_and_ranges_expand_to_clean_decimal_values(self):
+        cases = [
+            # parameter, values as written, values expected (by hand)
+            ("CFL", "0.4:0.8:0.1", ["0.4", "0.5", "0.6", "0.7", "0.8"]),  # 0.8 included
+            ("CFL", "0.1:0.35:0.1", ["0.1", "0.2", "0.3"]),  # the stop needs not be hit
+            ("CFL", "0.8:0.4:-0.2", ["0.8", "0.6", "0.4"]),  # downwards
+            ("CFL", "0.3:0.3:0.1", ["0.3"]),
+            ("Uo", "2,3,4", ["2", "3", "4"]),
+            ("Uo", "2.50,3.0", ["2.5", "3"]),
+            ("Uo", "1,2:4:1,6", ["1", "2", "3", "4", "6"]),  # a range within a list
+            ("Uo", "-1:1:0.5", ["-1", "-0.5", "0", "0.5", "1"]),
+            ("Lt", "1e-3:3e-3:1e-3", ["0.001", "0.002", "0.003"]),
+            ("Lt", "1000:3000:1000", ["1000", "2000", "3000"]),
+            ("Nx", "24:48:12", ["24", "36", "48"]),
+            ("Uo", [2, "3:4:0.5"], ["2", "3", "3.5", "4"]),  # from a study file
+        ]
+        for name, given, expected in cases:
+            with self.subTest(name=name, given=given):
+                self.assertEqual(self.sweep.ExpandValues(name, given), expected)
+
+    def test_bad_studies_are_refused_with_one_line_and_nothing_written(self):
+        cases = [
+            # arguments, a part of the one line of stderr
+            (["Foo=1"], "'Foo': unknown"),
+            (["CFL=0.8:0.4:0.1"], "empty range"),
+            (["CFL=0.4:0.8:-0.1"], "empty range"),
+            (["CFL=0.4:0.8:0"], "the step is zero"),
+            (["CFL=0.4:0.8"], "start:stop:step"),
+            (["CFL="], "an empty value"),
+            (["CFL=0.4,x"], "'x' is not a number"),
+            (["CFL=0.4:inf:0.1"], "not a finite number"),
+            (["Uo=2,3,2"], "the value 2 comes twice"),
+            (["Nx=24.5"], "not a whole number"),
+            (["--method", "euler"], "unknown method 'euler'"),
+            (["--set", "Bar=1"], "'Bar': unknown parameter"),
+            (["--set", "CFL=0.5", "CFL=0.4,0.6"], "both swept and fixed"),
+            (["--steps", "-1"], "not a number of steps"),
+            (["--engine", "pbs"], "unknown"),
+            (["--jobs", "0"], "--jobs '0': expected 1 or more"),
+            (["--jobs", "1_0"], "expected a whole number"),
+            (["--bogus"], "unknown argument '--bogus'"),
+            (["CFL=0:1:0.001"], "1001 cases, more than 1000: --yes"),
+            (["CFL=0:1:1e-12"], "more than 1000000 values"),
+            (["Lt=1e999999999"], "out of range"),
+            (["Uo=1:3:1", "--max-cases", "2"], "3 cases, more than 2"),
+            (["Nx=200:300:100"], "Nx must lie in 1 ... 240"),  # aerostep-batch's own check
+            (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
+            (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
+            (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
+            (["Uo=2", "--out", "a\tb"], "a tab or a line break"),
+        ]
+        for k, (args, mention) in enumerate(cases):
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, f"study{k}")
+                r = Sweep("--out", out, *args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertIn(mention, r.stderr)
+                self.assertTrue(r.stderr.startswith("aerostep-sweep: "), r.stderr)
+                self.assertFalse(os.path.exists(out), "a refused study wrote its directory")
+
+    def test_bad_study_files_are_refused(self):
+        cases = [
+            ('{"parameters": {"CFL": "0.4:0.8:0.1"}, "schemes": []}', "unknown key 'schemes'"),
+            ('{"parameters": {"CFL": [0.4, true]}}', "is not a number"),
+            ('{"parameters": {"CFL": "0.4:0.8:0.1"}', "not JSON"),
+            ('{"methods": ["godunov", "godunov"]}', "comes twice"),
+            ('{"outputs": ["gif"]}', "unknown output 'gif'"),
+            ('[1, 2]', "expected a JSON object"),
+            ('{"outputs": [{}]}', "unknown output '{}'"),
+            ('[' * 100000, "not JSON"),
+        ]
+        for text, mention in cases:
+            with self.subTest(text=text):
+                path = os.path.join(self.dir, "study.json")
+                with open(path, "w") as f:
+                    f.write(text)
+                r = Sweep(path, "--out", os.path.join(self.dir, "study"))
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertIn(mention, r.stderr)
+
+    def test_a_study_file_and_the_command_line_make_one_case_per_combination(self):
+        path = os.path.join(self.dir, "study.json")
+        with open(path, "w") as f:
+            json.dump({"methods": ["godunov", "harten"],
+                       "parameters": {"CFL": "0.4:0.6:0.1", "Uo": [2, 3]},
+                       "fixed": {"Nx": 24, "Ny": 8, "Mx": 5, "My": 2},
+                       "steps": 7, "outputs": ["save"]}, f)
+        # The command line fixes the swept Uo, sweeps the fixed My, and adds
+        # an output.
+        r = Sweep(path, "--set", "Uo=4", "My=1,2", "--vtk", "--dry-run", "--threads", "2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        names = [line.split()[1] for line in lines]
+        self.assertEqual(names, [f"{m}_CFL={c}_My={y}" for m in ("godunov", "harten")
+                                 for c in ("0.4", "0.5", "0.6") for y in (1, 2)])
+        first = lines[0].split()
+        self.assertEqual(first[4:], [
+            "--method", "godunov", "--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5",
+            "--set", "Uo=4", "--set", "CFL=0.4", "--set", "My=1", "--steps", "7",
+            "--threads", "2", "--quiet", "--json", "summary.json", "--save", "run.aerorun",
+            "--vtk", "flow.vti"])
+
+    def test_the_cases_together_fill_the_cores_and_no_more(self):
+        cores = self.sweep.CoreCount()
+        many = f"Uo=1:{2 * cores}:1"  # two cases a core
+        cases = [
+            # study, engine arguments, threads of each case
+            ("Uo=2,3", ["--engine", "local"], cores),
+            (many, ["--engine", "parallel"], 1),  # a job per core
+            ("Uo=2", ["--engine", "parallel"], cores),  # one job, every core
+            ("Uo=2,3", ["--engine", "parallel", "--jobs", "2"], max(1, cores // 2)),
+            ("Uo=2,3", ["--engine", "parallel", "--jobs", str(3 * cores)], 1),
+            ("Uo=2,3", ["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
+            ("Uo=2,3", ["--engine", "slurm", "--cpus-per-task", "4"], 4),
+        ]
+        if cores >= 4:  # fewer cases than cores: more threads a case
+            cases.append(("Uo=2,3", ["--engine", "parallel"], cores // 2))
+        for study, args, threads in cases:
+            with self.subTest(study=study, args=args):
+                r = Sweep(study, "--dry-run", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                for line in r.stdout.splitlines():
+                    words = line.split()
+                    self.assertEqual(words[words.index("--threads") + 1], str(threads), line)
+
+
+@unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
+class SweepRuns(unittest.TestCase):
+    """Real studies: the same summaries on every engine, a resumed study
+    that never runs an ended case again, and the collected table."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="sweep-test-")
+        # Long enough a case (a few thousand steps) that a kill meets the
+        # study half-way.
+        cls.study = TWELVE + COARSE + ["--set", "Lt=1000", "--steps", "3000"]
+        cls.reference = os.path.join(cls.dir, "reference")
+        r = Sweep(*cls.study, "--out", cls.reference, "--engine", "local")
+        assert r.returncode == 0, r.stderr
+        cls.expected = Summaries(cls.reference)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def test_local_study_has_a_summary_per_case(self):
+        self.assertEqual(len(self.expected), 12)
+        for name, summary in self.expected.items():
+            self.assertEqual(summary["status"], 0, name)
+            self.assertEqual(summary["Jt"], 3000, name)
+            self.assertEqual(summary["method"], name.split("_")[0])
+
+    @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
+    def test_parallel_gives_the_summaries_of_local(self):
+        hosts = os.path.join(self.dir, "hosts")
+        with open(hosts, "w") as f:
+            f.write("3/:\n")  # three jobs on this machine, through the login file
+        for name, args in (("jobs", ["--jobs", "4"]), ("hosts", ["--hosts", hosts])):
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, f"parallel-{name}")
+                r = Sweep(*self.study, "--out", out, "--engine", "parallel", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(Summaries(out), self.expected)
+                with open(os.path.join(out, "joblog")) as f:
+                    lines = f.read().splitlines()
+                self.assertEqual(len(lines), 1 + 12, "one job log line per case")
+                self.assertTrue(all(line.split("\t")[1] == ":" for line in lines[1:]))
+
+    def KillHalfWayAndResume(self, engine, sig, group=True):
+        out = os.path.join(self.dir, f"resume-{engine}-{sig}-{group}")
+        args = [*self.study, "--out", out, "--engine", engine, "--jobs", "2"] \
+            if engine == "parallel" else [*self.study, "--out", out]
+        p = subprocess.Popen([sys.executable, SWEEP, "--batch", BATCH] + args,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+        # Signal the whole study (the sweep, the engine and the running
+        # cases, as Ctrl-C or a lost machine would) once four cases have ended.
+        while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 4):
+            time.sleep(0.005)
+        if group:
+            os.killpg(p.pid, sig)
+        else:  # the sweep alone, as timeout(1) would
+            p.send_signal(sig)
+        p.wait()
+        if sig != signal.SIGKILL:
+            self.assertEqual(p.returncode, 1, "an interrupted study ends with status 1")
+        ended = EndedCases(out)
+        self.assertGreaterEqual(len(ended), 4)
+        self.assertLess(len(ended), 12, "the kill came after the study had ended")
+        stamps = {n: os.stat(os.path.join(out, n, "exit-status")).st_mtime_ns for n in ended}
+        r = Collect(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "results.csv")) as f:
+            statuses = {row["case"]: row["status"] for row in csv.DictReader(f)}
+        self.assertEqual(sorted(n for n, s in statuses.items() if s == "done"), ended)
+        self.assertEqual(set(statuses.values()) - {"done"} <= {"unfinished", "not run"}, True,
+                         statuses)
+        self.assertEqual(len(statuses), 12)
+
+        r = subprocess.run([sys.executable, SWEEP, "--batch", BATCH, *args],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 2, "a second run without --resume is refused")
+        self.assertIn("--resume", r.stderr)
+        r = subprocess.run([sys.executable, SWEEP, "--batch", BATCH, *args, "--resume"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(EndedCases(out)), 12)
+        for n in ended:
+            self.assertEqual(os.stat(os.path.join(out, n, "exit-status")).st_mtime_ns, stamps[n],
+                             f"{n} had ended and ran again")
+        self.assertEqual(Summaries(out), self.expected)
+        return out
+
+    @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
+    def test_parallel_resumes_a_killed_study_without_running_ended_cases(self):
+        for sig, group in ((signal.SIGKILL, True), (signal.SIGINT, True),
+                           (signal.SIGTERM, False)):
+            with self.subTest(signal=sig.name, group=group):
+                out = self.KillHalfWayAndResume("parallel", sig, group)
+                with open(os.path.join(out, "joblog")) as f:
+                    seqs = [line.split("\t")[0] for line in f.read().splitlines()[1:]]
+                self.assertEqual(sorted(set(seqs), key=int), [str(k) for k in range(1, 13)],
+                                 "the job log misses a case")
+
+    def test_local_resumes_a_killed_study_without_running_ended_cases(self):
+        for sig in (signal.SIGKILL, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                self.KillHalfWayAndResume("local", sig)
+
+    def test_collect_keeps_a_failed_case_as_a_row_with_its_message(self):
+        out = os.path.join(self.dir, "failing")
+        # An inflow against the channel: the solver fails (status 3).
+        r = Sweep("--method", "godunov,harten", "Uo=-1,2", *COARSE, "--steps", "20",
+                  "--out", out)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        r = Collect(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "results.csv")) as f:
+            rows = {row["case"]: row for row in csv.DictReader(f)}
+        self.assertEqual(sorted(rows), ["godunov_Uo=-1", "godunov_Uo=2", "harten_Uo=-1",
+                                        "harten_Uo=2"])
+        for name, row in rows.items():
+            with self.subTest(case=name):
+                self.assertEqual(row["method"], name.split("_")[0])
+                self.assertEqual(row["Uo"], name.split("=")[1])
+                with open(os.path.join(out, name, "summary.json")) as f:
+                    summary = json.load(f)
+                self.assertEqual(row["steps"], str(summary["Jt"]))
+                self.assertEqual(float(row["rho_max"]) if row["rho_max"] else None,
+                                 (summary["density"] or {}).get("max"))
+                if name.endswith("=-1"):
+                    self.assertEqual((row["status"], row["exit"]), ("failed", "3"))
+                    self.assertTrue(row["message"], "a failed case without its message")
+                    self.assertEqual(row["message"], summary["failure"].strip())
+                    self.assertIn(f"{name}: {row['message'].splitlines()[0]}\n", r.stdout)
+                else:
+                    self.assertEqual((row["status"], row["exit"], row["message"]),
+                                     ("done", "0", ""))
+                    self.assertEqual(row["steps"], "20")
+        self.assertIn("4 cases (2 failed, 2 done)", r.stdout.replace("2 done, 2 failed",
+                                                                     "2 failed, 2 done"))
+
+        # Without its summary, a case's row takes the exit status and stderr.
+        failed = os.path.join(out, "godunov_Uo=-1")
+        message = rows["godunov_Uo=-1"]["message"]
+        os.remove(os.path.join(failed, "summary.json"))
+        r = Collect(out, "--csv", os.path.join(self.dir, "again.csv"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.dir, "again.csv")) as f:
+            row = next(row for row in csv.DictReader(f) if row["case"] == "godunov_Uo=-1")
+        self.assertEqual((row["status"], row["exit"], row["steps"]), ("failed", "3", ""))
+        self.assertEqual(row["message"], message, "stderr holds the failure message alone")
+
+    def test_each_case_writes_the_outputs_asked_for_in_its_directory(self):
+        out = os.path.join(self.dir, "outputs")
+        files = {"--save": "run.aerorun", "--vtk": "flow.vti", "--csv": "cells.csv",
+                 "--dump": "dump.txt", "--png": "pictures"}
+        help = subprocess.run([BATCH, "--help"], capture_output=True, text=True).stdout.split()
+        asked = [option for option in files if option in help]
+        r = Sweep("Uo=2,3", *COARSE, "--set", "CFL=0.4", "--steps", "5", "--out", out, *asked)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for case in ("lax-wendroff_Uo=2", "lax-wendroff_Uo=3"):
+            present = set(os.listdir(os.path.join(out, case)))
+            for option in files:
+                self.assertEqual(files[option] in present, option in asked, f"{case}: {option}")
+        if "--png" in asked:
+            self.assertTrue(os.listdir(os.path.join(out, case, "pictures")))
+        else:  # a tool built without the Qt parts: the study is refused
+            r = Sweep("Uo=2", "--png", "--out", os.path.join(self.dir, "no-png"))
+            self.assertEqual(r.returncode, 2)
+            self.assertIn("has no --png option", r.stderr)
+
+    def test_collect_names_cases_that_have_not_run(self):
+        out = os.path.join(self.dir, "slurm-not-run")
+        r = Sweep("Uo=2,3", *COARSE, "--out", out, "--engine", "slurm")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = Collect(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("2 cases (2 not run)", r.stdout)
+
+
+class SweepSlurm(unittest.TestCase):
+    """The array job script: its directives, the case table beside it, and
+    one of its tasks run as Slurm would run it."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sweep-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.out = os.path.join(self.dir, "study")
+        self.args = [*TWELVE, *COARSE, "--steps", "20", "--out", self.out, "--engine", "slurm",
+                     "--partition", "short", "--time", "00:10:00", "--cpus-per-task", "2",
+                     "--mem", "1G", "--jobs", "5"]
+        r = Sweep(*self.args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("sbatch", r.stderr)
+        self.script = os.path.join(self.out, "sweep.sbatch")
+
+    def test_script_has_the_directives_and_the_case_table_one_row_per_task(self):
+        with open(self.script) as f:
+            text = f.read()
+        directives = [line.split(None, 1)[1] for line in text.splitlines()
+                      if line.startswith("#SBATCH ")]
+        for expected in ["--array=1-12%5", "--ntasks=1", "--cpus-per-task=2",
+                         "--partition=short", "--time=00:10:00", "--mem=1G"]:
+            self.assertIn(expected, directives)
+        self.assertTrue(text.startswith("#!/bin/bash\n"))
+        with open(os.path.join(self.out, "cases.tsv")) as f:
+            rows = [line.rstrip("\n").split("\t") for line in f]
+        self.assertEqual(rows[0], ["case", "dir", "method", "CFL", "Uo"])
+        self.assertEqual([r[0] for r in rows[1:]], [str(k) for k in range(1, 13)])
+        for r in rows[1:]:
+            self.assertEqual(os.path.basename(r[1]), f"{r[2]}_CFL={r[3]}_Uo={r[4]}")
+            with open(os.path.join(r[1], "run.sh")) as f:
+                self.assertIn("--threads 2 ", f.read())
+        self.assertEqual(EndedCases(self.out), [], "writing the script ran a case")
+
+    @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
+    def test_an_array_task_runs_its_row_once(self):
+        env = dict(os.environ, SLURM_ARRAY_TASK_ID="7")
+        case = "harten_CFL=0.6_Uo=2"
+        summary = os.path.join(self.out, case, "summary.json")
+        stamps = []
+        for _ in range(2):  # the second time the case has ended: nothing runs
+            r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(EndedCases(self.out), [case])
+            stamps.append(os.stat(summary).st_mtime_ns)
+        self.assertEqual(stamps[0], stamps[1], "an ended case ran again")
+        with open(summary) as f:
+            ran = json.load(f)
+        self.assertEqual((ran["method"], ran["Jt"], ran["parameters"]["CFL"],
+                          ran["parameters"]["Uo"], ran["parameters"]["Nx"]),
+                         ("harten", 20, 0.6, 2, 24))
+        # Resumed, the array holds the other cases only.
+        r = Sweep(*self.args, "--resume")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.script) as f:
+            self.assertIn("#SBATCH --array=1-6,8-12%5\n", f.read())
+        env["SLURM_ARRAY_TASK_ID"] = "13"
+        r = subprocess.run(["bash", self.script], env=env, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no case 13", r.stderr)
+
+    def test_a_study_directory_takes_its_own_study_only(self):
+        other = os.path.join(self.dir, "other")
+        os.makedirs(other)
+        with open(os.path.join(other, "notes.txt"), "w") as f:
+            f.write("not a study\n")
+        cases = [
+            # arguments, a part of the one line of stderr
+            (self.args, "holds this study already (--resume finishes it)"),
+            ([*self.args[:-2], "--jobs", "3", "Uo=2,4", "--resume"], "holds another study"),
+            ([*self.args[:-2], "--out", other], "not an empty study directory"),
+        ]
+        for args, mention in cases:
+            with self.subTest(args=args):
+                r = Sweep(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(mention, r.stderr)
+        self.assertEqual(os.listdir(other), ["notes.txt"])
+
+    def test_the_readme_shows_the_script_the_tool_writes_and_every_option(self):
+        with open(README) as f:
+            readme = f.read()
+        section = readme[readme.index("## aerostep-sweep"):]
+        section = section[:section.index("\n## ")]
+        shown = section[section.index("```bash\n") + 8:]
+        shown = shown[:shown.index("```")]
+        out = os.path.join(self.dir, "mach-study")
+        r = Sweep("--method", "godunov,harten,lax-wendroff", "CFL=0.5:0.8:0.1", "Uo=2:5:1",
+                  "--out", out, "--engine", "slurm", "--partition", "short", "--time",
+                  "00:20:00", "--mem", "500M")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "sweep.sbatch")) as f:
+            self.assertEqual(f.read().replace(out, "/home/user/mach-study"), shown)
+        usage = subprocess.run([sys.executable, SWEEP, "--help"], capture_output=True,
+                               text=True).stdout
+        options = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage))
+        self.assertGreater(len(options), 20)
+        for option in sorted(options):
+            self.assertTrue(f"`{option}" in section, f"{option} is not in the README")
+
+    def test_submit_without_slurm_says_so(self):
+        r = Sweep("Uo=2,3", *COARSE, "--out", os.path.join(self.dir, "submitted"),
+                  "--engine", "slurm", "--submit", env=dict(os.environ, PATH="/nonexistent"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("sbatch not found", r.stderr)
+
+    @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
+    def test_real_array_on_a_single_node_slurm(self):
+        cluster = OneNodeSlurm(self.dir)
+        self.addCleanup(cluster.Stop)
+        reason = cluster.Start()
+        if reason:
+            self.skipTest("no single-node Slurm (Debian slurmctld, slurmd, munge) here: " +
+                          reason + "; the submitted array job is not run")
+        study = ["--method", "godunov,harten", "Uo=2,3", *COARSE, "--steps", "20"]
+        local = os.path.join(self.dir, "local")
+        r = Sweep(*study, "--out", local)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = os.path.join(self.dir, "submitted")
+        r = Sweep(*study, "--out", out, "--engine", "slurm", "--partition", cluster.partition,
+                  "--time", "00:05:00", "--submit", env=cluster.env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Submitted batch job", r.stdout)
+        deadline = time.monotonic() + 120
+        while len(EndedCases(out)) < 4 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(len(EndedCases(out)), 4, cluster.Log())
+        self.assertEqual(Summaries(out), Summaries(local))
+        self.assertEqual(len([n for n in os.listdir(out) if n.startswith("slurm-")]), 4,
+                         "one output file per array task")
+
+
+def FreePort():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class OneNodeSlurm:
+    """A Slurm controller and node daemon on this machine with a munge of
+    their own, all in one directory, for one test; stopped by their ids."""
+
+    partition = "sweep"
+
+    def __init__(self, parent):
+        self.dir = os.path.join(parent, "slurm")
+        self.processes = []
+        self.env = None
+
+    def Start(self):
+        """Starts the daemons; the reason when they cannot run here, or ""."""
+        missing = [p for p in ("munged", "slurmctld", "slurmd", "sbatch", "sinfo")
+                   if not shutil.which(p)]
+        if missing:
+            return "missing " + " ".join(missing)
+        if os.geteuid() != 0:
+            return "the daemons need root"
+        d = self.dir
+        for sub in ("munge", "state", "spool"):
+            os.makedirs(os.path.join(d, sub), mode=0o700)
+        os.chmod(d, 0o755)  # the socket's directories must be searchable
+        with open(os.path.join(d, "munge", "munge.key"), "wb") as f:
+            f.write(os.urandom(1024))
+        os.chmod(os.path.join(d, "munge", "munge.key"), 0o600)
+        os.chmod(os.path.join(d, "munge"), 0o755)
+        host = socket.gethostname().split(".")[0]
+        sock = os.path.join(d, "munge", "munge.sock")
+        config = os.path.join(d, "slurm.conf")
+        with open(config, "w") as f:
+            f.write(f"""ClusterName=aerostep-test
+SlurmctldHost={host}(127.0.0.1)
+SlurmUser=root
+SlurmdUser=root
+SlurmctldPort={FreePort()}
+SlurmdPort={FreePort()}
+AuthType=auth/munge
+AuthInfo=socket={sock}
+CredType=cred/munge
+StateSaveLocation={d}/state
+SlurmdSpoolDir={d}/spool
+SlurmctldPidFile={d}/slurmctld.pid
+SlurmdPidFile={d}/slurmd.pid
+SlurmctldLogFile={d}/slurmctld.log
+SlurmdLogFile={d}/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+JobCompType=jobcomp/none
+AccountingStorageType=accounting_storage/none
+JobAcctGatherType=jobacct_gather/none
+MpiDefault=none
+ReturnToService=2
+NodeName={host} NodeAddr=127.0.0.1 CPUs={min(4, os.cpu_count() or 1)} State=UNKNOWN
+PartitionName={self.partition} Nodes={host} Default=YES MaxTime=INFINITE State=UP
+""")
+        self.env = dict(os.environ, SLURM_CONF=config)
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env)
+        self.processes.append(subprocess.Popen(
+            ["munged", "--foreground", "--force", f"--socket={sock}",
+             f"--key-file={d}/munge/munge.key", f"--log-file={d}/munge/munged.log",
+             f"--pid-file={d}/munge/munged.pid", f"--seed-file={d}/munge/munged.seed"], **quiet))
+        deadline = time.monotonic() + 10
+        while not os.path.exists(sock) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not os.path.exists(sock):
+            return "munged did not start"
+        self.processes.append(subprocess.Popen(["slurmctld", "-D", "-i", "-f", config], **quiet))
+        self.processes.append(subprocess.Popen(["slurmd", "-D", "-f", config, "-N", host],
+                                               **quiet))
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if any(p.poll() is not None for p in self.processes):
+                return "a daemon ended at its start: " + self.Log()
+            r = subprocess.run(["sinfo", "-h", "-o", "%T"], capture_output=True, text=True,
+                               env=self.env)
+            if r.stdout.strip() == "idle":
+                return ""
+            time.sleep(0.2)
+        return "the node did not become idle within 30 s: " + self.Log()
+
+    def Log(self):
+        lines = []
+        for name in ("slurmctld.log", "slurmd.log"):
+            try:
+                with open(os.path.join(self.dir, name)) as f:
+                    lines += [f"{name}: {l}" for l in f.read().splitlines()[-3:]]
+            except OSError:
+                pass
+        return " | ".join(lines)
+
+    def Stop(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.processes = []
+
+
+if __name__ == "__main__":
+    unittest.main()
