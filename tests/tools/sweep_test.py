@@ -367,8 +367,10 @@ class SweepRuns(unittest.TestCase):
         out = os.path.join(self.dir, "outputs")
         files = {"--save": "run.aerorun", "--vtk": "flow.vti", "--csv": "cells.csv",
                  "--dump": "dump.txt", "--png": "pictures"}
-        help = subprocess.run([BATCH, "--help"], capture_output=True, text=True).stdout.split()
-        asked = [option for option in files if option in help]
+        # The options the tool offers: the first word of a line of its help.
+        help = subprocess.run([BATCH, "--help"], capture_output=True, text=True).stdout
+        offered = {line.split()[0] for line in help.splitlines() if line.startswith("  -")}
+        asked = [option for option in files if option in offered]
         r = Sweep("Uo=2,3", *COARSE, "--set", "CFL=0.4", "--steps", "5", "--out", out, *asked)
         self.assertEqual(r.returncode, 0, r.stderr)
         for case in ("lax-wendroff_Uo=2", "lax-wendroff_Uo=3"):

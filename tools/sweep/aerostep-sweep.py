@@ -527,9 +527,11 @@ def CheckOutputs(batch, study):
     """The options the cases need, as aerostep-batch's help lists them."""
     r = subprocess.run([batch, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
                        text=True, errors="replace")
-    words = set(r.stdout.split())
+    # An option the tool offers opens a line of its help; the same words
+    # elsewhere in a line only mention it.
+    offered = {line.split()[0] for line in r.stdout.splitlines() if line.startswith("  -")}
     for option in ["--json"] + [OUTPUTS[key][0] for key in study.outputs]:
-        if option not in words:
+        if option not in offered:
             return f"{Quote(batch)} has no {option} option"
     return None
 
