@@ -209,11 +209,13 @@ constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
 // Steps before the first trial of the other way of stepping, and at most
 // between two; the steps of a trial.
 constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 8;
-// A lost trial waits at least this many times its own cost, counted in steps
-// of the way taken, before the next, up to kLwCostlyTrial steps: a team
-// beside a competing load can take tens of one-thread steps' time for one
-// step, as a member that has lost its core holds up the bands after it, and
-// the deadline is met only between sweeps.
+// A trial lost by more than twice (a team beside a competing load) waits at
+// least this many times its own cost, counted in steps of the way taken,
+// before the next, up to kLwCostlyTrial steps: such a team can take tens of
+// one-thread steps' time for one step, as a member that has lost its core
+// holds up the bands after it and the deadline is met only between sweeps,
+// and after one the solver thread alone was measured up to twice as slow
+// for a second or more (the threads it woke had moved the load about).
 constexpr double kLwTrialShare = 64.0;
 constexpr int kLwCostlyTrial = 1 << 16;
 // Cells the first line of a band advances per hand-over, unless it reaches
@@ -555,10 +557,10 @@ bool Data::LaxWendroffShared(int cells) {
 // up the team's hand-overs, not one thread. Each step is timed. Now and then
 // a few steps run the other way; it takes over when its fastest step beats
 // the mean of the way taken by a tenth, and each trial it loses doubles the wait
-// for its next, and makes it at least kLwTrialShare times what the trial cost,
-// so that on a quiet machine as on a loaded one the trials cost next to
-// nothing; a way taken that has become slower than the other was brings the
-// next trial near. Every trial, won or lost, leaves its time, so that a team
+// for its next, and one lost by more than twice waits at least kLwTrialShare
+// times what it cost, so that on a quiet machine as on a loaded one the
+// trials cost next to nothing; a way taken that has become slower than the
+// other was brings the next trial near. Every trial, won or lost, leaves its time, so that a team
 // step is never without its deadline, on a machine loaded from the start as
 // on one that a load reaches later. A team that has slept wakes slowly (its
 // first few steps took 0.8 to 1.9 ms against 0.24 ms warm on a quiet 16-core
@@ -625,7 +627,8 @@ void Data::TimedLaxWendroffStep(double seconds) {
     // The trial's cost in steps of the way taken, bounded before it becomes
     // an int (both times are positive and finite, or the ratio is not taken).
     const double cost = t.time[t.way] > 0 ? kLwTrialShare * t.spent / t.time[t.way] : 0.0;
-    const int spacing = first                                ? 0
+    const bool costly = !first && t.best > 2 * t.time[t.way];
+    const int spacing = !costly                              ? 0
                         : cost >= 0 && cost < kLwCostlyTrial ? static_cast<int>(cost)
                                                              : kLwCostlyTrial;
     t.time[other] = t.best;
