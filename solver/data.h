@@ -262,10 +262,12 @@ class Data {
     };
     // The times of Lax-Wendroff steps taken the two ways, 0 the team and 1
     // the solver thread alone (ChooseLaxWendroffMembers): the way taken, a
-    // moving mean of each way's step time in seconds, the steps left of a
+    // moving mean of each way's step time in seconds (for the way not taken,
+    // the fastest step of its last trial), the steps left of a
     // trial of the other way, its fastest step so far and the time it has
-    // taken, the steps since the last trial, and the steps to go before
-    // trying each way while the other is taken.
+    // taken, the steps since the last trial, the steps to go before trying
+    // each way while the other is taken, and the team steps in a row that
+    // their deadline cut short.
     struct LaxWendroffTiming {
         int way = 0;
         std::array<double, 2> time{};
@@ -275,6 +277,7 @@ class Data {
         double spent = 0.0;
         int since = 0;
         std::array<int, 2> interval{};
+        int cut = 0;
     };
     struct LaxWendroffWork {
         LaxWendroffLine line;  // the one-thread sweeps

@@ -208,7 +208,16 @@ constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
 constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
 // Steps before the first trial of the other way of stepping, and at most
 // between two; the steps of a trial.
-constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 4;
+constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 8;
+// A trial lost by more than twice (a team beside a competing load) waits at
+// least this many times its own cost, counted in steps of the way taken,
+// before the next, up to kLwCostlyTrial steps: such a team can take tens of
+// one-thread steps' time for one step, as a member that has lost its core
+// holds up the bands after it and the deadline is met only between sweeps,
+// and after one the solver thread alone was measured up to twice as slow
+// for a second or more (the threads it woke had moved the load about).
+constexpr double kLwTrialShare = 64.0;
+constexpr int kLwCostlyTrial = 1 << 16;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
@@ -548,14 +557,23 @@ bool Data::LaxWendroffShared(int cells) {
 // up the team's hand-overs, not one thread. Each step is timed. Now and then
 // a few steps run the other way; it takes over when its fastest step beats
 // the mean of the way taken by a tenth, and each trial it loses doubles the wait
-// for its next, so that on a quiet machine as on a loaded one the trials cost
-// next to nothing; a way taken that has become slower than the other was
-// brings the next trial near.
+// for its next, and one lost by more than twice waits at least kLwTrialShare
+// times what it cost, so that on a quiet machine as on a loaded one the
+// trials cost next to nothing; a way taken that has become slower than the
+// other was brings the next trial near. Every trial, won or lost, leaves its time, so that a team
+// step is never without its deadline, on a machine loaded from the start as
+// on one that a load reaches later. A team that has slept wakes slowly (its
+// first few steps took 0.8 to 1.9 ms against 0.24 ms warm on a quiet 16-core
+// machine), so a trial runs eight steps and is judged by its fastest.
 void Data::ChooseLaxWendroffMembers() {
     LaxWendroffTiming& t = m_lw.timing;
     if (!m_lwYieldToLoad || t.interval[0] == 0) {
         t = {};
-        t.interval[0] = t.interval[1] = kLwFirstTrial;
+        // The solver thread alone first, so that the team's steps have their
+        // deadline from the start; the team is tried after one step.
+        t.way = 1;
+        t.interval[0] = 1;
+        t.interval[1] = kLwFirstTrial;
     }
     const int way = t.trial > 0 ? 1 - t.way : t.way;
     m_lw.active = !m_lwYieldToLoad || way == 0 ? m_team.Size() : 1;
@@ -570,34 +588,57 @@ void Data::TimedLaxWendroffStep(double seconds) {
     LaxWendroffTiming& t = m_lw.timing;
     if (!m_lwYieldToLoad) return;
     if (t.trial == 0) {
-        // A slow mean: a team's single late step must not count as a load.
-        t.time[t.way] = t.known[t.way] ? 0.9375 * t.time[t.way] + 0.0625 * seconds : seconds;
+        // A slow mean of steps taken at most twice the mean: a team's single
+        // late step (a core lost for a few milliseconds on a quiet machine)
+        // must not count as a load, while one that lasts doubles the mean in
+        // a dozen steps.
+        t.time[t.way] = t.known[t.way]
+                            ? 0.9375 * t.time[t.way] + 0.0625 * std::min(seconds, 2 * t.time[t.way])
+                            : seconds;
         t.known[t.way] = true;
         // The way taken has become slower than the other was: try it soon.
         if (t.known[1 - t.way] && t.time[t.way] > 1.1 * t.time[1 - t.way])
             t.interval[1 - t.way] = kLwFirstTrial;
+        // Two team steps in a row cut short by their deadline are a load, not
+        // a late step: the solver thread alone is tried at once.
+        t.cut = t.way == 0 && m_lw.active == 1 ? t.cut + 1 : 0;
+        if (t.cut >= 2) t.since = t.interval[1];
         if (++t.since >= t.interval[1 - t.way]) {
-            t.trial = kLwTrialSteps;
+            t.trial = t.known[1 - t.way] ? kLwTrialSteps : 4 * kLwTrialSteps;
             t.best = std::numeric_limits<double>::infinity();
             t.spent = 0.0;
         }
         return;
     }
     t.best = std::min(t.best, seconds);
-    // A trial that has taken eight steps of the way taken ends at once: a
-    // team beside a competing load can take many times a quiet step.
-    t.spent += seconds;
-    if (t.spent > 8 * t.time[t.way]) t.trial = 1;
-    if (--t.trial > 0) return;
+    // A trial that has taken sixteen steps of the way taken ends at once: a
+    // team beside a competing load can take many times a quiet step. A new
+    // team is slow for its first tens of milliseconds, even on a quiet
+    // machine (its threads start on few cores), so its first trial has four
+    // times the steps and eight times the time, and losing it does not put
+    // the next one off.
     const int other = 1 - t.way;
+    const bool first = !t.known[other];
+    t.spent += seconds;
+    if (t.spent > (first ? 128 : 16) * t.time[t.way]) t.trial = 1;
+    if (--t.trial > 0) return;
     t.since = 0;
-    if (t.best < 0.9 * t.time[t.way]) {
+    const bool won = t.best < 0.9 * t.time[t.way];
+    // The trial's cost in steps of the way taken, bounded before it becomes
+    // an int (both times are positive and finite, or the ratio is not taken).
+    const double cost = t.time[t.way] > 0 ? kLwTrialShare * t.spent / t.time[t.way] : 0.0;
+    const bool costly = !first && t.best > 2 * t.time[t.way];
+    const int spacing = !costly                              ? 0
+                        : cost >= 0 && cost < kLwCostlyTrial ? static_cast<int>(cost)
+                                                             : kLwCostlyTrial;
+    t.time[other] = t.best;
+    t.known[other] = true;
+    if (won) {
         t.interval[t.way] = kLwFirstTrial;
         t.way = other;
-        t.time[other] = t.best;
-        t.known[other] = true;
     } else {
-        t.interval[other] = std::min(2 * t.interval[other], kLwLastTrial);
+        t.interval[other] =
+            std::max(std::clamp(2 * t.interval[other], kLwFirstTrial, kLwLastTrial), spacing);
     }
 }
 
