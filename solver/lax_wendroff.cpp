@@ -49,18 +49,16 @@ struct LwScratch {
     double* dv;
 };
 
-// The part of a line step that reads the line alone: the cell fluxes, the
-// predictor at every face and the flux of its state without the viscous term
-// (P) and the drop of the normal velocity across every face (w). Each value
-// is computed exactly as the line step computes it.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
-    const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
-    const double* __restrict mt, const double* __restrict E, int lo, int hi, double* __restrict F0,
-    double* __restrict F1, double* __restrict F2, double* __restrict F3, double* __restrict H0,
-    double* __restrict H1, double* __restrict H2, double* __restrict H3, double* __restrict un,
-    double* __restrict P0, double* __restrict P1, double* __restrict P2, double* __restrict P3,
-    double* __restrict w) {
-    const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
+// The first two stages of a line step, shared by the one-thread step and the
+// team's preparation: the cell fluxes F and normal velocities un over
+// lo - 1 .. hi + 1, then the predictor H at the faces lo - 1 .. hi. Inlined
+// into each caller, so each keeps its own vector code.
+[[gnu::always_inline]] inline void FluxesAndPredictor(
+    double G, double Gm1, double Gm1Half, double T, double r, const double* __restrict rho,
+    const double* __restrict mn, const double* __restrict mt, const double* __restrict E, int lo,
+    int hi, double* __restrict F0, double* __restrict F1, double* __restrict F2,
+    double* __restrict F3, double* __restrict H0, double* __restrict H1, double* __restrict H2,
+    double* __restrict H3, double* __restrict un) {
     for (int i = lo - 1; i <= hi + 1; ++i) {
         const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
         F0[i] = m;
@@ -75,6 +73,22 @@ struct LwScratch {
         H2[i] = (mt[i + 1] + mt[i] - (F2[i + 1] - F2[i]) * r) * 0.5;
         H3[i] = (E[i + 1] + E[i] - (F3[i + 1] - F3[i]) * r) * 0.5;
     }
+}
+
+// The part of a line step that reads the line alone: the cell fluxes, the
+// predictor at every face and the flux of its state without the viscous term
+// (P) and the drop of the normal velocity across every face (w). Each value
+// is computed exactly as the line step computes it.
+[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
+    const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
+    const double* __restrict mt, const double* __restrict E, int lo, int hi, double* __restrict F0,
+    double* __restrict F1, double* __restrict F2, double* __restrict F3, double* __restrict H0,
+    double* __restrict H1, double* __restrict H2, double* __restrict H3, double* __restrict un,
+    double* __restrict P0, double* __restrict P1, double* __restrict P2, double* __restrict P3,
+    double* __restrict w) {
+    const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
+    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
+                       H3, un);
     for (int i = lo - 1; i <= hi; ++i) {
         const double d = H0[i], m = H1[i], n = H2[i], e = H3[i];
         P0[i] = m;
@@ -248,22 +262,9 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
     double* __restrict nu = w.nu.data() + 1;
     const double* __restrict dv = w.dv.data() + 1;
 
-    // 1. Cell fluxes and normal velocities.
-    for (int i = lo - 1; i <= hi + 1; ++i) {
-        const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
-        F0[i] = m;
-        F1[i] = (T * m * m - Gm1Half * n * n) / d + Gm1 * e;
-        F2[i] = n * m / d;
-        F3[i] = (G * m * e - (m * m + n * n) * (Gm1Half * m) / d) / d;
-        un[i] = m / d;
-    }
-    // 2. Predictor at face i + 1/2.
-    for (int i = lo - 1; i <= hi; ++i) {
-        H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
-        H1[i] = (mn[i + 1] + mn[i] - (F1[i + 1] - F1[i]) * r) * 0.5;
-        H2[i] = (mt[i + 1] + mt[i] - (F2[i + 1] - F2[i]) * r) * 0.5;
-        H3[i] = (E[i + 1] + E[i] - (F3[i + 1] - F3[i]) * r) * 0.5;
-    }
+    // 1. Cell fluxes and normal velocities; 2. predictor at face i + 1/2.
+    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
+                       H3, un);
     // 3. Viscosity of face i + 1/2: S measures the compression there.
     for (int i = lo - 1; i <= hi; ++i) {
         const double S = dv[i] + (un[i] - un[i + 1]) + 0.25 * dv[i + 1];
