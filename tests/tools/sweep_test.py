@@ -52,8 +52,9 @@ def BatchHasJson():
 # and step with a tenth of its cells along each side.
 COARSE = ["--set", "Nx=24", "--set", "Ny=8", "--set", "Mx=5", "--set", "My=2"]
 # Twelve cases: three schemes, two Courant numbers, two inflow speeds.
-# Godunov's, the longest, come last, so that a kill after the first few
-# finds most of the study still to do.
+# Godunov's, the longest, come last on the local engine, and GNU parallel
+# starts them first: a kill once two cases have ended finds most of the study
+# still to do on both.
 TWELVE = ["--method", "lax-wendroff,harten,godunov", "CFL=0.4:0.6:0.2", "Uo=2,3"]
 
 
@@ -193,7 +194,9 @@ class SweepExpansion(unittest.TestCase):
 
     def test_the_cases_together_fill_the_cores_and_no_more(self):
         cores = self.sweep.CoreCount()
-        many = f"Uo=1:{2 * cores}:1"  # two cases a core
+        # Two cases a core, all of one cost (the output instants change no
+        # step), so that none is long enough for more threads.
+        many = f"Nout=2:{2 * cores + 1}:1"
         cases = [
             # study, engine arguments, threads of each case
             ("Uo=2,3", ["--engine", "local"], cores),
@@ -204,8 +207,6 @@ class SweepExpansion(unittest.TestCase):
             ("Uo=2,3", ["--engine", "parallel", "--jobs", "2", "--threads", "3"], 3),
             ("Uo=2,3", ["--engine", "slurm", "--cpus-per-task", "4"], 4),
         ]
-        if cores >= 4:  # fewer cases than cores: more threads a case
-            cases.append(("Uo=2,3", ["--engine", "parallel"], cores // 2))
         for study, args, threads in cases:
             with self.subTest(study=study, args=args):
                 r = Sweep(study, "--dry-run", *args)
@@ -213,6 +214,35 @@ class SweepExpansion(unittest.TestCase):
                 for line in r.stdout.splitlines():
                     words = line.split()
                     self.assertEqual(words[words.index("--threads") + 1], str(threads), line)
+
+    def test_long_cases_start_first_with_more_threads(self):
+        cores = self.sweep.CoreCount()
+        # Godunov's cases cost several times Harten's, and the faster
+        # inflow takes more steps.
+        study = ["--method", "harten,godunov", "Uo=2,3", *COARSE, "--set", "Lt=0.2"]
+        r = Sweep(*study, "--dry-run", "--engine", "parallel")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        threads = {}
+        for line in r.stdout.splitlines():
+            words = line.split()
+            threads[words[1]] = int(words[words.index("--threads") + 1])
+        self.assertLessEqual(max(threads.values()), cores)
+        if cores >= len(threads):  # all at once: they share the cores
+            self.assertEqual(sum(threads.values()), cores)
+        if cores >= 2:
+            self.assertGreater(threads["godunov_Uo=3"], 1)
+        self.assertEqual(threads["harten_Uo=2"], 1)
+        for uo in (2, 3):
+            self.assertGreaterEqual(threads[f"godunov_Uo={uo}"], threads[f"harten_Uo={uo}"])
+            self.assertGreaterEqual(threads["godunov_Uo=3"], threads[f"godunov_Uo={uo}"])
+
+        out = os.path.join(self.dir, "longest-first")
+        r = Sweep(*study, "--out", out, "--engine", "parallel")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "cases.list")) as f:
+            order = [os.path.basename(line) for line in f.read().splitlines()]
+        self.assertEqual(order, ["godunov_Uo=3", "godunov_Uo=2", "harten_Uo=3",
+                                 "harten_Uo=2"])
 
 
 @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
@@ -266,8 +296,8 @@ class SweepRuns(unittest.TestCase):
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
         # Signal the whole study (the sweep, the engine and the running
-        # cases, as Ctrl-C or a lost machine would) once four cases have ended.
-        while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 4):
+        # cases, as Ctrl-C or a lost machine would) once two cases have ended.
+        while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 2):
             time.sleep(0.005)
         if group:
             os.killpg(p.pid, sig)
@@ -277,7 +307,7 @@ class SweepRuns(unittest.TestCase):
         if sig != signal.SIGKILL:
             self.assertEqual(p.returncode, 1, "an interrupted study ends with status 1")
         ended = EndedCases(out)
-        self.assertGreaterEqual(len(ended), 4)
+        self.assertGreaterEqual(len(ended), 2)
         self.assertLess(len(ended), 12, "the kill came after the study had ended")
         stamps = {n: os.stat(os.path.join(out, n, "exit-status")).st_mtime_ns for n in ended}
         r = Collect(out)

@@ -13,12 +13,14 @@ import decimal
 import io
 import itertools
 import json
+import math
 import os
 import shlex
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from decimal import Decimal
@@ -85,7 +87,8 @@ Engines:
                       than the cases; slurm: the array's limit of running
                       tasks)
   --threads N         solver threads per case (default: the cores / jobs,
-                      at least 1; slurm: --cpus-per-task)
+                      at least 1; parallel without --jobs: by each case's
+                      cost; slurm: --cpus-per-task)
   --resume            finish an interrupted study in DIR: the cases that
                       ended are not run again
   --hosts FILE        parallel: run on the machines of FILE (GNU parallel's
@@ -481,9 +484,9 @@ def CoreCount():
 
 def DefaultJobs(cases, cores):
     """GNU parallel's jobs when --jobs is not given: a case a core, which
-    computes most per core (two threads a case were measured slower on a
-    full machine), and no more jobs than cases, each case then taking more
-    threads."""
+    computes most per core (two threads for every case were measured slower
+    on a full machine; only the longest cases get more, see CaseThreads),
+    and no more jobs than cases, the cases then sharing the cores."""
     return max(1, min(len(cases), cores))
 
 
@@ -536,22 +539,90 @@ def CheckOutputs(batch, study):
     return None
 
 
-def CheckCases(batch, study, cases, threads):
-    """Each case's settings as aerostep-batch judges them, with no step run
-    and no file written; the first bad case's message, or None."""
-    def Check(case):
-        args = [batch] + BatchArguments(study, case, threads) + ["--steps", "0"]
+# The cost of one cell step on one thread against Lax-Wendroff's: Godunov's
+# exact Riemann solver made its step 7 to 15 times as costly on the machines
+# measured, Harten's 1.4 to 1.7 times.
+STEP_COST = {"godunov": 10.0, "harten": 1.5, "lax-wendroff": 1.0}
+
+
+def ProbeCases(batch, study, cases, threads):
+    """Each case's settings as aerostep-batch judges them, with its first
+    step taken and no file of the study written: the first bad case's
+    message, or None, and each case's estimated cost by case index (cell
+    steps weighted by STEP_COST; the steps from Lt and the first time step).
+    A case whose first step fails is no bad study: it costs that step."""
+    def Probe(case, scratch):
+        summary = os.path.join(scratch, f"{case.index}.json")
+        steps = 1 if study.steps is None else min(1, study.steps)
+        args = [batch] + BatchArguments(study, case, threads) + \
+            ["--steps", str(steps), "--json", summary]
         r = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True, errors="replace")
-        if r.returncode == 0:
-            return None
-        line = next((l for l in r.stderr.splitlines() if l.strip()), f"status {r.returncode}")
-        return f"case {case.name}: {line}"
-    with ThreadPoolExecutor(max_workers=min(CoreCount(), 16)) as pool:
-        for message in pool.map(Check, cases):
-            if message:
-                return message
-    return None
+        if r.returncode not in (0, EXIT_CASE_FAILED):
+            line = next((l for l in r.stderr.splitlines() if l.strip()), f"status {r.returncode}")
+            return f"case {case.name}: {line}", 0.0
+        return None, STEP_COST[case.method] * EstimatedSteps(summary, study.steps, r.returncode)
+
+    with tempfile.TemporaryDirectory(prefix="aerostep-sweep-") as scratch, \
+            ThreadPoolExecutor(max_workers=min(CoreCount(), 16)) as pool:
+        results = list(pool.map(lambda c: Probe(c, scratch), cases))
+    for message, _ in results:
+        if message:
+            return message, {}
+    return None, {c.index: cost for c, (_, cost) in zip(cases, results)}
+
+
+def EstimatedSteps(summaryPath, stepLimit, status):
+    """Cell steps of a case from the summary of its first step: the fluid
+    cells times the steps to Lt at that step's dt, or the step limit."""
+    try:
+        with open(summaryPath, encoding="utf-8") as f:
+            summary = json.load(f)
+        cells = float(summary["fluid_cells"])
+        dt = float(summary["dt"])
+        lt = float(summary["parameters"]["Lt"])
+    except (OSError, ValueError, KeyError, TypeError):
+        return 1.0
+    steps = lt / dt if status == 0 and dt > 0 and lt > 0 and lt / dt < 1e9 else 1.0
+    if stepLimit is not None:
+        steps = min(steps, stepLimit)
+    return max(1.0, cells) * max(1.0, steps)
+
+
+# A case longer than this share of the study's ideal time (its total cost
+# spread over every core) gets the threads that bring it under the share.
+# On one thread each, the longest cases of a study of the default problem
+# alone took 1.3 times the ideal time, the others waiting for them; more
+# threads for many cases only crowd the cores while they all run.
+LONG_CASE_SHARE = 1.0
+
+
+def CaseThreads(cases, costs, cores, uniform):
+    """The solver threads of each case by index: `uniform` for every case
+    when given. Otherwise by cost: with no more cases than cores, all run at
+    once and share the cores in proportion to their costs (at least one
+    each); with more, a case a core, and more threads for a case so long
+    that on one it would outlast the study."""
+    if uniform:
+        return {c.index: uniform for c in cases}
+    total = sum(costs.get(c.index, 0.0) for c in cases)
+    if total <= 0:
+        return {c.index: max(1, cores // len(cases)) for c in cases}
+    if len(cases) <= cores:
+        threads = {c.index: max(1, math.floor(cores * costs[c.index] / total)) for c in cases}
+        # The cores left go one by one to the case that would end last.
+        for _ in range(cores - sum(threads.values())):
+            last = max(cases, key=lambda c: (costs[c.index] / threads[c.index], -c.index))
+            threads[last.index] += 1
+        return threads
+    budget = LONG_CASE_SHARE * total / cores
+    return {c.index: max(1, min(cores, math.ceil(costs[c.index] / budget))) for c in cases}
+
+
+def LongestFirst(cases, costs):
+    """The order in which GNU parallel starts the cases: the longest first,
+    so that no long case starts last and holds up the end of the study."""
+    return sorted(cases, key=lambda c: (-costs.get(c.index, 0.0), c.index))
 
 
 # --- The study directory ------------------------------------------------------
@@ -590,10 +661,11 @@ def CaseTable(study, cases, root):
     return "\n".join(lines) + "\n"
 
 
-def PrepareDirectory(o, batch, cases, threads):
-    """Creates the study directory with the case table and one case
-    directory with its script per case. A directory that holds another
-    study, or this one without --resume, is refused."""
+def PrepareDirectory(o, batch, cases, threads, order):
+    """Creates the study directory with the case table, the list of case
+    directories in the order the cases start, and one case directory with
+    its script per case. A directory that holds another study, or this one
+    without --resume, is refused."""
     root = os.path.abspath(o.out)
     description = json.dumps(o.study.Describe(), indent=2, sort_keys=True) + "\n"
     studyPath = os.path.join(root, STUDY_FILE)
@@ -616,10 +688,10 @@ def PrepareDirectory(o, batch, cases, threads):
             caseDir = os.path.join(root, c.name)
             os.makedirs(caseDir, exist_ok=True)
             WriteAtomic(os.path.join(caseDir, CASE_SCRIPT),
-                        CaseScript(batch, o.study, c, caseDir, threads), 0o755)
+                        CaseScript(batch, o.study, c, caseDir, threads[c.index]), 0o755)
         WriteAtomic(os.path.join(root, CASE_TABLE), CaseTable(o.study, cases, root))
         WriteAtomic(os.path.join(root, CASE_LIST),
-                    "".join(os.path.join(root, c.name) + "\n" for c in cases))
+                    "".join(os.path.join(root, c.name) + "\n" for c in order))
         WriteAtomic(studyPath, description)
     except OSError as e:
         raise StudyError(f"--out {Quote(o.out)}: {e.strerror} ({e.filename})") from None
@@ -807,27 +879,38 @@ def RunStudy(args):
             jobs = o.jobs or DefaultJobs(cases, cores)
         else:
             jobs = o.jobs
+        # The threads of every case alike (the cores shared among the jobs),
+        # except with GNU parallel's default jobs on this machine: then by
+        # each case's cost.
         if o.engine == "slurm":
-            threads = o.cpus_per_task or o.threads or 1
+            uniform = o.cpus_per_task or o.threads or 1
+        elif o.threads or o.engine == "local" or o.hosts or o.jobs:
+            uniform = o.threads or max(1, cores // jobs)
         else:
-            threads = o.threads or max(1, cores // jobs)
+            uniform = None
+        costs = {}
+        if not o.dry_run or uniform is None:
+            message, costs = ProbeCases(batch, o.study, cases, uniform or 1)
+            if message:
+                raise StudyError(message)
+        threads = CaseThreads(cases, costs, cores, uniform)
         if o.dry_run:
             for c in cases:
-                command = [batch] + BatchArguments(o.study, c, threads, c.name)
+                command = [batch] + BatchArguments(o.study, c, threads[c.index], c.name)
                 print(f"cd {shlex.quote(c.name)} && " + " ".join(shlex.quote(a) for a in command))
             return 0
         if o.hosts and not os.path.isfile(o.hosts):
             raise StudyError(f"--hosts {Quote(o.hosts)}: no such file")
-        message = CheckOutputs(batch, o.study) or CheckCases(batch, o.study, cases, threads)
+        message = CheckOutputs(batch, o.study)
         if message:
             raise StudyError(message)
-        root = PrepareDirectory(o, batch, cases, threads)
+        root = PrepareDirectory(o, batch, cases, threads, LongestFirst(cases, costs))
     except StudyError as e:
         Note(str(e))
         return EXIT_BAD_STUDY
 
     if o.engine == "slurm":
-        return RunSlurm(o, root, cases, threads)
+        return RunSlurm(o, root, cases, uniform)
     if o.engine == "parallel":
         for sig in (signal.SIGTERM, signal.SIGHUP):
             signal.signal(sig, RaiseInterrupted)
