@@ -43,17 +43,21 @@ WorkerTeam::~WorkerTeam() {
 }
 
 void WorkerTeam::Resize(int size) {
-    size = std::max(size, 1);
-    if (size == m_size && static_cast<int>(m_threads.size()) == size - 1) return;
+    size = std::clamp(size, 1, kMaxSize);
+    if (size == m_size && Capacity() == size) return;
     Stop();
     m_size = size;
     m_quit.store(false);
-    const std::uint32_t now = m_generation.load();
+    const auto now = static_cast<std::uint32_t>(m_generation.load() >> 32);
     m_sleepers.clear();
     for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
     m_threads.reserve(size - 1);
     for (int slot = 1; slot < size; ++slot)
         m_threads.emplace_back([this, slot, now] { Member(slot, now); });
+}
+
+void WorkerTeam::Use(int size) {
+    m_size = std::clamp(size, 1, Capacity());
 }
 
 void WorkerTeam::Stop() {
@@ -69,14 +73,15 @@ void WorkerTeam::Stop() {
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
     const std::uint32_t job = ++m_jobs;
+    const std::uint64_t tag = std::uint64_t{job} << 32 | static_cast<std::uint64_t>(m_size) << 16;
     m_body = body;
     m_context = context;
     m_pending.store(m_size - 1, std::memory_order_relaxed);
     // Index 0 is the owner's own.
-    m_claim.store(std::uint64_t{job} << 32 | 1, std::memory_order_release);
+    m_claim.store(tag | 1, std::memory_order_release);
     {
         std::lock_guard lock(m_mutex);
-        m_generation.store(job, std::memory_order_release);
+        m_generation.store(tag, std::memory_order_release);
         for (int slot = 1; slot < m_size; ++slot)
             if (m_sleepers[slot]->asleep) m_sleepers[slot]->cv.notify_one();
     }
@@ -95,11 +100,10 @@ void WorkerTeam::RunClaimed(std::uint32_t job) {
         do {
             // Another job, or every index taken: the body and its context may
             // already be gone, so nothing of the job is touched.
-            if (static_cast<std::uint32_t>(c >> 32) != job ||
-                static_cast<int>(c & 0xffffffffu) >= m_size)
+            if (static_cast<std::uint32_t>(c >> 32) != job || (c & 0xffff) >= ((c >> 16) & 0xffff))
                 return;
         } while (!m_claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
-        m_body(m_context, static_cast<int>(c & 0xffffffffu), m_size);
+        m_body(m_context, static_cast<int>(c & 0xffff), static_cast<int>((c >> 16) & 0xffff));
         if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             // The owner tests m_pending under the lock before it sleeps: taking
             // the lock here puts the test either before the decrement or the
@@ -114,10 +118,15 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    // A new job, or the end of the team.
+    // A new job that counts this thread in, or the end of the team. A job
+    // without it is passed over.
     const auto ready = [&] {
-        return m_quit.load(std::memory_order_acquire) ||
-               m_generation.load(std::memory_order_acquire) != seen;
+        if (m_quit.load(std::memory_order_acquire)) return true;
+        const std::uint64_t g = m_generation.load(std::memory_order_acquire);
+        if (static_cast<std::uint32_t>(g >> 32) == seen) return false;
+        if (static_cast<int>((g >> 16) & 0xffff) > slot) return true;
+        seen = static_cast<std::uint32_t>(g >> 32);
+        return false;
     };
     Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
@@ -128,7 +137,7 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
             sleeper.asleep = false;
         }
         if (m_quit.load(std::memory_order_acquire)) return;
-        seen = m_generation.load(std::memory_order_acquire);
+        seen = static_cast<std::uint32_t>(m_generation.load(std::memory_order_acquire) >> 32);
         RunClaimed(seen);
     }
 }

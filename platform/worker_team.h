@@ -38,7 +38,13 @@ namespace aerostep {
 // of them), then sleeps on a condition variable: a paused or idle solver
 // keeps no core busy.
 //
-// A team belongs to one owner thread: only that thread calls Run and Resize.
+// A team may hold more threads than it uses: Use changes the members of the
+// next runs without starting or ending a thread, and the threads left out
+// sleep through the runs. A solver that borrows the cores of another one
+// standing still grows its team that way between two steps.
+//
+// A team belongs to one owner thread: only that thread calls Run, Resize
+// and Use.
 class WorkerTeam {
   public:
     explicit WorkerTeam(int size = 1);
@@ -46,9 +52,13 @@ class WorkerTeam {
     WorkerTeam& operator=(const WorkerTeam&) = delete;
     ~WorkerTeam();
 
-    // Sets the number of members, at least 1 (1: the owner alone, no threads).
+    // Sets the number of threads, at least 1 (1: the owner alone, no
+    // threads), and uses them all.
     void Resize(int size);
+    // Members of the next runs: 1 .. Capacity().
+    void Use(int size);
     int Size() const { return m_size; }
+    int Capacity() const { return static_cast<int>(m_threads.size()) + 1; }
 
     // Runs body(member, size) on members 0 .. size - 1.
     template <class F>
@@ -79,6 +89,7 @@ class WorkerTeam {
     }
     void RunOnAll(Body body, void* context);
     void Member(int slot, std::uint32_t seen);
+    static constexpr int kMaxSize = 0xffff;
     // Claims and runs indices of job `job` until none is left.
     void RunClaimed(std::uint32_t job);
     void Stop();
@@ -90,9 +101,13 @@ class WorkerTeam {
     // generation and read by the members after they see it.
     Body m_body = nullptr;
     void* m_context = nullptr;
-    std::uint32_t m_jobs = 0;                    // jobs started, on the owner thread
-    std::atomic<std::uint32_t> m_generation{0};  // the job the members wait for
-    // The job (high half) and its next unclaimed member index (low half).
+    std::uint32_t m_jobs = 0;  // jobs started, on the owner thread
+    // The job the members wait for (high half) and its members (low half):
+    // a thread whose slot is not among them sleeps on.
+    std::atomic<std::uint64_t> m_generation{0};
+    // The job (high half), its members (bits 16..31) and its next unclaimed
+    // member index (low 16 bits): a member never reads the owner's m_size,
+    // which the next Use may change while a late member looks at a job.
     std::atomic<std::uint64_t> m_claim{0};
     std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};

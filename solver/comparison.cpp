@@ -119,6 +119,7 @@ void Comparison::SetThreads(int total) {
     int given = 0, left = weights;
     for (const auto& s : m_schemes) {
         if (s->method == LaxWendroff) {
+            s->threads = 1;
             s->data->SetThreads(1);
             continue;
         }
@@ -127,8 +128,25 @@ void Comparison::SetThreads(int total) {
         const int n = left > 0 ? ((rest - given) * w + left / 2) / left : 0;
         given += n;
         left -= w;
-        s->data->SetThreads(std::max(1, n));
+        s->threads = std::max(1, n);
+        // Spare threads for the others' shares, lent while they stand still.
+        s->data->SetThreads(s->threads, std::max(0, total - s->threads));
     }
+}
+
+void Comparison::LendThreads() {
+    // Standing still: waiting at the instant, failed, or stopped.
+    int idle = 0;
+    Scheme* receiver = nullptr;
+    for (const auto& s : m_schemes) {
+        if (s->parked || !InLockstep(*s)) {
+            idle += s->threads;
+        } else if (s->method != LaxWendroff &&
+                   (receiver == nullptr || (s->method == Godunov && receiver->method != Godunov))) {
+            receiver = s.get();
+        }
+    }
+    for (const auto& s : m_schemes) s->data->LendThreads(s.get() == receiver ? idle : 0);
 }
 
 void Comparison::Resume() {
@@ -173,6 +191,7 @@ void Comparison::Reset() {
     m_allStoppedShown = false;
     m_instants = 0;
     for (PairDifference& p : m_pairs) p = {};
+    LendThreads();
     ++m_generation;
     m_cv.notify_all();
 }
@@ -243,6 +262,7 @@ void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& loc
     const auto leaving = [&] { return s.control.Quit != 0 || s.control.ResetRequest != 0; };
     s.outIndex = outIndex;
     s.parked = true;
+    LendThreads();
     m_cv.notify_all();  // the others decide again with this one here
     const std::uint64_t generation = m_generation;
     for (;;) {
@@ -268,6 +288,7 @@ void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& loc
         m_cv.wait(lock);
     }
     s.parked = false;
+    LendThreads();
 }
 
 void Comparison::Complete(std::unique_lock<std::mutex>& lock) {
@@ -304,11 +325,13 @@ void Comparison::Complete(std::unique_lock<std::mutex>& lock) {
         if (pause) PauseCommand(m_schemes[k]->control);
     }
     m_completing = false;
+    LendThreads();
     ++m_generation;
     m_cv.notify_all();
 }
 
 bool Comparison::DroppedOut() {
+    LendThreads();
     m_cv.notify_all();
     if (m_allStoppedShown) return false;
     for (const auto& s : m_schemes)
@@ -348,6 +371,7 @@ void Comparison::Fail(int i, const std::string& text) {
         if (m_schemes[i]->control.ResetRequest == 0) {
             m_schemes[i]->failed = true;
             m_schemes[i]->failure = text;
+            LendThreads();
             m_cv.notify_all();
         }
     }

@@ -52,6 +52,10 @@ Data::~Data() {
 }
 
 void Data::SetThreads(int threads) {
+    SetThreads(threads, 0);
+}
+
+void Data::SetThreads(int threads, int spare) {
     if (threads <= 0) {
         // The machine's threads, but no more than the lines of the longest
         // sweep of the grid: a member without a line would only wait.
@@ -59,13 +63,16 @@ void Data::SetThreads(int threads) {
         threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), lines);
     }
     threads = std::clamp(threads, 1, kMaxThreads);
+    m_ownThreads = threads;
+    threads = std::clamp(threads + std::max(spare, 0), 1, kMaxThreads);
     m_team.Resize(threads);
+    m_team.Use(m_ownThreads);
     // Every member's work arrays now, none during a step.
     while (static_cast<int>(m_work.size()) < threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
     }
     m_work.resize(threads);
-    SizeLaxWendroffWork(threads);
+    SizeLaxWendroffWork(m_ownThreads);
     if (threads > 1)
         m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
     else
@@ -235,8 +242,14 @@ void Data::Pass() {
     }
 }
 
+void Data::UseLentThreads() {
+    const int lent = m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
+    m_team.Use(m_ownThreads + std::max(lent, 0));
+}
+
 bool Data::TimeStep() {
     FlowState& s = m_state;
+    UseLentThreads();
     const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
     const auto start = std::chrono::steady_clock::now();
     if (timed) ChooseLaxWendroffMembers();

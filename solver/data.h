@@ -94,6 +94,14 @@ class Data {
     // before Resume, or from the solver thread between steps. The default
     // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
+    // As SetThreads, with `spare` threads more that sleep until lent.
+    void SetThreads(int threads, int spare);
+    // Lets the steps use `count` of the spare threads beside their own (no
+    // more than there are): another solver that stands still has lent its
+    // cores. From any thread; the next step takes it. Lax-Wendroff's steps
+    // keep to their own threads, which their timed choice was made for.
+    void LendThreads(int count) { m_lent.store(count, std::memory_order_relaxed); }
+    // The threads of the steps: read it before Resume, or on the solver thread.
     int Threads() const { return m_team.Size(); }
 
     // The probes the loop records after every time step and restarts at a
@@ -237,6 +245,10 @@ class Data {
     bool m_restartProbes = false;
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
+    int m_ownThreads = 1;          // of the team, the ones not lent
+    std::atomic<int> m_lent{0};    // spare threads lent, see LendThreads
+    // The solver thread, before a step: the team uses the threads lent.
+    void UseLentThreads();
 
     static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
     // Cells of a Lax-Wendroff line array (a row and its two ghost cells) in

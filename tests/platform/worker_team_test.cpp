@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -50,6 +51,29 @@ TEST(WorkerTeam, ResizeChangesTheMembersBetweenRuns) {
     EXPECT_EQ(calls.load(), 3);
     team.Resize(0);  // at least the owner
     EXPECT_EQ(team.Size(), 1);
+}
+
+TEST(WorkerTeam, UseChangesTheMembersAndTheOthersSleepThrough) {
+    WorkerTeam team(6);
+    EXPECT_EQ(team.Capacity(), 6);
+    for (int run = 0; run < 300; ++run) {
+        const int size = 1 + (run * 7) % 8;  // 1 .. 8, beyond the capacity too
+        team.Use(size);
+        const int used = std::min(size, 6);
+        ASSERT_EQ(team.Size(), used);
+        std::vector<std::atomic<int>> calls(6);
+        std::atomic<int> wrongSize{0};
+        team.Run([&](int member, int n) {
+            if (n != used) ++wrongSize;
+            ++calls[member];
+        });
+        for (int m = 0; m < 6; ++m)
+            ASSERT_EQ(calls[m].load(), m < used ? 1 : 0) << "size " << used << " member " << m;
+        ASSERT_EQ(wrongSize.load(), 0);
+    }
+    team.Use(0);  // at least the owner
+    EXPECT_EQ(team.Size(), 1);
+    EXPECT_EQ(team.Capacity(), 6);
 }
 
 TEST(WorkerTeam, PartsCoverTheLinesOnceInOrder) {
