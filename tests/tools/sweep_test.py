@@ -215,10 +215,10 @@ class SweepExpansion(unittest.TestCase):
                     words = line.split()
                     self.assertEqual(words[words.index("--threads") + 1], str(threads), line)
 
-    def test_long_cases_start_first_with_more_threads(self):
+    def test_cases_start_costliest_first_and_share_the_cores_by_cost(self):
         cores = self.sweep.CoreCount()
-        # Godunov's cases cost several times Harten's, and the faster
-        # inflow takes more steps.
+        # Godunov's cases cost several times Harten's, and the faster inflow
+        # takes more steps.
         study = ["--method", "harten,godunov", "Uo=2,3", *COARSE, "--set", "Lt=0.2"]
         r = Sweep(*study, "--dry-run", "--engine", "parallel")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -226,17 +226,16 @@ class SweepExpansion(unittest.TestCase):
         for line in r.stdout.splitlines():
             words = line.split()
             threads[words[1]] = int(words[words.index("--threads") + 1])
-        self.assertLessEqual(max(threads.values()), cores)
         if cores >= len(threads):  # all at once: they share the cores
             self.assertEqual(sum(threads.values()), cores)
-        if cores >= 2:
-            self.assertGreater(threads["godunov_Uo=3"], 1)
-        self.assertEqual(threads["harten_Uo=2"], 1)
-        for uo in (2, 3):
-            self.assertGreaterEqual(threads[f"godunov_Uo={uo}"], threads[f"harten_Uo={uo}"])
-            self.assertGreaterEqual(threads["godunov_Uo=3"], threads[f"godunov_Uo={uo}"])
+            self.assertGreater(threads["godunov_Uo=3"], threads["harten_Uo=3"])
+            for uo in (2, 3):
+                self.assertGreaterEqual(threads[f"godunov_Uo={uo}"], threads[f"harten_Uo={uo}"])
+                self.assertGreaterEqual(threads["godunov_Uo=3"], threads[f"godunov_Uo={uo}"])
+        else:
+            self.assertEqual(set(threads.values()), {1})
 
-        out = os.path.join(self.dir, "longest-first")
+        out = os.path.join(self.dir, "costliest-first")
         r = Sweep(*study, "--out", out, "--engine", "parallel")
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(out, "cases.list")) as f:

@@ -484,9 +484,9 @@ def CoreCount():
 
 def DefaultJobs(cases, cores):
     """GNU parallel's jobs when --jobs is not given: a case a core, which
-    computes most per core (two threads for every case were measured slower
-    on a full machine; only the longest cases get more, see CaseThreads),
-    and no more jobs than cases, the cases then sharing the cores."""
+    computes most per core (two threads a case were measured slower on a
+    full machine), and no more jobs than cases, the cases then sharing the
+    cores."""
     return max(1, min(len(cases), cores))
 
 
@@ -589,34 +589,24 @@ def EstimatedSteps(summaryPath, stepLimit, status):
     return max(1.0, cells) * max(1.0, steps)
 
 
-# A case longer than this share of the study's ideal time (its total cost
-# spread over every core) gets the threads that bring it under the share.
-# On one thread each, the longest cases of a study of the default problem
-# alone took 1.3 times the ideal time, the others waiting for them; more
-# threads for many cases only crowd the cores while they all run.
-LONG_CASE_SHARE = 1.0
-
-
 def CaseThreads(cases, costs, cores, uniform):
     """The solver threads of each case by index: `uniform` for every case
-    when given. Otherwise by cost: with no more cases than cores, all run at
-    once and share the cores in proportion to their costs (at least one
-    each); with more, a case a core, and more threads for a case so long
-    that on one it would outlast the study."""
+    when given. Otherwise a case a core; but with no more cases than cores,
+    all run at once and share the cores in proportion to their costs (at
+    least one each). More threads for the long cases of a larger study were
+    measured slower on a full machine: the cases running beside them crowd
+    their cores."""
     if uniform:
         return {c.index: uniform for c in cases}
     total = sum(costs.get(c.index, 0.0) for c in cases)
-    if total <= 0:
+    if len(cases) > cores or total <= 0:
         return {c.index: max(1, cores // len(cases)) for c in cases}
-    if len(cases) <= cores:
-        threads = {c.index: max(1, math.floor(cores * costs[c.index] / total)) for c in cases}
-        # The cores left go one by one to the case that would end last.
-        for _ in range(cores - sum(threads.values())):
-            last = max(cases, key=lambda c: (costs[c.index] / threads[c.index], -c.index))
-            threads[last.index] += 1
-        return threads
-    budget = LONG_CASE_SHARE * total / cores
-    return {c.index: max(1, min(cores, math.ceil(costs[c.index] / budget))) for c in cases}
+    threads = {c.index: max(1, math.floor(cores * costs[c.index] / total)) for c in cases}
+    # The cores left go one by one to the case that would end last.
+    for _ in range(cores - sum(threads.values())):
+        last = max(cases, key=lambda c: (costs[c.index] / threads[c.index], -c.index))
+        threads[last.index] += 1
+    return threads
 
 
 def LongestFirst(cases, costs):
