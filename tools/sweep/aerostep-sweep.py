@@ -878,9 +878,14 @@ def RunStudy(args):
             uniform = o.threads or max(1, cores // jobs)
         else:
             uniform = None
+        if o.hosts and not o.dry_run and not os.path.isfile(o.hosts):
+            raise StudyError(f"--hosts {Quote(o.hosts)}: no such file")
         costs = {}
         if not o.dry_run or uniform is None:
-            message, costs = ProbeCases(batch, o.study, cases, uniform or 1)
+            # The options first: the probes need --json.
+            message = CheckOutputs(batch, o.study)
+            if not message:
+                message, costs = ProbeCases(batch, o.study, cases, uniform or 1)
             if message:
                 raise StudyError(message)
         threads = CaseThreads(cases, costs, cores, uniform)
@@ -889,11 +894,6 @@ def RunStudy(args):
                 command = [batch] + BatchArguments(o.study, c, threads[c.index], c.name)
                 print(f"cd {shlex.quote(c.name)} && " + " ".join(shlex.quote(a) for a in command))
             return 0
-        if o.hosts and not os.path.isfile(o.hosts):
-            raise StudyError(f"--hosts {Quote(o.hosts)}: no such file")
-        message = CheckOutputs(batch, o.study)
-        if message:
-            raise StudyError(message)
         root = PrepareDirectory(o, batch, cases, threads, LongestFirst(cases, costs))
     except StudyError as e:
         Note(str(e))
