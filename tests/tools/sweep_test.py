@@ -243,6 +243,34 @@ class SweepExpansion(unittest.TestCase):
         self.assertEqual(order, ["godunov_Uo=3", "godunov_Uo=2", "harten_Uo=3",
                                  "harten_Uo=2"])
 
+    @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is not installed")
+    def test_a_long_case_of_a_large_study_takes_more_cores_and_gives_them_back(self):
+        cores = self.sweep.CoreCount()
+        # Two cases a core and one long one: Lt is the cost.
+        study = ["--method", "harten", f"Lt=8,0.01:{0.01 * 2 * cores:.2f}:0.01", *COARSE]
+        r = Sweep(*study, "--dry-run", "--engine", "parallel")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        threads = {line.split()[1]: int(line.split()[line.split().index("--threads") + 1])
+                   for line in r.stdout.splitlines()}
+        self.assertEqual(len(threads), 2 * cores + 1)
+        long = threads.pop("harten_Lt=8")
+        self.assertEqual(set(threads.values()), {1})
+        self.assertLessEqual(long, cores)
+        if cores >= 2:
+            self.assertGreater(long, 1)
+
+        out = os.path.join(self.dir, "long-case")
+        r = Sweep(*study, "--out", out, "--engine", "parallel")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(EndedCases(out)), 2 * cores + 1)
+        if long > 1:
+            # GNU parallel ran fewer jobs while the long case ran; it gave
+            # its cores back as it ended.
+            with open(os.path.join(out, "jobs")) as f:
+                self.assertEqual(f.read().strip(), str(cores))
+            with open(os.path.join(out, "harten_Lt=8", "run.sh")) as f:
+                self.assertIn(f"echo $((jobs + {long - 1}))", f.read())
+
 
 @unittest.skipUnless(BatchHasJson(), "aerostep-batch has no --json yet")
 class SweepRuns(unittest.TestCase):

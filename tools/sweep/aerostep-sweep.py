@@ -46,6 +46,7 @@ STUDY_FILE = "study.json"
 CASE_TABLE = "cases.tsv"
 CASE_LIST = "cases.list"
 JOB_LOG = "joblog"
+JOBS_FILE = "jobs"  # GNU parallel's jobs, when long cases change them
 SLURM_SCRIPT = "sweep.sbatch"
 RESULTS_FILE = "results.csv"
 CASE_SCRIPT = "run.sh"
@@ -591,22 +592,47 @@ def EstimatedSteps(summaryPath, stepLimit, status):
 
 def CaseThreads(cases, costs, cores, uniform):
     """The solver threads of each case by index: `uniform` for every case
-    when given. Otherwise a case a core; but with no more cases than cores,
-    all run at once and share the cores in proportion to their costs (at
-    least one each). More threads for the long cases of a larger study were
-    measured slower on a full machine: the cases running beside them crowd
-    their cores."""
+    when given. Otherwise by cost: with no more cases than cores, all run at
+    once and share the cores in proportion to their costs (at least one
+    each). With more, a case a core, but a case longer than the study's
+    ideal time (its total cost spread over the cores) on one core gets the
+    threads that bring it under that, as far as the cores go: on one
+    thread, the longest cases of a study of the default problem took 1.3
+    times the ideal time, the others waiting for them. GNU parallel then
+    runs fewer jobs while they run (see JobsAtStart), so that the cases
+    together never take more than the cores."""
     if uniform:
         return {c.index: uniform for c in cases}
     total = sum(costs.get(c.index, 0.0) for c in cases)
-    if len(cases) > cores or total <= 0:
+    if total <= 0:
         return {c.index: max(1, cores // len(cases)) for c in cases}
-    threads = {c.index: max(1, math.floor(cores * costs[c.index] / total)) for c in cases}
-    # The cores left go one by one to the case that would end last.
-    for _ in range(cores - sum(threads.values())):
-        last = max(cases, key=lambda c: (costs[c.index] / threads[c.index], -c.index))
-        threads[last.index] += 1
+    if len(cases) <= cores:
+        threads = {c.index: max(1, math.floor(cores * costs[c.index] / total)) for c in cases}
+        # The cores left go one by one to the case that would end last.
+        for _ in range(cores - sum(threads.values())):
+            last = max(cases, key=lambda c: (costs[c.index] / threads[c.index], -c.index))
+            threads[last.index] += 1
+        return threads
+    ideal = total / cores
+    threads = {c.index: 1 for c in cases}
+    # Each costs more than the ideal, so there are fewer than the cores.
+    long = [c for c in LongestFirst(cases, costs) if costs[c.index] > ideal]
+    left = cores
+    for k, c in enumerate(long):
+        # Each long case after this one keeps a core of its own.
+        wanted = math.ceil(costs[c.index] / ideal)
+        threads[c.index] = max(1, min(wanted, left - (len(long) - k - 1)))
+        left -= threads[c.index]
     return threads
+
+
+def JobsAtStart(root, cases, threads, cores):
+    """GNU parallel's jobs at the start of a study whose long cases take more
+    than one core each: the cores less those the long cases that have not
+    ended take beyond their own job. Each gives them back when it ends."""
+    extra = sum(threads[c.index] - 1 for c in cases
+                if CaseStatus(os.path.join(root, c.name)) is None)
+    return max(1, cores - extra)
 
 
 def LongestFirst(cases, costs):
@@ -625,9 +651,28 @@ def WriteAtomic(path, text, mode=0o644):
     os.replace(tmp, path)
 
 
-def CaseScript(batch, study, case, caseDir, threads):
+def GiveBackCores(jobsFile, count):
+    """Shell lines that add `count` to GNU parallel's jobs file: the cores a
+    case took beyond its own job go back to the study as it ends. GNU
+    parallel reads the file again when a job ends if the file's time stamp
+    (in whole seconds) has grown, so the stamp grows by one at least."""
+    f = shlex.quote(jobsFile)
+    return f"""# The {count} cores this case took beyond its job go back to the study.
+(
+  flock 9 || exit 0
+  jobs=$(cat {f}) || exit 0
+  stamp=$(( $(stat -c %Y {f}) + 1 ))
+  now=$(date +%s)
+  if [ "$now" -gt "$stamp" ]; then stamp=$now; fi
+  echo $((jobs + {count})) >{f}.tmp && touch -d "@$stamp" {f}.tmp && mv {f}.tmp {f}
+) 9>>{f}.lock
+"""
+
+
+def CaseScript(batch, study, case, caseDir, threads, jobsFile=None):
     command = " ".join(shlex.quote(a) for a in [batch] + BatchArguments(study, case, threads,
                                                                           caseDir))
+    giveBack = GiveBackCores(jobsFile, threads - 1) if jobsFile and threads > 1 else ""
     return f"""#!/bin/sh
 # Case {case.index}: {case.name}
 # Runs aerostep-batch in this directory; {EXIT_STATUS} holds its exit status
@@ -639,7 +684,7 @@ rm -f {SUMMARY}
 {command} >{CASE_STDOUT} 2>{CASE_STDERR}
 status=$?
 echo "$status" >{EXIT_STATUS}.tmp && mv {EXIT_STATUS}.tmp {EXIT_STATUS}
-exit "$status"
+{giveBack}exit "$status"
 """
 
 
@@ -651,11 +696,12 @@ def CaseTable(study, cases, root):
     return "\n".join(lines) + "\n"
 
 
-def PrepareDirectory(o, batch, cases, threads, order):
+def PrepareDirectory(o, batch, cases, threads, order, jobsFile=None):
     """Creates the study directory with the case table, the list of case
     directories in the order the cases start, and one case directory with
     its script per case. A directory that holds another study, or this one
-    without --resume, is refused."""
+    without --resume, is refused. With `jobsFile`, a case of more than one
+    thread gives its extra cores back to GNU parallel as it ends."""
     root = os.path.abspath(o.out)
     description = json.dumps(o.study.Describe(), indent=2, sort_keys=True) + "\n"
     studyPath = os.path.join(root, STUDY_FILE)
@@ -678,7 +724,8 @@ def PrepareDirectory(o, batch, cases, threads, order):
             caseDir = os.path.join(root, c.name)
             os.makedirs(caseDir, exist_ok=True)
             WriteAtomic(os.path.join(caseDir, CASE_SCRIPT),
-                        CaseScript(batch, o.study, c, caseDir, threads[c.index]), 0o755)
+                        CaseScript(batch, o.study, c, caseDir, threads[c.index], jobsFile),
+                        0o755)
         WriteAtomic(os.path.join(root, CASE_TABLE), CaseTable(o.study, cases, root))
         WriteAtomic(os.path.join(root, CASE_LIST),
                     "".join(os.path.join(root, c.name) + "\n" for c in order))
@@ -894,7 +941,17 @@ def RunStudy(args):
                 command = [batch] + BatchArguments(o.study, c, threads[c.index], c.name)
                 print(f"cd {shlex.quote(c.name)} && " + " ".join(shlex.quote(a) for a in command))
             return 0
-        root = PrepareDirectory(o, batch, cases, threads, LongestFirst(cases, costs))
+        # Long cases of more threads than one: GNU parallel's jobs in a file
+        # that they add to as they end.
+        jobsFile = os.path.join(os.path.abspath(o.out), JOBS_FILE) \
+            if uniform is None and len(cases) > cores and max(threads.values()) > 1 else None
+        root = PrepareDirectory(o, batch, cases, threads, LongestFirst(cases, costs), jobsFile)
+        if jobsFile:
+            try:
+                WriteAtomic(jobsFile, f"{JobsAtStart(root, cases, threads, cores)}\n")
+            except OSError as e:
+                raise StudyError(f"{Quote(jobsFile)}: {e.strerror}") from None
+            jobs = jobsFile
     except StudyError as e:
         Note(str(e))
         return EXIT_BAD_STUDY
