@@ -67,6 +67,7 @@ void Data::SetThreads(int threads, int spare) {
     threads = std::clamp(threads + std::max(spare, 0), 1, kMaxThreads);
     m_team.Resize(threads);
     m_team.Use(m_ownThreads);
+    m_teamChoice.Reset();
     // Every member's work arrays now, none during a step.
     while (static_cast<int>(m_work.size()) < threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
@@ -251,6 +252,14 @@ bool Data::TimeStep() {
     FlowState& s = m_state;
     UseLentThreads();
     const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
+    // Godunov and Harten: the team, or the solver thread alone while that is
+    // faster, as beside a competing load.
+    const bool chosen = !timed && m_teamYieldsToLoad && m_team.Size() > 1;
+    if (chosen && m_teamChoiceMethod != s.params.method) {
+        m_teamChoice.Reset();
+        m_teamChoiceMethod = s.params.method;
+    }
+    if (chosen && !m_teamChoice.Team()) m_team.Use(1);
     const auto start = std::chrono::steady_clock::now();
     if (timed) ChooseLaxWendroffMembers();
     s.Jt += 1;
@@ -283,9 +292,14 @@ bool Data::TimeStep() {
     }
 
     s.Time = s.Time + m_dt;
-    if (timed)
-        TimedLaxWendroffStep(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (timed || chosen) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (timed)
+            TimedLaxWendroffStep(seconds);
+        else
+            m_teamChoice.Took(seconds);
+    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 #include "solver/state_gate.h"
+#include "solver/team_choice.h"
 
 namespace aerostep {
 
@@ -143,6 +144,10 @@ class Data {
     // alone while that is faster, as beside a competing load
     // (ChooseLaxWendroffMembers); the tests and a benchmark hold the team.
     bool m_lwYieldToLoad = true;
+    // Whether the Godunov and Harten steps leave the team for the solver
+    // thread alone while that is faster (TeamChoice); the tests of the
+    // team's bits hold the team.
+    bool m_teamYieldsToLoad = true;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -246,6 +251,8 @@ class Data {
     std::thread m_thread;
     WorkerTeam m_team;  // used inside a time step only, by the solver thread
     int m_ownThreads = 1;          // of the team, the ones not lent
+    TeamChoice m_teamChoice;       // the Godunov and Harten steps' way
+    int m_teamChoiceMethod = -1;   // the scheme m_teamChoice has timed
     std::atomic<int> m_lent{0};    // spare threads lent, see LendThreads
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();

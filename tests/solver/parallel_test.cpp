@@ -26,7 +26,10 @@ CellState Conserved(double p, double rho, double u, double v) {
 
 // A solver object with its own state, control and host.
 struct Solver {
-    explicit Solver(int threads) { data.SetThreads(threads); }
+    explicit Solver(int threads) {
+        data.SetThreads(threads);
+        data.m_teamYieldsToLoad = false;  // the team's path on every step
+    }
     std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
     SolverControl control;
     testing::TestHost host{control};

@@ -36,6 +36,7 @@ TEST_P(ReferenceTest, EveryTeamSizeGivesTheStoredDigest) {
                 data.SetThreads(threads);
                 data.m_lwParallelCells = 0;
                 data.m_lwYieldToLoad = false;
+                data.m_teamYieldsToLoad = false;
             });
         EXPECT_TRUE(testing::MatchesReference(method, testing::kReferenceSteps, digest))
             << threads << " threads";
