@@ -252,14 +252,14 @@ bool Data::TimeStep() {
     FlowState& s = m_state;
     UseLentThreads();
     const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
-    // Godunov and Harten: the team, or the solver thread alone while that is
-    // faster, as beside a competing load.
+    // Godunov and Harten: the whole team, half of it, or the solver thread
+    // alone, whichever is faster now.
     const bool chosen = !timed && m_teamYieldsToLoad && m_team.Size() > 1;
     if (chosen && m_teamChoiceMethod != s.params.method) {
         m_teamChoice.Reset();
         m_teamChoiceMethod = s.params.method;
     }
-    if (chosen && !m_teamChoice.Team()) m_team.Use(1);
+    if (chosen) m_team.Use(m_teamChoice.Members(m_team.Size()));
     const auto start = std::chrono::steady_clock::now();
     if (timed) ChooseLaxWendroffMembers();
     s.Jt += 1;

@@ -144,9 +144,9 @@ class Data {
     // alone while that is faster, as beside a competing load
     // (ChooseLaxWendroffMembers); the tests and a benchmark hold the team.
     bool m_lwYieldToLoad = true;
-    // Whether the Godunov and Harten steps leave the team for the solver
+    // Whether the Godunov and Harten steps take half the team or the solver
     // thread alone while that is faster (TeamChoice); the tests of the
-    // team's bits hold the team.
+    // team's bits hold the whole team.
     bool m_teamYieldsToLoad = true;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the

@@ -1,74 +1,82 @@
-// The choice between a solver's team and its thread alone, fed with the step
-// times of a quiet machine, of a competing load, and of a load that comes
-// and goes.
+// The members a solver's steps take, chosen from the step times of a quiet
+// machine, of a competing load, of a load that comes and goes, and of shared
+// cores where half the team is faster.
 #include "solver/team_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace aerostep {
 namespace {
 
-// Steps taken with times from `time(step, team)`; how many took the team,
-// and the step after which the last way change happened.
-struct Taken {
-    int team = 0;
-    int lastChange = 0;
-};
+constexpr int kTeam = 16;
 
-Taken TakeSteps(int steps, const std::function<double(int, bool)>& time) {
+// Steps taken with times from `time(step, members)`; how many steps each
+// member count took from step `from` on.
+std::map<int, int> TakeSteps(int steps, const std::function<double(int, int)>& time,
+                             int from = 0) {
     TeamChoice choice;
-    Taken taken;
-    bool previous = choice.Team();
+    std::map<int, int> taken;
     for (int k = 0; k < steps; ++k) {
-        const bool team = choice.Team();
-        if (team != previous) taken.lastChange = k;
-        previous = team;
-        taken.team += team ? 1 : 0;
-        choice.Took(time(k, team));
+        const int members = choice.Members(kTeam);
+        if (k >= from) ++taken[members];
+        choice.Took(time(k, members));
     }
     return taken;
 }
 
-TEST(TeamChoice, AQuietMachineKeepsTheTeamAfterTheFirstStep) {
-    // The team seven times faster, with a late step now and then.
-    const Taken t = TakeSteps(2000, [](int k, bool team) {
-        return (team ? 1e-3 : 7e-3) * (k % 97 == 0 ? 5.0 : 1.0);
-    });
-    EXPECT_EQ(t.team, 1999) << "only the first step alone";
+// Step times by members: the whole team, half of it, the thread alone.
+double Times(int members, double whole, double half, double alone) {
+    return members == kTeam ? whole : members == kTeam / 2 ? half : alone;
 }
 
-TEST(TeamChoice, ALoadThatSlowsTheTeamBelowOneThreadLeavesItForTheThread) {
-    const Taken t = TakeSteps(2000, [](int, bool team) { return team ? 1.8e-3 : 1.2e-3; });
-    // A few trials of the team are the cost, each put off twice as long.
-    EXPECT_LT(t.team, 2000 / 20);
-    const Taken early = TakeSteps(60, [](int, bool team) { return team ? 1.8e-3 : 1.2e-3; });
-    EXPECT_LT(early.lastChange, 60) << "it leaves the team within the first tens of steps";
+TEST(TeamChoice, EachMachineGetsItsFastestWayAtALittleCost) {
+    struct Case {
+        const char* name;
+        double whole, half, alone;
+        int fastest;   // members
+        int atLeast;   // of 2000 steps
+    };
+    const Case cases[] = {
+        // The whole team seven times faster than one thread, half 1.4 times slower.
+        {"quiet", 1.0e-3, 1.4e-3, 7.0e-3, kTeam, 1950},
+        // A competing load: the team slower than one thread.
+        {"loaded", 1.8e-3, 1.6e-3, 1.2e-3, 1, 1900},
+        // Cores shared with other guests: half the team beats the whole.
+        {"shared cores", 3.0e-4, 2.3e-4, 7.0e-4, kTeam / 2, 1900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto taken = TakeSteps(2000, [&](int k, int m) {
+            // A late step now and then.
+            return Times(m, c.whole, c.half, c.alone) * (k % 97 == 0 ? 5.0 : 1.0);
+        });
+        EXPECT_GE(taken.count(c.fastest) ? taken.at(c.fastest) : 0, c.atLeast);
+    }
 }
 
 TEST(TeamChoice, TheTeamComesBackWhenTheLoadGoes) {
-    // Loaded for the first 600 steps, quiet after.
-    const auto time = [](int k, bool team) {
-        return k < 600 ? (team ? 1.8e-3 : 1.2e-3) : (team ? 0.3e-3 : 1.0e-3);
-    };
-    TeamChoice choice;
-    int teamAfter = 0;
-    for (int k = 0; k < 4000; ++k) {
-        const bool team = choice.Team();
-        if (k >= 3000) teamAfter += team ? 1 : 0;
-        choice.Took(time(k, team));
-    }
-    EXPECT_EQ(teamAfter, 1000);
+    const auto taken = TakeSteps(
+        4000,
+        [](int k, int m) {
+            return k < 600 ? Times(m, 1.8e-3, 1.6e-3, 1.2e-3) : Times(m, 0.3e-3, 0.45e-3, 1.0e-3);
+        },
+        3000);
+    EXPECT_GE(taken.count(kTeam) ? taken.at(kTeam) : 0, 980);
 }
 
-TEST(TeamChoice, ReadingsThatAreNoTimeChangeNothing) {
+TEST(TeamChoice, ASmallTeamIsNotHalvedAndReadingsThatAreNoTimeChangeNothing) {
     TeamChoice choice;
     choice.Took(-1.0);
     choice.Took(1e300);
-    EXPECT_FALSE(choice.Team()) << "still the first step, alone";
-    choice.Took(2e-3);
-    EXPECT_TRUE(choice.Team());
+    EXPECT_EQ(choice.Members(3), 3) << "the first steps take the team";
+    for (int k = 0; k < 500; ++k) {
+        const int members = choice.Members(3);
+        ASSERT_TRUE(members == 3 || members == 1) << members;
+        choice.Took(members == 3 ? 1e-3 : 2e-3);
+    }
 }
 
 }  // namespace
