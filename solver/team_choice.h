@@ -26,7 +26,7 @@ class TeamChoice {
     int Members(int size);
     // The seconds the step just taken took.
     void Took(double seconds);
-    // The first step again, all timing forgotten (a new team).
+    // All timing forgotten, the whole team again (a new team, a new scheme).
     void Reset() { *this = TeamChoice(); }
 
     static constexpr int kTrialSteps = 4;
