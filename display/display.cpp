@@ -82,15 +82,20 @@ Display::Job Display::MakeJob(PictureRequest&& request) {
     return job;
 }
 
-void Display::Draw(Job& job, NodePlane& nodes) const {
-    const PictureRequest& r = job.request;
-    const int W = std::max(r.W, 0), H = std::max(r.H, 0);
-    job.W = job.H = 0;
+void Display::SizeImage(Job& job) {
+    const int W = std::max(job.request.W, 0), H = std::max(job.request.H, 0);
     if (W > 0 && H > 0 && (job.image.width() < W || job.image.height() < H)) {
         // Grows only: the slot keeps its images from one drawing to the next.
         job.image = QImage(std::max(W, job.image.width()), std::max(H, job.image.height()),
                            QImage::Format_RGB32);
     }
+}
+
+void Display::Draw(Job& job, NodePlane& nodes) const {
+    const PictureRequest& r = job.request;
+    const int W = std::max(r.W, 0), H = std::max(r.H, 0);
+    job.W = job.H = 0;
+    SizeImage(job);
     if (r.plot) {
         if (job.image.isNull() || W == 0 || H == 0) return;
         const QSize drawn = r.plot->Draw(job.image, W, H, *job.data);
@@ -108,6 +113,47 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
         const SurfaceProjection p = aerostep::DrawSurface(
             job.image, W, H, r.Jg, r.kind, r.angleOffset, r.view, *job.data, m_scale, nodes);
         job.W = p.W, job.H = p.H;
+    }
+}
+
+bool Display::PrepareBands(Job& job, int bands, NodePlane& nodes) const {
+    const PictureRequest& r = job.request;
+    SizeImage(job);
+    if (job.image.isNull() || r.W <= 0 || r.H <= 0) return false;
+    if (r.kind == Isolines) {
+        job.canvas = raster::Canvas(job.image, r.W, r.H);
+        job.cuts = IsolineBandCuts(r.W, r.H, *job.data, bands);
+    } else {
+        job.projection = PrepareSurface(job.image, r.W, r.H, r.Jg, r.kind, r.angleOffset, r.view,
+                                        *job.data, nodes);
+        if (job.projection.W <= 0) return false;
+        job.canvas = raster::Canvas(job.image, job.projection.W, job.projection.H);
+        job.cuts = SurfaceBandCuts(job.projection, nodes, *job.data, bands);
+        job.nodes = &nodes;
+    }
+    job.bands = bands;
+    return true;
+}
+
+void Display::DrawBand(const Job& job, int band) const {
+    const PictureRequest& r = job.request;
+    raster::Canvas rows = job.canvas.Rows(job.cuts[band], job.cuts[band + 1]);
+    if (r.kind == Isolines) {
+        rows.FillRect(0, 0, r.W, r.H, kWindowBackground);
+        DrawIsolineRows(rows, r.W, r.H, r.Jg, *job.data, m_scale);
+    } else {
+        DrawSurfaceRows(rows, job.projection, r.Jg, r.view.colorOn, *job.data, m_scale, *job.nodes);
+    }
+}
+
+void Display::FinishBands(Job& job) const {
+    const PictureRequest& r = job.request;
+    if (r.kind == Isolines) {
+        FinishIsolineMap(job.image, r.W, r.H, r.Jg, *job.data);
+        job.W = r.W, job.H = r.H;
+    } else {
+        FinishSurface(job.image, job.projection);
+        job.W = job.projection.W, job.H = job.projection.H;
     }
 }
 
@@ -157,33 +203,61 @@ void Display::UpdateAllPictures(const FlowState& state, const std::function<void
     if (updateCaption) updateCaption();
 
     m_jobs.clear();
-    m_windowEnds.clear();
     {
         std::lock_guard lock(m_mutex);
         m_pictures.ForEach([this](PictureTarget* target) {
             m_requests.clear();
             target->RequestPictures(m_requests);
-            if (m_requests.empty()) return;
             for (PictureRequest& r : m_requests) m_jobs.push_back(MakeJob(std::move(r)));
-            m_windowEnds.push_back(m_jobs.size());
         });
     }
     m_requests.clear();
 
-    // Each window on one member, taken in table order as members come free.
-    const int windows = static_cast<int>(m_windowEnds.size());
-    const int members = team ? std::min(team->Size(), windows) : 1;
-    while (static_cast<int>(m_memberNodes.size()) < std::max(members, 1))
+    // The pieces, in table order. A map or surface taller than two bands'
+    // fewest rows is cut into bands of rows, prepared here on one thread;
+    // the others are drawn whole.
+    const int capacity = team ? team->Capacity() : 1;
+    m_pieces.clear();
+    if (m_bandsLeft.size() < m_jobs.size())
+        m_bandsLeft = std::vector<std::atomic<int>>(m_jobs.size());
+    std::size_t banded = 0;
+    for (int j = 0; j < static_cast<int>(m_jobs.size()); ++j) {
+        Job& job = m_jobs[j];
+        const int bands = job.request.plot || capacity == 1
+                              ? 1
+                              : std::clamp(job.request.H / kMinBandRows, 1, kPictureBands);
+        if (bands > 1 && m_bandNodes.size() <= banded)
+            m_bandNodes.push_back(std::make_unique<NodePlane>());
+        if (bands == 1 || !PrepareBands(job, bands, *m_bandNodes[banded++])) {
+            m_pieces.push_back({j, -1});
+            continue;
+        }
+        m_bandsLeft[j].store(job.bands, std::memory_order_relaxed);
+        for (int k = 0; k < job.bands; ++k) m_pieces.push_back({j, k});
+    }
+
+    // The pieces go to the members in order as they come free. The member
+    // that draws the last band of a picture writes its texts and hands it
+    // over.
+    const int pieces = static_cast<int>(m_pieces.size());
+    const int members = std::max(1, std::min(capacity, pieces));
+    if (team) team->Use(members);
+    while (static_cast<int>(m_memberNodes.size()) < members)
         m_memberNodes.push_back(std::make_unique<NodePlane>());
-    std::atomic<int> nextWindow{0};
+    std::atomic<int> nextPiece{0};
     const auto draw = [&](int member, int) {
-        if (member < members) {
-            for (int w; (w = nextWindow.fetch_add(1)) < windows;) {
-                const std::size_t first = w == 0 ? 0 : m_windowEnds[w - 1];
-                for (std::size_t j = first; j < m_windowEnds[w]; ++j) {
-                    Draw(m_jobs[j], *m_memberNodes[member]);
-                    HandOver(m_jobs[j]);
-                }
+        for (int k; (k = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+            const Piece piece = m_pieces[k];
+            Job& job = m_jobs[piece.job];
+            if (piece.band < 0) {
+                Draw(job, *m_memberNodes[member]);
+                HandOver(job);
+                continue;
+            }
+            DrawBand(job, piece.band);
+            if (m_bandsLeft[piece.job].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                FinishBands(job);
+                HandOver(job);
             }
         }
         // The drawing leaves the upper vector state dirty, which slows every

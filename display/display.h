@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSize>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -139,9 +140,13 @@ class Display {
     // Computes the fields, ranges and levels of `state` into a buffer that no
     // drawing reads and publishes them; then updateCaption (it may hand work
     // to another thread); then draws the pictures that every registered
-    // window asks for, each window's on one member of `team` (at most one
-    // member per window), and hands them over; all are done when it returns.
-    // One thread at a time calls it; the team belongs to that thread.
+    // window asks for on the members of `team` and hands them over; all are
+    // done when it returns. A map, surface or stereogram pane is cut into up
+    // to kPictureBands bands of rows (of at least kMinBandRows) drawn at once
+    // on as many members, with the pixels of one drawing; a plot is drawn
+    // whole on one member. The team takes as many members as there are
+    // pieces, at most its capacity. One thread at a time calls it; the team
+    // belongs to that thread.
     void UpdateAllPictures(const FlowState& state, const std::function<void()>& updateCaption = {},
                            WorkerTeam* team = nullptr);
 
@@ -155,6 +160,10 @@ class Display {
     SurfaceProjection DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
                                   int angleOffset, const ViewSettings& view);
 
+    // The most bands of one picture, and the fewest rows of a band.
+    static constexpr int kPictureBands = 4;
+    static constexpr int kMinBandRows = 64;
+
   private:
     struct Job {
         PictureRequest request;
@@ -162,7 +171,23 @@ class Display {
         std::uint64_t ticket = 0;
         QImage image;  // drawn into, then handed over
         int W = 0, H = 0;
+        // A picture drawn in bands (PrepareBands): its canvas, the bands'
+        // first rows and, for a surface, the projection and its nodes.
+        int bands = 0;
+        raster::Canvas canvas;
+        std::vector<int> cuts;
+        SurfaceProjection projection;
+        const NodePlane* nodes = nullptr;
     };
+    // The image of a job grown to the request's size.
+    static void SizeImage(Job& job);
+    // A map or surface to be drawn in `bands` bands: sized, projected (into
+    // nodes) and cut, on one thread; false when it is to be drawn whole.
+    bool PrepareBands(Job& job, int bands, NodePlane& nodes) const;
+    // One band, on any member, at the same time as the job's other bands.
+    void DrawBand(const Job& job, int band) const;
+    // Once every band is drawn: the texts, and the area drawn.
+    void FinishBands(Job& job) const;
     // With the lock held: the job of a request, with a spare image of its slot.
     Job MakeJob(PictureRequest&& request);
     // Without the lock.
@@ -180,12 +205,19 @@ class Display {
     PictureRegistry m_pictures;                           // guarded
     ColorScale m_scale;
 
-    // UpdateAllPictures' own: its jobs, where each window's jobs end, and a
-    // node plane per member.
+    // UpdateAllPictures' own: its jobs, their pieces (job, band; band -1:
+    // the whole picture), the bands of each job still to draw, a node plane
+    // per member and per banded job.
+    struct Piece {
+        int job;
+        int band;
+    };
     std::vector<Job> m_jobs;
-    std::vector<std::size_t> m_windowEnds;
+    std::vector<Piece> m_pieces;
+    std::vector<std::atomic<int>> m_bandsLeft;
     Requests m_requests;
     std::vector<std::unique_ptr<NodePlane>> m_memberNodes;
+    std::vector<std::unique_ptr<NodePlane>> m_bandNodes;
 
     // Drawings on the calling thread (RedrawNow, DrawSurface): their
     // requests, jobs and node plane, guarded by m_directMutex, taken before the

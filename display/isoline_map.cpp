@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "display/format_g.h"
 #include "display/profiles.h"
@@ -29,8 +30,13 @@ void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double 
               const ColorScale& scale) {
     const int X0 = static_cast<int>(x0), X1 = static_cast<int>(x1);
     const int Y0 = static_cast<int>(y0), Y1 = static_cast<int>(y1);
-    // Every pixel of the quad lies in columns X0..X1 and rows H - Y1..H - Y0.
-    if (X0 >= c.Width() || X1 < 0 || H - Y1 >= c.Height() || H - Y0 < 0) return;
+    // Every pixel of the quad lies in columns X0..X1 and rows H - Y1..H - Y0,
+    // but for a crossing rounded onto row H - Y0 + 1. That row is left to the
+    // cells' order at the picture's top edge, and within a band of rows a
+    // cell is passed over only where the picture drawn whole would not get
+    // that pixel from it either.
+    if (X0 >= c.Width() || X1 < 0 || H - Y1 >= c.Height() || H - Y0 < std::max(c.Top() - 1, 0))
+        return;
 
     if (band >= 0 && X1 >= X0 && Y1 >= Y0)
         c.FillRect(X0, H - Y1, X1, H - Y0, scale.ColorTable[band]);
@@ -136,16 +142,27 @@ void DrawIsolineCell(QImage& picture, int W, int H, double x0, double x1, double
 void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
                     const ColorScale& scale) {
     if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return;
-    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
+    if (!(IsolineMapLayout(W, H, d.grid).s > 0)) return;
+    DrawIsolineRows(raster::Canvas(picture, W, H), W, H, Jg, d, scale);
+    FinishIsolineMap(picture, W, H, Jg, d);
+}
+
+void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const DisplayData& d,
+                     const ColorScale& scale) {
+    if (Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0 || band.Empty()) return;
     const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
     if (!(layout.s > 0)) return;
-    raster::Canvas c(picture, W, H);
+    raster::Canvas c = band;
+    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
     const QuantityArray& f = d.fields[Jg];
     const Levels lev = LevelsOf(d.levels, Jg);
 
     // One grid spacing is s pixels both ways; node (i, j) sits at (s i, s j).
     const double s = layout.s;
     for (int j = 0; j < YMax; ++j) {
+        // The rows of this row of cells (see DrawCell), outside the band: none drawn.
+        const int Y0 = static_cast<int>(s * j), Y1 = static_cast<int>(s * (j + 1));
+        if (H - Y1 >= c.Height() || H - Y0 + 1 < c.Top()) continue;
         for (int i = 0; i < XMax; ++i) {
             const double f00 = f[Idx(i, j)], f10 = f[Idx(i + 1, j)];
             const double f01 = f[Idx(i, j + 1)], f11 = f[Idx(i + 1, j + 1)];
@@ -161,13 +178,30 @@ void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
         for (int k = 0; k < LevelCount; ++k)
             c.FillRect(xStart + k * w, H - w, xStart + (k + 1) * w, H, scale.ColorTable[k]);
     }
+}
 
+void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d) {
+    if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return;
+    if (!(IsolineMapLayout(W, H, d.grid).s > 0)) return;
     char text[48] = "max=";
     FormatG(d.range[Jg].max, text + 4, sizeof text - 4);
     raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
     FormatG(d.range[Jg].min, text + 4, sizeof text - 4);
     text[1] = 'i', text[2] = 'n';
     raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+}
+
+std::vector<int> IsolineBandCuts(int W, int H, const DisplayData& d, int count) {
+    count = std::max(count, 1);
+    H = std::max(H, 0);
+    std::vector<int> cuts(count + 1, H);
+    cuts[0] = 0;
+    // The quads rest on row H and reach up to row H - s YMax.
+    const double s = IsolineMapLayout(W, H, d.grid).s;
+    const int top = std::clamp(static_cast<int>(std::min(s * d.grid.YMax, double(H))), 0, H);
+    for (int k = 1; k < count; ++k)
+        cuts[k] = H - static_cast<int>(static_cast<std::int64_t>(top) * (count - k) / count);
+    return cuts;
 }
 
 }  // namespace aerostep

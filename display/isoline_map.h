@@ -3,9 +3,11 @@
 // The isoline map: every grid quad filled with its band colour, the 16
 // isolines as black pixels, the colour legend and the min/max texts.
 #include <QImage>
+#include <vector>
 
 #include "display/color_scale.h"
 #include "display/quantities.h"
+#include "display/raster.h"
 
 namespace aerostep {
 
@@ -16,6 +18,19 @@ namespace aerostep {
 // converted once. Call it with the display lock held.
 void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
                     const ColorScale& scale);
+
+// DrawIsolineMap in two parts, for a map drawn in bands of rows on several
+// threads at once with the pixels of one drawing: DrawIsolineRows draws the
+// quads and the legend within one band (Rows of raster::Canvas(picture, W,
+// H), made on one thread), FinishIsolineMap the texts once every band is
+// drawn.
+void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const DisplayData& d,
+                     const ColorScale& scale);
+void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d);
+
+// Cuts rows 0 .. H - 1 of a W x H map into `count` bands (at least one) of
+// about equal rows of quads; band k is rows cuts[k] <= y < cuts[k + 1].
+std::vector<int> IsolineBandCuts(int W, int H, const DisplayData& d, int count);
 
 // Draws one quad: x0 < x1, y0 < y1 are its map coordinates in pixels (y up
 // from row H), f00..f11 the values at (x0, y0), (x1, y0), (x0, y1), (x1, y1).

@@ -21,7 +21,7 @@ Canvas::Canvas(QImage& picture, int W, int H) {
 }
 
 void Canvas::FillRect(int x0, int y0, int x1, int y1, QRgb c) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x0 = std::max(x0, 0), y0 = std::max(y0, m_y0);
     x1 = std::min(x1, m_w), y1 = std::min(y1, m_h);
     if (x0 >= x1 || y0 >= y1) return;
     for (int y = y0; y < y1; ++y) std::fill(Row(y) + x0, Row(y) + x1, c);
@@ -37,10 +37,12 @@ void Canvas::Line(QPoint a, QPoint b, QRgb c, int width) {
     const std::int64_t m = xMajor ? dy : dx;
     const int s = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const int major0 = xMajor ? a.x() : a.y(), minor0 = xMajor ? a.y() : a.x();
+    const int majorLo = xMajor ? 0 : m_y0, minorLo = xMajor ? m_y0 : 0;
     const int majorSize = xMajor ? m_w : m_h, minorSize = xMajor ? m_h : m_w;
     // Clip k to the steps whose major coordinate lies inside, and (with a
     // margin for the rounding) whose minor coordinate may lie inside.
     double kLo = 0, kHi = static_cast<double>(n);
+    const bool inside = Inside(a) && Inside(b);  // then every step is: no clipping
     auto clip = [&](double start, double slope, double lo, double hi) {
         if (slope == 0) {
             if (start < lo || start > hi) kHi = -1;
@@ -50,20 +52,28 @@ void Canvas::Line(QPoint a, QPoint b, QRgb c, int width) {
         if (k1 > k2) std::swap(k1, k2);
         kLo = std::max(kLo, std::floor(k1)), kHi = std::min(kHi, std::ceil(k2));
     };
-    clip(major0, s, 0, majorSize - 1);
-    if (n > 0) clip(minor0, static_cast<double>(m) / n, -2, minorSize + 1);
-    if (kLo > kHi) return;
+    if (!inside) {
+        clip(major0, s, majorLo, majorSize - 1);
+        if (n > 0) clip(minor0, static_cast<double>(m) / n, minorLo - 2, minorSize + 1);
+        if (kLo > kHi) return;
+    }
+    const std::int64_t kFirst = static_cast<std::int64_t>(kLo);
     const std::int64_t kEnd = static_cast<std::int64_t>(kHi);
-    for (std::int64_t k = static_cast<std::int64_t>(kLo); k <= kEnd; ++k) {
-        // minor = minor0 + round(k * m / n), halves away from zero on the
-        // line's own side so the pixels do not depend on the clipping.
-        std::int64_t off = 0;
-        if (n > 0) {
-            const std::int64_t num = 2 * k * std::llabs(m) + n;
-            off = (num / (2 * n)) * (m < 0 ? -1 : 1);
-        }
+    // minor = minor0 + round(k * m / n), halves away from zero on the line's
+    // own side so the pixels do not depend on the clipping: the quotient q
+    // and remainder r of (2 k |m| + n) / 2n, carried from step to step.
+    const std::int64_t twoM = 2 * std::llabs(m), twoN = 2 * n;
+    const int sign = m < 0 ? -1 : 1;
+    std::int64_t q = 0, r = 0;
+    if (n > 0) {
+        const std::int64_t num = kFirst * twoM + n;
+        q = num / twoN, r = num % twoN;
+    }
+    for (std::int64_t k = kFirst; k <= kEnd; ++k) {
         const int major = static_cast<int>(major0 + s * k);
-        const int minor = static_cast<int>(minor0 + off);
+        const int minor = static_cast<int>(minor0 + q * sign);
+        r += twoM;  // |m| <= n: at most one carry a step
+        if (r >= twoN && n > 0) r -= twoN, ++q;
         if (xMajor) {
             Set(major, minor, c);
             if (width > 1) Set(major, minor + 1, c);
@@ -77,7 +87,7 @@ void Canvas::Line(QPoint a, QPoint b, QRgb c, int width) {
 void Canvas::FillQuad(const QPoint* v, QRgb c) {
     int yMin = v[0].y(), yMax = v[0].y();
     for (int e = 1; e < 4; ++e) yMin = std::min(yMin, v[e].y()), yMax = std::max(yMax, v[e].y());
-    yMin = std::max(yMin, 0), yMax = std::min(yMax, m_h);
+    yMin = std::max(yMin, m_y0), yMax = std::min(yMax, m_h);
     for (int y = yMin; y < yMax; ++y) {
         const double yc = y + 0.5;
         double xs[4];

@@ -5,6 +5,7 @@
 // texts. Nothing here allocates per pixel or per shape.
 #include <QImage>
 #include <QPoint>
+#include <algorithm>
 #include <cstdint>
 
 namespace aerostep::raster {
@@ -25,19 +26,33 @@ inline int ClampInt(std::int64_t v, int limit = kCoordLimit) {
     return v > limit ? limit : (v < -limit ? -limit : static_cast<int>(v));
 }
 
-// The W x H area at the top-left corner of a picture, clipped to the picture.
+// The W x H area at the top-left corner of a picture, clipped to the picture,
+// or a band of its rows (Rows): a picture drawn band by band gets exactly the
+// pixels of one canvas over all of it, since no shape's pixels depend on the
+// clipping.
 class Canvas {
   public:
+    Canvas() = default;
     // Brings the picture into a 32-bit RGB format (once) and detaches it.
     Canvas(QImage& picture, int W, int H);
+    // The rows first <= y < end of this canvas. Bands of one canvas may be
+    // drawn on different threads at once; the picture itself is not touched
+    // (a QImage's own accessors may not be called from two threads at once).
+    Canvas Rows(int first, int end) const {
+        Canvas c = *this;
+        c.m_y0 = std::max(first, m_y0);
+        c.m_h = std::min(end, m_h);
+        return c;
+    }
 
     int Width() const { return m_w; }
-    int Height() const { return m_h; }
-    bool Empty() const { return m_w <= 0 || m_h <= 0; }
+    int Top() const { return m_y0; }    // the first row drawn
+    int Height() const { return m_h; }  // the row after the last one drawn
+    bool Empty() const { return m_w <= 0 || m_h <= m_y0; }
 
     void Set(int x, int y, QRgb c) {
         if (static_cast<unsigned>(x) < static_cast<unsigned>(m_w) &&
-            static_cast<unsigned>(y) < static_cast<unsigned>(m_h))
+            static_cast<unsigned>(y - m_y0) < static_cast<unsigned>(m_h - m_y0))
             Row(y)[x] = c;
     }
     // [x0, x1) x [y0, y1); empty or inverted rectangles fill nothing.
@@ -50,10 +65,14 @@ class Canvas {
 
   private:
     QRgb* Row(int y) { return reinterpret_cast<QRgb*>(m_bits + y * m_bpl); }
+    bool Inside(QPoint p) const {
+        return p.x() >= 0 && p.x() < m_w && p.y() >= m_y0 && p.y() < m_h;
+    }
 
     uchar* m_bits = nullptr;
     qsizetype m_bpl = 0;
     int m_w = 0, m_h = 0;
+    int m_y0 = 0;
 };
 
 // Draws `text` with its top-left corner at (x, y) in the default font, black

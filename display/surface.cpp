@@ -1,5 +1,6 @@
 #include "display/surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -97,17 +98,6 @@ void ProjectNodes(const DisplayData& d, int Jg, const SurfaceProjection& p, Node
     }
 }
 
-void DrawAxes(QImage& picture, const SurfaceProjection& p, const ColorScale& scale) {
-    raster::Canvas c(picture, p.W, p.H);
-    if (p.hasZeroLevel) {
-        DrawLine(c, p.Z0, p.Pa, scale.ZeroAxisPen);
-        DrawLine(c, p.Z0, p.Pb, scale.ZeroAxisPen);
-    }
-    DrawLine(c, p.O, p.Pb, scale.AxisPen);
-    DrawLine(c, p.O, p.Pa, scale.AxisPen);
-    DrawLine(c, p.O, p.Pc, scale.AxisPen);
-}
-
 QuadOrder SurfaceQuadOrder(int angle) {
     angle = NormaliseAngle(angle);
     QuadOrder o;
@@ -125,12 +115,22 @@ QuadOrder SurfaceQuadOrder(int angle) {
     return o;
 }
 
-void DrawSurfaceQuads(QImage& picture, const DisplayData& d, int Jg, const SurfaceProjection& p,
-                      const NodePlane& nodes, const ColorScale& scale, bool colorOn) {
+namespace {
+
+void DrawAxesOn(raster::Canvas& c, const SurfaceProjection& p, const ColorScale& scale) {
+    if (p.hasZeroLevel) {
+        DrawLine(c, p.Z0, p.Pa, scale.ZeroAxisPen);
+        DrawLine(c, p.Z0, p.Pb, scale.ZeroAxisPen);
+    }
+    DrawLine(c, p.O, p.Pb, scale.AxisPen);
+    DrawLine(c, p.O, p.Pa, scale.AxisPen);
+    DrawLine(c, p.O, p.Pc, scale.AxisPen);
+}
+
+void DrawQuadsOn(raster::Canvas& c, const DisplayData& d, int Jg, const SurfaceProjection& p,
+                 const NodePlane& nodes, const ColorScale& scale, bool colorOn) {
     const int XMax = d.grid.XMax, YMax = d.grid.YMax;
-    if (picture.isNull() || XMax < 2 || YMax < 2) return;
-    raster::Canvas c(picture, p.W, p.H);
-    if (c.Empty()) return;
+    if (XMax < 2 || YMax < 2 || c.Empty()) return;
     const QuadOrder o = SurfaceQuadOrder(p.angle);
     const QuantityArray& f = d.fields[Jg];
     const QRgb outline = scale.OutlinePen.color().rgb();
@@ -150,7 +150,7 @@ void DrawSurfaceQuads(QImage& picture, const DisplayData& d, int Jg, const Surfa
                 x0 = std::min(x0, v[e].x()), x1 = std::max(x1, v[e].x());
                 y0 = std::min(y0, v[e].y()), y1 = std::max(y1, v[e].y());
             }
-            if (x1 < 0 || y1 < 0 || x0 >= c.Width() || y0 >= c.Height()) continue;
+            if (x1 < 0 || y1 < c.Top() || x0 >= c.Width() || y0 >= c.Height()) continue;
             if (colorOn) {
                 const double mean =
                     (f[Idx(i + 1, j)] + f[Idx(i, j)] + f[Idx(i, j + 1)] + f[Idx(i + 1, j + 1)]) *
@@ -173,28 +173,92 @@ void DrawSurfaceQuads(QImage& picture, const DisplayData& d, int Jg, const Surfa
     if (o.basePc) DrawLine(c, p.O, p.Pc, scale.AxisPen);
 }
 
+}  // namespace
+
+void DrawAxes(QImage& picture, const SurfaceProjection& p, const ColorScale& scale) {
+    raster::Canvas c(picture, p.W, p.H);
+    DrawAxesOn(c, p, scale);
+}
+
+void DrawSurfaceQuads(QImage& picture, const DisplayData& d, int Jg, const SurfaceProjection& p,
+                      const NodePlane& nodes, const ColorScale& scale, bool colorOn) {
+    if (picture.isNull()) return;
+    raster::Canvas c(picture, p.W, p.H);
+    DrawQuadsOn(c, d, Jg, p, nodes, scale, colorOn);
+}
+
 SurfaceProjection DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind, int angleOffset,
                               const ViewSettings& view, const DisplayData& d,
                               const ColorScale& scale, NodePlane& nodes) {
-    SurfaceProjection p;
-    if (!picture.isNull() && Jg >= 0 && Jg < kQuantityCount && W > 0 && H > 0) {
-        {
-            raster::Canvas c(picture, W, H);
-            c.FillRect(0, 0, W, H, kWindowBackground);
-        }
-        p = ProjectAxes(d, Jg, W, H, kind, angleOffset, view);
-        ProjectNodes(d, Jg, p, nodes);
-        DrawAxes(picture, p, scale);
-        DrawSurfaceQuads(picture, d, Jg, p, nodes, scale, view.colorOn);
+    const SurfaceProjection p =
+        PrepareSurface(picture, W, H, Jg, kind, angleOffset, view, d, nodes);
+    if (p.W > 0)
+        DrawSurfaceRows(raster::Canvas(picture, p.W, p.H), p, Jg, view.colorOn, d, scale, nodes);
+    FinishSurface(picture, p);
+    return p;
+}
+
+SurfaceProjection PrepareSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
+                                 int angleOffset, const ViewSettings& view, const DisplayData& d,
+                                 NodePlane& nodes) {
+    if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return {};
+    // The canvas converts and detaches the picture here, on one thread.
+    const raster::Canvas c(picture, W, H);
+    if (c.Empty()) return {};
+    SurfaceProjection p = ProjectAxes(d, Jg, W, H, kind, angleOffset, view);
+    ProjectNodes(d, Jg, p, nodes);
+    return p;
+}
+
+void DrawSurfaceRows(const raster::Canvas& band, const SurfaceProjection& p, int Jg, bool colorOn,
+                     const DisplayData& d, const ColorScale& scale, const NodePlane& nodes) {
+    raster::Canvas c = band;
+    c.FillRect(0, 0, p.W, p.H, kWindowBackground);
+    DrawAxesOn(c, p, scale);
+    DrawQuadsOn(c, d, Jg, p, nodes, scale, colorOn);
+}
+
+void FinishSurface(QImage& picture, const SurfaceProjection& p) {
+    if (p.W > 0) {
         char text[48] = "max=";
         FormatG(p.max, text + 4, sizeof text - 4);
-        raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
+        raster::DrawLabel(picture, p.W, p.H, p.W - 120, p.H - 40, text);
         FormatG(p.min, text + 4, sizeof text - 4);
         text[1] = 'i', text[2] = 'n';
-        raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+        raster::DrawLabel(picture, p.W, p.H, p.W - 120, p.H - 20, text);
     }
     SurfaceDoneEvent().Set();
-    return p;
+}
+
+std::vector<int> SurfaceBandCuts(const SurfaceProjection& p, const NodePlane& nodes,
+                                 const DisplayData& d, int count) {
+    count = std::max(count, 1);
+    const int H = std::max(p.H, 0);
+    // A band's work is about the quads it holds, and each node starts a
+    // quad: the bands share out the nodes that lie in the picture.
+    std::vector<int> perRow(H, 0);
+    int total = 0;
+    for (int j = 0; j + 1 < d.grid.YMax && j < kRows; ++j) {
+        for (int i = 0; i + 1 < d.grid.XMax && i < kColumns; ++i) {
+            const int y = nodes[j][i].y();
+            if (nodes[j][i].x() == kNoNode || y < 0 || y >= H) continue;
+            ++perRow[y];
+            ++total;
+        }
+    }
+    std::vector<int> cuts(count + 1, H);
+    cuts[0] = 0;
+    for (int k = 1, y = 0, seen = 0; k < count; ++k) {
+        // The first row past k shares of the nodes (equal rows without any).
+        if (total == 0) {
+            cuts[k] = static_cast<int>(static_cast<std::int64_t>(H) * k / count);
+            continue;
+        }
+        const std::int64_t share = static_cast<std::int64_t>(total) * k / count;
+        while (y < H && seen < share) seen += perRow[y++];
+        cuts[k] = y;
+    }
+    return cuts;
 }
 
 }  // namespace aerostep

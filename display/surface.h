@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QPoint>
 #include <array>
+#include <vector>
 
 #include "display/color_scale.h"
 #include "display/quantities.h"
+#include "display/raster.h"
 #include "display/view_settings.h"
 #include "platform/manual_reset_event.h"
 
@@ -77,6 +79,26 @@ void DrawSurfaceQuads(QImage& picture, const DisplayData& d, int Jg, const Surfa
 SurfaceProjection DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind, int angleOffset,
                               const ViewSettings& view, const DisplayData& d,
                               const ColorScale& scale, NodePlane& nodes);
+
+// DrawSurface in three parts, for a picture drawn in bands of rows on several
+// threads at once, with the pixels of one drawing:
+// - PrepareSurface projects into nodes and brings the picture into shape
+//   for drawing (W = H = 0 in the projection: nothing to draw);
+// - DrawSurfaceRows draws one band of the canvas (Rows of
+//   raster::Canvas(picture, p.W, p.H)): background, axes, quads, axes;
+// - FinishSurface, once every band is drawn, writes the texts and signals.
+SurfaceProjection PrepareSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
+                                 int angleOffset, const ViewSettings& view, const DisplayData& d,
+                                 NodePlane& nodes);
+void DrawSurfaceRows(const raster::Canvas& band, const SurfaceProjection& p, int Jg, bool colorOn,
+                     const DisplayData& d, const ColorScale& scale, const NodePlane& nodes);
+void FinishSurface(QImage& picture, const SurfaceProjection& p);
+
+// Cuts rows 0 .. p.H of a prepared surface into `count` bands (at least one)
+// of about equal work, by the nodes in each band; band k is rows
+// cuts[k] <= y < cuts[k + 1].
+std::vector<int> SurfaceBandCuts(const SurfaceProjection& p, const NodePlane& nodes,
+                                 const DisplayData& d, int count);
 
 // The window background that DrawSurface fills with (white, as the system
 // window colour of a default desktop).

@@ -290,10 +290,11 @@ void CMainFrame::UpdateAllPictures() {
     const auto t0 = std::chrono::steady_clock::now();
     WorkerTeam* team = nullptr;
     if (solverThread) {
-        // One member per window at most: a member wakes for every update,
-        // whether it has work or not.
-        const int members = std::min(DrawingThreads(), std::max(1, m_display->OpenWindows()));
-        if (m_drawingTeam.Size() != members) m_drawingTeam.Resize(members);
+        // Threads for every piece the open windows' pictures may be cut into;
+        // an update wakes only the members it has pieces for.
+        const int threads = std::min(
+            DrawingThreads(), std::max(1, m_display->OpenWindows()) * Display::kPictureBands);
+        if (m_drawingTeam.Capacity() != threads) m_drawingTeam.Resize(threads);
         team = &m_drawingTeam;
     }
     m_display->UpdateAllPictures(

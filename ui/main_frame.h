@@ -105,7 +105,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     // Threads that compute the display data and draw the pictures on the
     // solver thread's behalf: n >= 1, or 0 for the machine's hardware
-    // threads; never more than there are open windows. Takes effect
+    // threads; never more than the pieces the open windows' pictures may be
+    // cut into (Display::UpdateAllPictures). Takes effect
     // at the next picture update; any thread may call it.
     void SetDrawingThreads(int n) { m_drawingThreads = n < 0 ? 0 : n; }
     int DrawingThreads() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -167,6 +168,61 @@ TEST(Surface, BandsOfAVaryingField) {
             if (x >= 400 || y >= 300) {
                 ASSERT_EQ(img.pixel(x, y), kWhite) << "drawn outside at " << x << "," << y;
             }
+}
+
+// A surface drawn band by band, the bands cut anywhere (one-row bands, cuts
+// through quads and axes, a band beyond the picture), has the pixels of the
+// whole drawing, at views that turn, tilt, zoom and drag it; the cuts that
+// SurfaceBandCuts makes cover the picture in order.
+TEST(Surface, BandsOfRowsDrawTheWholePicture) {
+    DisplayFixture fx;
+    fx.Fill(QUy, [](int x, int y) { return std::sin(0.05 * x) * std::cos(0.07 * y); });
+    struct Case {
+        int rotation, tilt;
+        double zoom;
+        QPoint drag;
+        bool colorOn;
+    };
+    const Case cases[] = {
+        {200, 35, 0.6, {0, 0}, true},    {100, 60, 0.6, {-20, 15}, true},
+        {300, 10, 3.0, {40, -90}, true}, {30, 80, 0.3, {0, 0}, false},
+        {250, 35, 0.6, {0, 400}, true},
+    };
+    const std::vector<std::vector<int>> cutSets = {
+        {0, 1, 2, 150, 151, 300}, {0, 37, 99, 100, 230, 300}, {0, 300, 400}};
+    for (const Case& c : cases) {
+        ViewSettings v = DefaultView(200, 150);
+        v.rotation = c.rotation, v.tilt = c.tilt, v.zoom3D = c.zoom, v.drag = c.drag;
+        v.colorOn = c.colorOn;
+        NodePlane nodes;
+        QImage whole = WhitePicture(420, 320);
+        DrawSurface(whole, 400, 300, QUy, Surface, 0, v, *fx.data, fx.scale, nodes);
+
+        std::vector<std::vector<int>> sets = cutSets;
+        QImage probe = WhitePicture(420, 320);
+        const SurfaceProjection p =
+            PrepareSurface(probe, 400, 300, QUy, Surface, 0, v, *fx.data, nodes);
+        for (int count : {1, 3, 4, 7}) {
+            const std::vector<int> cuts = SurfaceBandCuts(p, nodes, *fx.data, count);
+            ASSERT_EQ(cuts.size(), std::size_t(count + 1));
+            EXPECT_EQ(cuts.front(), 0);
+            EXPECT_EQ(cuts.back(), 300);
+            EXPECT_TRUE(std::is_sorted(cuts.begin(), cuts.end()));
+            sets.push_back(cuts);
+        }
+        for (const std::vector<int>& cuts : sets) {
+            QImage banded = WhitePicture(420, 320);
+            const SurfaceProjection q =
+                PrepareSurface(banded, 400, 300, QUy, Surface, 0, v, *fx.data, nodes);
+            const raster::Canvas canvas(banded, q.W, q.H);
+            for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+                DrawSurfaceRows(canvas.Rows(cuts[k], cuts[k + 1]), q, QUy, v.colorOn, *fx.data,
+                                fx.scale, nodes);
+            FinishSurface(banded, q);
+            EXPECT_TRUE(banded == whole)
+                << "rotation " << c.rotation << ", " << cuts.size() - 1 << " bands";
+        }
+    }
 }
 
 // NaN, +-inf and 1e300 in the field, at several views and zooms: no undefined
