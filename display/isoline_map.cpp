@@ -31,12 +31,11 @@ void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double 
     const int X0 = static_cast<int>(x0), X1 = static_cast<int>(x1);
     const int Y0 = static_cast<int>(y0), Y1 = static_cast<int>(y1);
     // Every pixel of the quad lies in columns X0..X1 and rows H - Y1..H - Y0,
-    // but for a crossing rounded onto row H - Y0 + 1. That row is left to the
-    // cells' order at the picture's top edge, and within a band of rows a
-    // cell is passed over only where the picture drawn whole would not get
-    // that pixel from it either.
-    if (X0 >= c.Width() || X1 < 0 || H - Y1 >= c.Height() || H - Y0 < std::max(c.Top() - 1, 0))
-        return;
+    // or on the row above for a crossing rounded past the quad's top. The
+    // quads the whole picture passes over are passed over in every band, and
+    // a band passes over those that have no pixel in it.
+    if (X0 >= c.Width() || X1 < 0 || H - Y1 >= c.WholeHeight() || H - Y0 < 0) return;
+    if (H - Y1 - 1 >= c.Height() || H - Y0 < c.Top()) return;
 
     if (band >= 0 && X1 >= X0 && Y1 >= Y0)
         c.FillRect(X0, H - Y1, X1, H - Y0, scale.ColorTable[band]);
@@ -160,9 +159,9 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
     // One grid spacing is s pixels both ways; node (i, j) sits at (s i, s j).
     const double s = layout.s;
     for (int j = 0; j < YMax; ++j) {
-        // The rows of this row of cells (see DrawCell), outside the band: none drawn.
+        // A row of quads outside the band draws nothing in it (see DrawCell).
         const int Y0 = static_cast<int>(s * j), Y1 = static_cast<int>(s * (j + 1));
-        if (H - Y1 >= c.Height() || H - Y0 + 1 < c.Top()) continue;
+        if (H - Y1 - 1 >= c.Height() || H - Y0 < c.Top()) continue;
         for (int i = 0; i < XMax; ++i) {
             const double f00 = f[Idx(i, j)], f10 = f[Idx(i + 1, j)];
             const double f01 = f[Idx(i, j + 1)], f11 = f[Idx(i + 1, j + 1)];

@@ -17,7 +17,7 @@ Canvas::Canvas(QImage& picture, int W, int H) {
     m_bits = picture.bits();
     m_bpl = picture.bytesPerLine();
     m_w = std::min(W, picture.width());
-    m_h = std::min(H, picture.height());
+    m_h = m_hWhole = std::min(H, picture.height());
 }
 
 void Canvas::FillRect(int x0, int y0, int x1, int y1, QRgb c) {

@@ -46,8 +46,9 @@ class Canvas {
     }
 
     int Width() const { return m_w; }
-    int Top() const { return m_y0; }    // the first row drawn
-    int Height() const { return m_h; }  // the row after the last one drawn
+    int Top() const { return m_y0; }              // the first row drawn
+    int Height() const { return m_h; }            // the row after the last one drawn
+    int WholeHeight() const { return m_hWhole; }  // Height of the canvas cut into bands
     bool Empty() const { return m_w <= 0 || m_h <= m_y0; }
 
     void Set(int x, int y, QRgb c) {
@@ -73,6 +74,7 @@ class Canvas {
     qsizetype m_bpl = 0;
     int m_w = 0, m_h = 0;
     int m_y0 = 0;
+    int m_hWhole = 0;
 };
 
 // Draws `text` with its top-left corner at (x, y) in the default font, black

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "display_fixture.h"
 
@@ -108,6 +109,39 @@ TEST(IsolineMap, CellBandAndCurves) {
 // NaN, +-inf and 1e300 in the field: nothing undefined happens (the sanitizer
 // build checks every conversion), a quad around a nan node is left unfilled,
 // and an all-nan field fills no quad and sets no isoline pixel.
+// A map drawn band by band has the pixels of the whole drawing: bands of one
+// row each (every cut between two rows of quads and through them), the cuts
+// IsolineBandCuts makes, and maps that fill the width or the height.
+TEST(IsolineMap, BandsOfRowsDrawTheWholeMap) {
+    DisplayFixture fx;
+    fx.Fill(QUy, [](int x, int y) { return std::sin(0.11 * x) * std::cos(0.13 * y) + 0.01 * x; });
+    for (const QSize size : {QSize(400, 300), QSize(1600, 200), QSize(317, 211)}) {
+        const int W = size.width(), H = size.height();
+        QImage whole = WhitePicture(W, H);
+        DrawIsolineMap(whole, W, H, QUy, *fx.data, fx.scale);
+        std::vector<std::vector<int>> sets;
+        std::vector<int> rows(H + 1);
+        for (int y = 0; y <= H; ++y) rows[y] = y;
+        sets.push_back(rows);
+        for (int count : {2, 3, 4}) {
+            const std::vector<int> cuts = IsolineBandCuts(W, H, *fx.data, count);
+            ASSERT_EQ(cuts.size(), std::size_t(count + 1));
+            EXPECT_EQ(cuts.front(), 0);
+            EXPECT_EQ(cuts.back(), H);
+            EXPECT_TRUE(std::is_sorted(cuts.begin(), cuts.end()));
+            sets.push_back(cuts);
+        }
+        for (const std::vector<int>& cuts : sets) {
+            QImage banded = WhitePicture(W, H);
+            const raster::Canvas canvas(banded, W, H);
+            for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+                DrawIsolineRows(canvas.Rows(cuts[k], cuts[k + 1]), W, H, QUy, *fx.data, fx.scale);
+            FinishIsolineMap(banded, W, H, QUy, *fx.data);
+            EXPECT_TRUE(banded == whole) << W << " x " << H << ", " << cuts.size() - 1 << " bands";
+        }
+    }
+}
+
 TEST(IsolineMap, NonFiniteField) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
