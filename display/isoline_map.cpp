@@ -25,8 +25,35 @@ inline bool Crossing(double x0, double x1, double L, double a, double b, int& ou
     return true;
 }
 
+// The first level a cell's crossings can reach, LevelCount when none: the
+// row and column scans look at the levels from there, or from 0 where the
+// levels are not finite and strictly ascending (the scans' own order then).
+// A scan interpolates, and extrapolates by less than a pixel past the quad's
+// first row or column, so every value it tests lies within the corners'
+// range widened by that share of it, plus rounding; a level outside that
+// range never crosses.
+int FirstCrossingLevel(double x0, double x1, double y0, double y1, double f00, double f10,
+                       double f01, double f11, const Levels& lev, bool ascending) {
+    if (!ascending) return 0;
+    const double lo = std::min(std::min(f00, f10), std::min(f01, f11));
+    const double hi = std::max(std::max(f00, f10), std::max(f01, f11));
+    const double reach = 1.0 / std::min(x1 - x0, y1 - y0);
+    const double size = std::max(std::abs(lo), std::abs(hi));
+    const double margin = (hi - lo) * (reach + 1e-9) + size * 1e-12 * (1 + reach);
+    if (!(std::isfinite(margin) && std::isfinite(lo) && std::isfinite(hi))) return 0;
+    const double* first = std::lower_bound(lev.data(), lev.data() + LevelCount, lo - margin);
+    if (first == lev.data() + LevelCount || *first > hi + margin) return LevelCount;
+    return static_cast<int>(first - lev.data());
+}
+
+bool Ascending(const Levels& lev) {
+    for (int k = 0; k < LevelCount; ++k)
+        if (!std::isfinite(lev[k]) || (k > 0 && !(lev[k - 1] < lev[k]))) return false;
+    return true;
+}
+
 void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double y1, double f00,
-              double f10, double f01, double f11, const Levels& lev, int band,
+              double f10, double f01, double f11, const Levels& lev, bool ascending, int band,
               const ColorScale& scale) {
     const int X0 = static_cast<int>(x0), X1 = static_cast<int>(x1);
     const int Y0 = static_cast<int>(y0), Y1 = static_cast<int>(y1);
@@ -39,6 +66,8 @@ void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double 
 
     if (band >= 0 && X1 >= X0 && Y1 >= Y0)
         c.FillRect(X0, H - Y1, X1, H - Y0, scale.ColorTable[band]);
+    const int first = FirstCrossingLevel(x0, x1, y0, y1, f00, f10, f01, f11, lev, ascending);
+    if (first == LevelCount) return;
 
     // Row scan: crossings of each level with the pixel rows yy.
     for (int yy = Y0; yy <= Y1; ++yy) {
@@ -46,7 +75,7 @@ void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double 
         const double a = f00 * (1 - t) + f01 * t, b = f10 * (1 - t) + f11 * t;
         if (a == b) continue;
         const double lo = std::min(a, b), hi = std::max(a, b);
-        for (int k = 0; k < LevelCount; ++k) {
+        for (int k = first; k < LevelCount; ++k) {
             const double L = lev[k];
             if (L < lo) continue;
             if (L > hi) break;
@@ -60,7 +89,7 @@ void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double 
         const double a = f00 * (1 - t) + f10 * t, b = f01 * (1 - t) + f11 * t;
         if (a == b) continue;
         const double lo = std::min(a, b), hi = std::max(a, b);
-        for (int k = 0; k < LevelCount; ++k) {
+        for (int k = first; k < LevelCount; ++k) {
             const double L = lev[k];
             if (L < lo) continue;
             if (L > hi) break;
@@ -134,7 +163,8 @@ void DrawIsolineCell(QImage& picture, int W, int H, double x0, double x1, double
     if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount) return;
     if (!(Bounded(x0) && Bounded(x1) && Bounded(y0) && Bounded(y1) && x0 < x1 && y0 < y1)) return;
     raster::Canvas c(picture, W, H);
-    DrawCell(c, H, x0, x1, y0, y1, f00, f10, f01, f11, LevelsOf(levels, Jg),
+    const Levels lev = LevelsOf(levels, Jg);
+    DrawCell(c, H, x0, x1, y0, y1, f00, f10, f01, f11, lev, Ascending(lev),
              BandIndex(levels, (f00 + f01 + f10 + f11) * 0.25, Jg), scale);
 }
 
@@ -155,6 +185,7 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
     const int XMax = d.grid.XMax, YMax = d.grid.YMax;
     const QuantityArray& f = d.fields[Jg];
     const Levels lev = LevelsOf(d.levels, Jg);
+    const bool ascending = Ascending(lev);
 
     // One grid spacing is s pixels both ways; node (i, j) sits at (s i, s j).
     const double s = layout.s;
@@ -166,8 +197,8 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
             const double f00 = f[Idx(i, j)], f10 = f[Idx(i + 1, j)];
             const double f01 = f[Idx(i, j + 1)], f11 = f[Idx(i + 1, j + 1)];
             const int band = BandIndex(d.levels, (f00 + f01 + f10 + f11) * 0.25, Jg);
-            DrawCell(c, H, s * i, s * (i + 1), s * j, s * (j + 1), f00, f10, f01, f11, lev, band,
-                     scale);
+            DrawCell(c, H, s * i, s * (i + 1), s * j, s * (j + 1), f00, f10, f01, f11, lev,
+                     ascending, band, scale);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,80 @@ TEST(IsolineMap, CellBandAndCurves) {
     for (int y = 20; y < 40; ++y)
         for (int x : {0, 10, 20}) EXPECT_EQ(img.pixel(x, y), kBlackPixel) << x << "," << y;
     EXPECT_EQ(img.pixel(25, 30), kWhite) << "nothing drawn right of the quad";
+}
+
+// One quad by its definition: its band colour over columns X0..X1 - 1 and
+// rows H - Y1 .. H - Y0 - 1, then a black pixel wherever a level lies between
+// the interpolant's values at the two ends of a pixel row yy = Y0..Y1 (at x
+// = trunc of the crossing) or of a pixel column xx = X0..X1, every level
+// tried.
+void ReferenceCell(QImage& img, int H, double x0, double x1, double y0, double y1, double f00,
+                   double f10, double f01, double f11, const LevelTable& levels, int Jg, QRgb fill,
+                   bool filled) {
+    const int X0 = int(x0), X1 = int(x1), Y0 = int(y0), Y1 = int(y1);
+    const auto set = [&](double x, double y, QRgb c) {
+        if (!(x > -1e8 && x < 1e8 && y > -1e8 && y < 1e8)) return;
+        const int px = int(x), py = int(y);
+        if (px >= 0 && px < img.width() && py >= 0 && py < img.height()) img.setPixel(px, py, c);
+    };
+    if (filled)
+        for (int y = H - Y1; y < H - Y0; ++y)
+            for (int x = X0; x < X1; ++x) set(x, y, fill);
+    for (int yy = Y0; yy <= Y1; ++yy) {
+        const double t = (yy - y0) / (y1 - y0);
+        const double a = f00 * (1 - t) + f01 * t, b = f10 * (1 - t) + f11 * t;
+        if (a == b) continue;
+        for (int k = 0; k < LevelCount; ++k) {
+            const double L = levels[k][Jg];
+            if (L >= std::min(a, b) && L <= std::max(a, b))
+                set(x0 + (L - a) / (b - a) * (x1 - x0), H - yy, kBlackPixel);
+        }
+    }
+    for (int xx = X0; xx <= X1; ++xx) {
+        const double t = (xx - x0) / (x1 - x0);
+        const double a = f00 * (1 - t) + f10 * t, b = f01 * (1 - t) + f11 * t;
+        if (a == b) continue;
+        for (int k = 0; k < LevelCount; ++k) {
+            const double L = levels[k][Jg];
+            if (L >= std::min(a, b) && L <= std::max(a, b)) {
+                const double y = y0 + (L - a) / (b - a) * (y1 - y0);
+                if (y > -1e8 && y < 1e8) set(xx, H - int(y), kBlackPixel);
+            }
+        }
+    }
+}
+
+// Quads of every size from a fraction of a pixel to many pixels, at
+// fractional places, with corners near and far from the levels (levels in
+// ascending order, and equal ones), give the pixels of their definition:
+// the levels that no row or column of a quad can cross are passed over, and
+// only those.
+TEST(IsolineMap, QuadsHaveTheirDefinedPixels) {
+    ColorScale scale;
+    BuildColorScale(scale);
+    std::mt19937 random(1912);
+    std::uniform_real_distribution<double> place(0.0, 30.0), size(0.05, 12.0), value(-1.0, 17.0),
+        spread(0.0, 1.0);
+    for (bool ascending : {true, false}) {
+        LevelTable levels{};
+        for (int k = 0; k < LevelCount; ++k) levels[k][QE] = ascending ? k : k / 2;
+        for (int trial = 0; trial < 4000; ++trial) {
+            const double x0 = place(random), y0 = place(random);
+            const double x1 = x0 + size(random), y1 = y0 + size(random);
+            // Corners close to one another (most quads cross no level) or far apart.
+            const double base = value(random), width = trial % 4 == 0 ? 6.0 : 0.3;
+            const double f[4] = {base + width * spread(random), base + width * spread(random),
+                                 base + width * spread(random), base + width * spread(random)};
+            QImage got = WhitePicture(48, 48), expected = WhitePicture(48, 48);
+            DrawIsolineCell(got, 48, 48, x0, x1, y0, y1, f[0], f[1], f[2], f[3], QE, levels, scale);
+            const int band = BandIndex(levels, (f[0] + f[2] + f[1] + f[3]) * 0.25, QE);
+            ReferenceCell(expected, 48, x0, x1, y0, y1, f[0], f[1], f[2], f[3], levels, QE,
+                          band >= 0 ? scale.ColorTable[band] : 0, band >= 0);
+            ASSERT_TRUE(got == expected)
+                << "quad " << x0 << ".." << x1 << " x " << y0 << ".." << y1 << ", values " << f[0]
+                << " " << f[1] << " " << f[2] << " " << f[3];
+        }
+    }
 }
 
 // NaN, +-inf and 1e300 in the field: nothing undefined happens (the sanitizer
