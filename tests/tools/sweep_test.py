@@ -71,6 +71,27 @@ def Summaries(root):
     return out
 
 
+def WaitForCasesRunningIn(root, seconds=120):
+    """Waits until no process has its working directory in the study `root`
+    (the case scripts run there)."""
+    root = os.path.realpath(root)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        running = False
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                cwd = os.readlink(f"/proc/{pid}/cwd")
+            except OSError:
+                continue
+            if cwd == root or cwd.startswith(root + os.sep):
+                running = True
+                break
+        if not running:
+            return
+        time.sleep(0.02)
+    raise AssertionError(f"cases still running in {root} after {seconds} s")
+
+
 def EndedCases(root):
     return sorted(n for n in os.listdir(root)
                   if os.path.isfile(os.path.join(root, n, "exit-status")))
@@ -316,21 +337,32 @@ class SweepRuns(unittest.TestCase):
                 self.assertTrue(all(line.split("\t")[1] == ":" for line in lines[1:]))
 
     def KillHalfWayAndResume(self, engine, sig, group=True):
-        out = os.path.join(self.dir, f"resume-{engine}-{sig}-{group}")
-        args = [*self.study, "--out", out, "--engine", engine, "--jobs", "2"] \
-            if engine == "parallel" else [*self.study, "--out", out]
-        p = subprocess.Popen([sys.executable, SWEEP, "--batch", BATCH] + args,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL, start_new_session=True)
-        # Signal the whole study (the sweep, the engine and the running
-        # cases, as Ctrl-C or a lost machine would) once two cases have ended.
-        while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 2):
-            time.sleep(0.005)
-        if group:
-            os.killpg(p.pid, sig)
-        else:  # the sweep alone, as timeout(1) would
-            p.send_signal(sig)
-        p.wait()
+        # A machine busy enough may hold this test back until the whole study
+        # has ended, before the signal goes out: then the study runs again.
+        for attempt in range(3):
+            out = os.path.join(self.dir, f"resume-{engine}-{sig}-{group}-{attempt}")
+            args = [*self.study, "--out", out, "--engine", engine, "--jobs", "2"] \
+                if engine == "parallel" else [*self.study, "--out", out]
+            p = subprocess.Popen([sys.executable, SWEEP, "--batch", BATCH] + args,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+            # Signal the whole study (the sweep, the engine and the running
+            # cases, as Ctrl-C or a lost machine would) once two cases have ended.
+            while p.poll() is None and (not os.path.isdir(out) or len(EndedCases(out)) < 2):
+                time.sleep(0.005)
+            if group:
+                try:
+                    os.killpg(p.pid, sig)
+                except ProcessLookupError:  # the study has ended and is gone
+                    pass
+            else:  # the sweep alone, as timeout(1) would
+                p.send_signal(sig)
+            p.wait()
+            # GNU parallel runs each case in a process group of its own, so a
+            # case it was running may outlive the study's kill and end later.
+            WaitForCasesRunningIn(out)
+            if not (p.returncode == 0 and len(EndedCases(out)) == 12):
+                break
         if sig != signal.SIGKILL:
             self.assertEqual(p.returncode, 1, "an interrupted study ends with status 1")
         ended = EndedCases(out)

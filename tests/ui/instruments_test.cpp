@@ -234,6 +234,9 @@ TEST_F(PointerTest, ShiftDragShowsItsLine) {
 class InstrumentWindowsTest : public RunningFrameTest {};
 
 TEST_F(InstrumentWindowsTest, DrawnAtEveryUpdateTiledAndGoneWhenClosed) {
+    // An update every few steps (the run goes on to t = 1000), not every
+    // few thousand: a slow build on a busy machine still sees several.
+    frame->State().params.Nout = 50000;
     Instruments& tools = *frame->Analysis();
     PlotWindow* profile = tools.OpenProfile(QP, LineAxis::Row, 0.5);
     ASSERT_NE(profile, nullptr);
