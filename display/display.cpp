@@ -102,12 +102,11 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
         job.W = std::clamp(drawn.width(), 0, W), job.H = std::clamp(drawn.height(), 0, H);
     } else if (r.kind == Isolines) {
         if (job.image.isNull() || W == 0 || H == 0) return;
-        for (int y = 0; y < H; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(job.image.scanLine(y));
-            std::fill(line, line + W, kWindowBackground);
-        }
-        aerostep::DrawIsolineMap(job.image, W, H, r.Jg, *job.data, m_scale);
-        job.W = W, job.H = H;
+        // One band of all the rows.
+        job.canvas = raster::Canvas(job.image, W, H);
+        job.cuts = {0, H};
+        DrawBand(job, 0);
+        FinishBands(job);
     } else {
         // Also with nothing to draw: DrawSurface signals SurfaceDoneEvent.
         const SurfaceProjection p = aerostep::DrawSurface(
@@ -116,7 +115,7 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
     }
 }
 
-bool Display::PrepareBands(Job& job, int bands, NodePlane& nodes) const {
+bool Display::PrepareBands(Job& job, int bands, NodePlane* nodes) const {
     const PictureRequest& r = job.request;
     SizeImage(job);
     if (job.image.isNull() || r.W <= 0 || r.H <= 0) return false;
@@ -125,11 +124,11 @@ bool Display::PrepareBands(Job& job, int bands, NodePlane& nodes) const {
         job.cuts = IsolineBandCuts(r.W, r.H, *job.data, bands);
     } else {
         job.projection = PrepareSurface(job.image, r.W, r.H, r.Jg, r.kind, r.angleOffset, r.view,
-                                        *job.data, nodes);
+                                        *job.data, *nodes);
         if (job.projection.W <= 0) return false;
         job.canvas = raster::Canvas(job.image, job.projection.W, job.projection.H);
-        job.cuts = SurfaceBandCuts(job.projection, nodes, *job.data, bands);
-        job.nodes = &nodes;
+        job.cuts = SurfaceBandCuts(job.projection, *nodes, *job.data, bands);
+        job.nodes = nodes;
     }
     job.bands = bands;
     return true;
@@ -226,9 +225,12 @@ void Display::UpdateAllPictures(const FlowState& state, const std::function<void
         const int bands = job.request.plot || capacity == 1
                               ? 1
                               : std::clamp(job.request.H / kMinBandRows, 1, kPictureBands);
-        if (bands > 1 && m_bandNodes.size() <= banded)
-            m_bandNodes.push_back(std::make_unique<NodePlane>());
-        if (bands == 1 || !PrepareBands(job, bands, *m_bandNodes[banded++])) {
+        NodePlane* nodes = nullptr;  // a surface's own, shared by its bands
+        if (bands > 1 && job.request.kind != Isolines) {
+            if (m_bandNodes.size() <= banded) m_bandNodes.push_back(std::make_unique<NodePlane>());
+            nodes = m_bandNodes[banded++].get();
+        }
+        if (bands == 1 || !PrepareBands(job, bands, nodes)) {
             m_pieces.push_back({j, -1});
             continue;
         }

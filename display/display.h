@@ -181,9 +181,10 @@ class Display {
     };
     // The image of a job grown to the request's size.
     static void SizeImage(Job& job);
-    // A map or surface to be drawn in `bands` bands: sized, projected (into
-    // nodes) and cut, on one thread; false when it is to be drawn whole.
-    bool PrepareBands(Job& job, int bands, NodePlane& nodes) const;
+    // A map or surface to be drawn in `bands` bands: sized, projected (a
+    // surface, into nodes) and cut, on one thread; false when it is to be
+    // drawn whole.
+    bool PrepareBands(Job& job, int bands, NodePlane* nodes) const;
     // One band, on any member, at the same time as the job's other bands.
     void DrawBand(const Job& job, int band) const;
     // Once every band is drawn: the texts, and the area drawn.
