@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "bench/cpu_steal.h"
 #include "solver/comparison.h"
 
 namespace aerostep {
@@ -61,6 +62,7 @@ class CompareHost : public ComparisonLink {
 };
 
 void BM_GodunovAlone(benchmark::State& st) {
+    const bench::StealMeter steal;
     for (auto _ : st) {
         auto state = std::make_unique<FlowState>();
         state->params.method = Godunov;
@@ -75,10 +77,12 @@ void BM_GodunovAlone(benchmark::State& st) {
         data.Shutdown();
         benchmark::DoNotOptimize(state->field.rho[Idx(100, 40)]);
     }
+    bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_GodunovAlone)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_ThreeSchemes(benchmark::State& st) {
+    const bench::StealMeter steal;
     for (auto _ : st) {
         FlowParams params;
         CompareHost host;
@@ -90,6 +94,7 @@ void BM_ThreeSchemes(benchmark::State& st) {
         c.Shutdown();
         benchmark::DoNotOptimize(c.State(0).field.rho[Idx(100, 40)]);
     }
+    bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_ThreeSchemes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

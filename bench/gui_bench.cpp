@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/cpu_steal.h"
 #include "solver/data.h"
 #include "ui/app.h"
 #include "ui/instruments.h"
@@ -39,6 +40,7 @@ class NullLink : public FrameLink {
 };
 
 void BM_DefaultRunWithoutWindows(benchmark::State& st) {
+    const bench::StealMeter steal;
     for (auto _ : st) {
         auto state = std::make_unique<FlowState>();
         state->Reinitialise();
@@ -52,11 +54,13 @@ void BM_DefaultRunWithoutWindows(benchmark::State& st) {
         data.Shutdown();
         st.counters["Jt"] = state->Jt.load();
     }
+    bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_DefaultRunWithoutWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
     double maxDelayMs = 0, drawShare = 0, jt = 0, draws = 0;
+    const bench::StealMeter steal;
     for (auto _ : st) {
         CMainFrame frame;
         frame.SetDrawingThreads(static_cast<int>(st.range(0)));
@@ -97,6 +101,7 @@ void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
     st.counters["max_loop_delay_ms"] = maxDelayMs;
     st.counters["Jt"] = jt;
     st.counters["drawings"] = draws;
+    bench::ReportSteal(st, steal);
 }
 // Argument: the drawing threads (0: the default, one per window here).
 BENCHMARK(BM_DefaultRunWithFiveWindows)

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_steal.h"
 #include "bench/developed_flow.h"
 
 namespace aerostep {
@@ -45,11 +46,13 @@ void BM_TimeStep(benchmark::State& st) {
     const int busy = st.range(2) != 0 ? static_cast<int>(std::thread::hardware_concurrency()) : 0;
     BusyThreads load(busy);
     Developed d(static_cast<int>(st.range(0)), 300, threads);
+    const bench::StealMeter steal;
     for (auto _ : st) {
         d.data.TimeStep();
         benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
     }
     st.counters["threads"] = threads;
+    bench::ReportSteal(st, steal);
 }
 
 void TimeStepArgs(benchmark::internal::Benchmark* b, int method) {
@@ -108,12 +111,14 @@ BENCHMARK(BM_LaxWendroffThreads)
 
 // A whole default run to Lt without pictures.
 void BM_DefaultRun(benchmark::State& st) {
+    const bench::StealMeter steal;
     for (auto _ : st) {
         Developed d(static_cast<int>(st.range(0)), 0);
         while (d.state->Time <= d.state->params.Lt && d.data.TimeStep()) {
         }
         st.counters["steps"] = d.state->Jt.load();
     }
+    bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_DefaultRun)
     ->Arg(LaxWendroff)

@@ -15,19 +15,36 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 study=(--method godunov,harten,lax-wendroff CFL=0.5:0.8:0.1 Uo=2:5:1 --set Lt=4)
 
+# The machine's processor counters, to tell how much of its time the host
+# took away (steal) in each phase.
+cpu() { head -n 1 /proc/stat 2>/dev/null || echo none; }
+
 echo "each case alone on one thread, one after another ..." >&2
+alone0=$(cpu)
 "$sweep" "${study[@]}" --out "$work/alone" --engine local --threads 1 2>/dev/null || true
+alone1=$(cpu)
 "$sweep" collect "$work/alone" >/dev/null
 
 echo "the study on GNU parallel ..." >&2
 start=$(date +%s.%N)
+together0=$(cpu)
 "$sweep" "${study[@]}" --out "$work/parallel" --engine parallel "$@" 2>/dev/null || true
+together1=$(cpu)
 end=$(date +%s.%N)
 "$sweep" collect "$work/parallel" >/dev/null
 
-/usr/bin/python3 - "$work" "$start" "$end" "$(nproc)" <<'EOF'
+/usr/bin/python3 - "$work" "$start" "$end" "$(nproc)" "$alone0" "$alone1" "$together0" \
+    "$together1" <<'EOF'
 import csv, sys
 work, start, end, cores = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
+def Steal(before, after):
+    """The share of busy processor time the host took away, or None."""
+    a, b = before.split(), after.split()
+    if len(a) < 9 or len(b) < 9 or a[0] != "cpu" or b[0] != "cpu":
+        return None
+    d = [int(y) - int(x) for x, y in zip(a[1:9], b[1:9])]
+    busy = d[0] + d[1] + d[2] + d[5] + d[6]
+    return d[7] / (busy + d[7]) if busy + d[7] > 0 else 0.0
 def Rows(name):
     with open(f"{work}/{name}/results.csv") as f:
         return list(csv.DictReader(f))
@@ -43,4 +60,8 @@ print(f"cases {len(alone)} ({failed} failed, their time counted too), cores {cor
 print(f"sum of single-case times {total:.1f} s (longest {longest['case']} "
       f"{float(longest['wall_seconds']):.1f} s); ideal {ideal:.1f} s")
 print(f"study on GNU parallel {wall:.1f} s: {wall / ideal:.2f} x the ideal")
+for name, share in (("alone", Steal(sys.argv[5], sys.argv[6])),
+                    ("the study", Steal(sys.argv[7], sys.argv[8]))):
+    if share is not None:
+        print(f"time the host took away (steal) during {name}: {100 * share:.0f} %")
 EOF
