@@ -1,6 +1,6 @@
 // The default Lax-Wendroff run from start to its self-pause at Lt = 4, with
 // the five start-up windows in a 1600 x 1000 main window, against the same
-// run without any window; and the run with the pointer moving over a map. Reported per run: the
+// run without any window (with the same solver threads); and the run with the pointer moving over a map. Reported per run: the
 // wall time, the share of it that the solver thread spent drawing, and the longest delay of the
 // interface thread's event loop (how late a 1 ms heartbeat timer fired).
 #include <benchmark/benchmark.h>
@@ -47,6 +47,9 @@ void BM_DefaultRunWithoutWindows(benchmark::State& st) {
         SolverControl control;
         NullLink link(control);
         Data data(*state, control, link);
+        // The threads of the desktop program's solver (AEROSTEP_THREADS, else
+        // the machine's), so that the two runs differ by the windows alone.
+        data.SetThreads(ThreadsFromEnvironment());
         control.Running = 1;
         control.RunEvent.Set();
         data.Resume();

@@ -17,9 +17,10 @@ void CpuRelax() {
 #endif
 }
 
-// Spins until ready() holds or the spin time is over; true when it holds.
+// Spins until ready() holds, the spin time is over or `stop` is set; true
+// when ready() holds.
 template <class Ready>
-bool SpinUntil(Ready ready) {
+bool SpinUntil(Ready ready, const std::atomic<bool>* stop = nullptr) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end =
         Clock::now() + std::chrono::microseconds(WorkerTeam::kSpinMicroseconds);
@@ -28,7 +29,7 @@ bool SpinUntil(Ready ready) {
             if (ready()) return true;
             CpuRelax();
         }
-        if (Clock::now() >= end) return ready();
+        if (Clock::now() >= end || (stop && stop->load(std::memory_order_relaxed))) return ready();
     }
 }
 
@@ -76,6 +77,7 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     const std::uint64_t tag = std::uint64_t{job} << 32 | static_cast<std::uint64_t>(m_size) << 16;
     m_body = body;
     m_context = context;
+    m_resting.store(false, std::memory_order_relaxed);
     m_pending.store(m_size - 1, std::memory_order_relaxed);
     // Index 0 is the owner's own.
     m_claim.store(tag | 1, std::memory_order_release);
@@ -130,7 +132,7 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
     };
     Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
-        if (!SpinUntil(ready)) {
+        if (!SpinUntil(ready, &m_resting)) {
             std::unique_lock lock(m_mutex);
             sleeper.asleep = true;
             sleeper.cv.wait(lock, ready);

@@ -60,6 +60,12 @@ class WorkerTeam {
     int Size() const { return m_size; }
     int Capacity() const { return static_cast<int>(m_threads.size()) + 1; }
 
+    // Lets the members sleep at once once they are done with the last run
+    // instead of spinning for the next: for runs that come in bursts far
+    // apart, between which spinning members would only take the cores from
+    // other threads. The next run wakes them as usual.
+    void Rest() { m_resting.store(true, std::memory_order_relaxed); }
+
     // Runs body(member, size) on members 0 .. size - 1.
     template <class F>
     void Run(F&& body) {
@@ -111,6 +117,7 @@ class WorkerTeam {
     std::atomic<std::uint64_t> m_claim{0};
     std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_resting{false};  // see Rest; cleared by the next run
 
     // Sleeping: each thread sleeps on its own condition variable, so that the
     // owner wakes just the threads that sleep; m_done wakes the owner

@@ -300,6 +300,9 @@ void CMainFrame::UpdateAllPictures() {
     m_display->UpdateAllPictures(
         *m_state, [this] { UpdateCaption(); }, team);
     if (solverThread) {
+        // The next update is a whole output interval away: the drawing
+        // members sleep now and leave the cores to the solver's team.
+        team->Rest();
         // The drawing leaves the upper vector state dirty, which would slow
         // every later time step's maths library calls.
         ClearUpperVectorState();

@@ -116,6 +116,32 @@ TEST(WorkerTeam, IdleMembersSleepInsteadOfSpinning) {
     EXPECT_EQ(calls.load(), 16);
 }
 
+TEST(WorkerTeam, RestingMembersSleepAtOnceAndWakeForTheNextRun) {
+    // Runs in bursts 2 ms apart, each followed by Rest: the members sleep
+    // instead of spinning out their 300 us after every burst (spinning would
+    // cost 200 x 7 x 0.3 ms = 0.42 s of processor time), and every index of
+    // every run still runs once, also when Rest comes while members are
+    // still waking for the run before.
+    WorkerTeam team(8);
+    team.Run([](int, int) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double before = ProcessCpuSeconds();
+    for (int run = 0; run < 200; ++run) {
+        std::vector<std::atomic<int>> calls(8);
+        team.Run([&](int member, int) { ++calls[member]; });
+        team.Rest();
+        for (int m = 0; m < 8; ++m) ASSERT_EQ(calls[m].load(), 1) << "run " << run << ", " << m;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.2);
+    for (int run = 0; run < 50; ++run) {
+        std::atomic<int> calls{0};
+        team.Rest();
+        team.Run([&](int, int) { ++calls; });
+        ASSERT_EQ(calls.load(), 8) << "run " << run;
+    }
+}
+
 TEST(WorkerTeam, EveryIndexRunsOnceWhileMembersAreOffTheProcessor) {
     // Members that are off the processor (here: asleep in the body) hold up
     // only their own index; the owner claims those whose threads have not
