@@ -260,6 +260,12 @@ bool Data::TimeStep() {
         m_teamChoiceMethod = s.params.method;
     }
     if (chosen) m_team.Use(m_teamChoice.Members(m_team.Size()));
+    // Lax-Wendroff's choice may take fewer members for this step alone.
+    struct KeepSize {
+        WorkerTeam& team;
+        int size;
+        ~KeepSize() { team.Use(size); }
+    } keepSize{m_team, m_team.Size()};
     const auto start = std::chrono::steady_clock::now();
     if (timed) ChooseLaxWendroffMembers();
     s.Jt += 1;

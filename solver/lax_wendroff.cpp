@@ -235,6 +235,15 @@ constexpr int kLwCostlyTrial = 1 << 16;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
+// The most members a step takes. The wavefront keeps no more than about
+// eight bands busy at once (a line is five to eight pieces long), so more
+// members only add hand-overs, and a member that loses its core stalls every
+// band after its own: a 16-core machine ran 2.13 times one thread's speed on
+// 8 members and 1.92 times on 16. In the desktop program the interface
+// thread takes a core now and then; a whole team of 15 on 15 cores there
+// took 0.5 ms a step, slower than one thread, and the timed choice kept to
+// one thread for seven steps in ten.
+constexpr int kLwMostMembers = 8;
 
 }  // namespace
 
@@ -577,7 +586,10 @@ void Data::ChooseLaxWendroffMembers() {
         t.interval[1] = kLwFirstTrial;
     }
     const int way = t.trial > 0 ? 1 - t.way : t.way;
-    m_lw.active = !m_lwYieldToLoad || way == 0 ? m_team.Size() : 1;
+    m_lw.active = !m_lwYieldToLoad || way == 0 ? std::min(m_team.Size(), kLwMostMembers) : 1;
+    // The members left out sleep through the step instead of waking to
+    // return at once.
+    m_team.Use(m_lw.active);
     using Clock = std::chrono::steady_clock;
     m_lw.deadline = Clock::time_point::max();
     if (m_lwYieldToLoad && way == 0 && t.known[1])
