@@ -91,7 +91,8 @@ BENCHMARK(BM_HartenIsa)
     ->Unit(benchmark::kMicrosecond);
 
 // A Lax-Wendroff step of the developed flow with the sweeps shared by a team
-// of 1, 2, 4, 8 or 16 threads that never yields members to a load.
+// of 1, 2, 4, 8 or 16 threads that never yields members to a load (a step
+// takes at most eight of them).
 void BM_LaxWendroffThreads(benchmark::State& st) {
     Developed d(LaxWendroff, 0);
     d.data.SetThreads(static_cast<int>(st.range(0)));
