@@ -244,13 +244,10 @@ TEST_F(BatchCli, QuietLeavesStderrEmptyQtIncluded) {
     EXPECT_EQ(r.out.rfind("method ", 0), 0u) << "the summary is the result, it stays";
 }
 
-TEST_F(BatchCli, HelpAndTheReadmeShowEveryOption) {
+// docs/batch.md's table is checked against --help by docs_test.py.
+TEST_F(BatchCli, HelpShowsEveryOption) {
     const ProcessResult r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    std::string readme = Read(AEROSTEP_README);
-    const auto section = readme.find("## aerostep-batch");
-    ASSERT_NE(section, std::string::npos);
-    readme = readme.substr(section, readme.find("\n## ", section + 1) - section);
     std::vector<std::string> options = {"--method", "--set",   "--steps", "--threads",
                                         "--dump",   "--quiet", "--help"};
     options = options + std::vector<std::string>{"--save",      "--restore", "--vtk ",
@@ -261,7 +258,6 @@ TEST_F(BatchCli, HelpAndTheReadmeShowEveryOption) {
 #endif
     for (const std::string& o : options) {
         EXPECT_NE(r.out.find(o), std::string::npos) << o << " missing from --help";
-        EXPECT_NE(readme.find(o), std::string::npos) << o << " missing from the README";
     }
     for (const char* name : {"CFL", "Lt", "Nout", "Lx", "Ly", "Nx", "Ny", "Mx", "My", "Uo", "Po",
                              "Ro", "G", "ViscosityCoef"})

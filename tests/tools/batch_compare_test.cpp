@@ -270,11 +270,11 @@ TEST_F(BatchCompare, PicturesPerViewAndDifferenceMapsPerPair) {
 }
 #endif
 
-TEST_F(BatchCompare, HelpAndReadmeShowTheOption) {
+TEST_F(BatchCompare, HelpAndTheDocsShowTheOption) {
     const ProcessResult r = Run({"--help"});
     EXPECT_NE(r.out.find("--compare LIST"), std::string::npos);
-    const std::string readme = Read(AEROSTEP_README);
-    EXPECT_NE(readme.find("--compare"), std::string::npos);
+    const std::string doc = Read(AEROSTEP_BATCH_DOC);
+    EXPECT_NE(doc.find("## Comparing schemes: `--compare`"), std::string::npos);
 }
 
 }  // namespace

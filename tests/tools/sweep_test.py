@@ -21,7 +21,8 @@ import unittest
 
 SWEEP = os.environ.get("AEROSTEP_SWEEP", "")
 BATCH = os.environ.get("AEROSTEP_BATCH", "")
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+STUDIES_DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                           "studies.md")
 
 
 def LoadSweep():
@@ -562,11 +563,9 @@ class SweepSlurm(unittest.TestCase):
                 self.assertIn(mention, r.stderr)
         self.assertEqual(os.listdir(other), ["notes.txt"])
 
-    def test_the_readme_shows_the_script_the_tool_writes_and_every_option(self):
-        with open(README) as f:
-            readme = f.read()
-        section = readme[readme.index("## aerostep-sweep"):]
-        section = section[:section.index("\n## ")]
+    def test_the_docs_show_the_script_the_tool_writes_and_every_option(self):
+        with open(STUDIES_DOC) as f:
+            section = f.read()
         shown = section[section.index("```bash\n") + 8:]
         shown = shown[:shown.index("```")]
         out = os.path.join(self.dir, "mach-study")
@@ -581,7 +580,7 @@ class SweepSlurm(unittest.TestCase):
         options = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage))
         self.assertGreater(len(options), 20)
         for option in sorted(options):
-            self.assertTrue(f"`{option}" in section, f"{option} is not in the README")
+            self.assertTrue(f"`{option}" in section, f"{option} is not in docs/studies.md")
 
     def test_submit_without_slurm_says_so(self):
         r = Sweep("Uo=2,3", *COARSE, "--out", os.path.join(self.dir, "submitted"),
