@@ -5,7 +5,9 @@
 #
 # Run by ctest with AEROSTEP_SWEEP and AEROSTEP_BATCH naming the programs.
 
+import contextlib
 import csv
+import io
 import json
 import os
 import re
@@ -189,6 +191,8 @@ class SweepExpansion(unittest.TestCase):
             (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
             (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
             (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
+            (["--engine", "slurm", "--partition", "a\x1b[31m"],
+             "--partition 'a\\x1b[31m': an empty value, or one with spaces or control"),
             (["Uo=2", "--out", "a\tb"], "a tab, a line break, another control character"),
             (["Uo=2", "--out", os.path.join(self.dir, "a\x1b[31mb")],
              "a\\x1b[31mb': a tab, a line break, another control character"),
@@ -267,6 +271,48 @@ class SweepExpansion(unittest.TestCase):
                 r = Sweep("--out", out, *args, preexec_fn=Limits)
                 self.assertEqual((r.returncode, r.stderr), (2, f"aerostep-sweep: {message}\n"))
                 self.assertFalse(os.path.exists(out))
+
+    def test_progress_counts_the_cases_and_estimates_the_time_left(self):
+        Case = self.sweep.Case
+        cases = [Case(1, "godunov", [("Uo", "2")]), Case(2, "godunov", [("Uo", "3")]),
+                 Case(3, "harten", [("Uo", "2")]), Case(4, "harten", [("Uo", "3")])]
+        # Godunov's cases cost five times Harten's and run on two threads.
+        progress = self.sweep.Progress(self.dir, cases, {1: 10.0, 2: 10.0, 3: 2.0, 4: 2.0},
+                                       {1: 2, 2: 2, 3: 1, 4: 1})
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            progress.Begin("up to 2 at once with GNU parallel")
+            progress.start = progress.said = 0.0
+            progress.Started(cases[0], 0.0)
+            progress.Started(cases[1], 0.0)
+            # 10 cost in 20 thread-seconds: Harten's 2 + 2 take 8 of the 4
+            # threads run at once.
+            progress.Ended(cases[0], 0, 10.0)
+            progress.Started(cases[2], 10.0)
+            progress.Quiet(39.0)  # less than 30 s since the last line: nothing
+            progress.Quiet(40.0)  # only the waiting case is left: 4 over 4 threads
+            # A failed case teaches no speed: the last Harten case still
+            # takes 4 thread-seconds, on 3 threads.
+            progress.Ended(cases[2], 3, 41.0)
+            # Godunov's second case took 84 thread-seconds: 20 cost in 104.
+            progress.Ended(cases[1], 0, 42.0)
+            progress.Started(cases[3], 42.0)
+            progress.Ended(cases[3], 0, 50.0)
+        self.assertEqual(said.getvalue().splitlines(), [
+            "aerostep-sweep: 4 cases, up to 2 at once with GNU parallel",
+            "aerostep-sweep: [1/4] godunov_Uo=2: done, 10.00 s; 1 done, 0 failed, 1 running, "
+            "2 waiting, about 2 s left",
+            "aerostep-sweep: after 40 s: 1 done, 0 failed, 2 running, 1 waiting, about 1 s left",
+            "aerostep-sweep: [2/4] harten_Uo=2: failed, 31.00 s; 1 done, 1 failed, 1 running, "
+            "1 waiting, about 2 s left",
+            "aerostep-sweep: [3/4] godunov_Uo=3: done, 42.00 s; 2 done, 1 failed, 0 running, "
+            "1 waiting, about 11 s left",
+            "aerostep-sweep: [4/4] harten_Uo=3: done, 8.00 s; 3 done, 1 failed, 0 running, "
+            "0 waiting",
+        ])
+        for seconds, text in ((0.2, "1 s"), (45, "45 s"), (95, "2 min"), (4000, "67 min"),
+                              (7260, "2 h 1 min")):
+            self.assertEqual(self.sweep.FormatDuration(seconds), text)
 
     def test_warnings_name_what_cannot_be_physical(self):
         cases = [

@@ -535,8 +535,10 @@ def ParseCommandLine(args):
             and o.threads != o.cpus_per_task:
         raise StudyError("--threads and --cpus-per-task differ: a case runs on its task's cpus")
     for option, text in (("--partition", o.partition), ("--time", o.time), ("--mem", o.mem)):
-        if text is not None and (not text or any(c.isspace() for c in text)):
-            raise StudyError(f"{option} {Quote(text)}: an empty value or one with spaces")
+        if text is not None and (not text or any(c.isspace() for c in text) or
+                                 not text.isprintable()):
+            raise StudyError(f"{option} {Quote(text)}: an empty value, or one with spaces or "
+                             "control characters")
     return o
 
 
@@ -879,8 +881,8 @@ QUIET_SECONDS = 30
 class Progress:
     """The study's progress on stderr, the same with every engine: a line as
     each case ends, and one after QUIET_SECONDS without any, each with the
-    cases done, failed, running and waiting and, once a case has ended, an
-    estimate of the time left. The estimate weighs the cases left by their
+    cases done, failed, running and waiting and, once a case has ended well,
+    an estimate of the time left. The estimate weighs the cases left by their
     costs (the estimated cell steps, see ProbeCases) at the speed, in cost
     per thread-second, at which the cases of the same scheme that ended well
     ran (of any scheme until one has), spread over the threads the engine
@@ -963,7 +965,7 @@ class Progress:
 
     def TimeLeft(self, now):
         """Seconds until the last case ends, or None before any case has
-        ended here (or after the last)."""
+        ended well here (or after the last)."""
         work, spent = sum(self.work.values()), sum(self.spent.values())
         if spent <= 0 or work <= 0 or len(self.ended) == self.total:
             return None
@@ -1065,7 +1067,7 @@ def RunParallel(o, root, cases, jobs, progress, cores):
         args += ["--sshloginfile", os.path.abspath(o.hosts)]
     args += [PARALLEL_COMMAND, "::::", os.path.join(root, CASE_LIST)]
     if o.hosts:
-        how = f"on the machines of {o.hosts} with GNU parallel"
+        how = f"on the machines of {Escape(o.hosts)} with GNU parallel"
     else:
         at = cores if isinstance(jobs, str) else jobs  # a jobs file starts at most at cores
         how = f"up to {at} at once with GNU parallel"
