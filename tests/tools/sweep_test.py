@@ -304,9 +304,9 @@ class SweepExpansion(unittest.TestCase):
             "2 waiting, about 2 s left",
             "aerostep-sweep: after 40 s: 1 done, 0 failed, 2 running, 1 waiting, about 1 s left",
             "aerostep-sweep: [2/4] harten_Uo=2: failed, 31.00 s; 1 done, 1 failed, 1 running, "
-            "1 waiting, about 2 s left",
+            "1 waiting, about 1 s left",
             "aerostep-sweep: [3/4] godunov_Uo=3: done, 42.00 s; 2 done, 1 failed, 0 running, "
-            "1 waiting, about 11 s left",
+            "1 waiting, about 10 s left",
             "aerostep-sweep: [4/4] harten_Uo=3: done, 8.00 s; 3 done, 1 failed, 0 running, "
             "0 waiting",
         ])

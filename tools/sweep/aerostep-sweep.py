@@ -843,7 +843,7 @@ def Note(text):
 def FormatDuration(seconds):
     """45 s, 3 min, 1 h 20 min."""
     if seconds < 89.5:
-        return f"{max(1, math.ceil(seconds))} s"
+        return f"{max(1, round(seconds))} s"
     minutes = round(seconds / 60)
     return f"{minutes} min" if minutes < 90 else f"{minutes // 60} h {minutes % 60} min"
 
@@ -993,12 +993,16 @@ def RunLocal(o, root, cases, progress):
         progress.Started(c, time.monotonic())
         case = subprocess.Popen(["sh", os.path.join(caseDir, CASE_SCRIPT)],
                                 stdin=subprocess.DEVNULL)
+        # Waited for on a thread of its own, so that this one can say how
+        # the study stands meanwhile.
+        ended = queue.Queue()
+        threading.Thread(target=lambda: ended.put(case.wait()), daemon=True).start()
         try:
             while True:
                 try:
-                    status = case.wait(timeout=max(0.1, progress.NextQuiet(time.monotonic())))
+                    status = ended.get(timeout=max(0.1, progress.NextQuiet(time.monotonic())))
                     break
-                except subprocess.TimeoutExpired:
+                except queue.Empty:
                     progress.Quiet(time.monotonic())
         except BaseException:
             case.kill()
