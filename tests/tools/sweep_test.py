@@ -285,8 +285,8 @@ class SweepExpansion(unittest.TestCase):
             progress.start = progress.said = 0.0
             progress.Started(cases[0], 0.0)
             progress.Started(cases[1], 0.0)
-            # 10 cost in 20 thread-seconds: Harten's 2 + 2 take 8 of the 4
-            # threads run at once.
+            # 10 cost in 20 thread-seconds: Harten's two cases, 4
+            # thread-seconds each, take 2 s on the 4 threads run at once.
             progress.Ended(cases[0], 0, 10.0)
             progress.Started(cases[2], 10.0)
             progress.Quiet(39.0)  # less than 30 s since the last line: nothing
