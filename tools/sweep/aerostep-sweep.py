@@ -81,7 +81,8 @@ from a study file and/or the command line (the command line wins).
                       (run.aerorun, flow.vti, cells.csv, pictures/, dump.txt)
   --out DIR           the study directory (one directory per case in it)
   --max-cases N       refuse a study of more cases without --yes (default 1000)
-  --yes               run a study of more cases than --max-cases
+  --yes               run a study of more cases than --max-cases (1000000
+                      at most)
   --dry-run           print the cases' commands and write nothing
 Engines:
   --engine E          local (default: one case after another), parallel (GNU
