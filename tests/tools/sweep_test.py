@@ -5,10 +5,14 @@
 #
 # Run by ctest with AEROSTEP_SWEEP and AEROSTEP_BATCH naming the programs.
 
+import contextlib
 import csv
+import io
 import json
 import os
 import re
+import resource
+import shlex
 import shutil
 import signal
 import socket
@@ -98,6 +102,35 @@ def EndedCases(root):
                   if os.path.isfile(os.path.join(root, n, "exit-status")))
 
 
+PROGRESS = re.compile(r"aerostep-sweep: \[(\d+)/(\d+)\] (\S+): (done|failed|error, status \d+)"
+                      r"(?: \(([^)]*)\))?, \d+\.\d\d s; (\d+) done, (\d+) failed, (\d+) running, "
+                      r"(\d+) waiting(, about \d+ (?:s|min|h \d+ min) left)?")
+
+
+def CheckProgress(test, stderr, names, engine):
+    """stderr tells the study's progress: a first line with the number of
+    cases, then a line as each case ends, counting the cases done, failed,
+    running and waiting, and the time left once a case has ended well, until
+    the last; then the last line. Returns the warnings of each case."""
+    lines = stderr.splitlines()
+    test.assertRegex(lines[0], rf"^aerostep-sweep: {len(names)} cases, {engine}")
+    test.assertRegex(lines[-1], rf"^aerostep-sweep: \d+ of {len(names)} cases done in ")
+    ended = [PROGRESS.fullmatch(line) for line in lines[1:-1]]
+    test.assertTrue(all(ended), stderr)
+    test.assertEqual(sorted(m[3] for m in ended), sorted(names))
+    warnings = {}
+    for k, m in enumerate(ended, 1):
+        counted, total, name, status, signs, done, failed, running, waiting, left = m.groups()
+        test.assertEqual((int(counted), int(total)), (k, len(names)), m[0])
+        test.assertEqual(int(done) + int(failed), k, m[0])
+        test.assertEqual(int(failed), sum(1 for e in ended[:k] if e[4] != "done"), m[0])
+        test.assertEqual(k + int(running) + int(waiting), len(names), m[0])
+        wellEnded = any(e[4] == "done" for e in ended[:k])
+        test.assertEqual(left is not None, wellEnded and k < len(names), m[0])
+        warnings[name] = signs or ""
+    return warnings
+
+
 class SweepExpansion(unittest.TestCase):
     """Lists and ranges become the values they mean; bad studies are refused
     before anything is written or run."""
@@ -159,7 +192,17 @@ class SweepExpansion(unittest.TestCase):
             (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
             (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
             (["--engine", "local", "--partition", "short"], "are for --engine slurm"),
-            (["Uo=2", "--out", "a\tb"], "a tab or a line break"),
+            (["--engine", "slurm", "--partition", "a\x1b[31m"],
+             "--partition 'a\\x1b[31m': an empty value, or one with spaces or control"),
+            (["Uo=2", "--out", "a\tb"], "a tab, a line break, another control character"),
+            (["Uo=2", "--out", os.path.join(self.dir, "a\x1b[31mb")],
+             "a\\x1b[31mb': a tab, a line break, another control character"),
+            (["Uo=2", "--engine", "slurm", "--out", os.path.join(self.dir, "a\\b")],
+             "a backslash in the path"),
+            # A value's control characters are escaped as aerostep-batch escapes them.
+            (["CFL=0.4\n0.5"], "CFL=0.4\\n0.5: '0.4\\n0.5' is not a number"),
+            (["Uo=2,\x1b[31m"], "'\\x1b[31m' is not a number"),
+            (["CFL=0.4:x\r:0.1"], "CFL=0.4:x\\r:0.1: 'x' is not a number"),
         ]
         for k, (args, mention) in enumerate(cases):
             with self.subTest(args=args):
@@ -181,6 +224,7 @@ class SweepExpansion(unittest.TestCase):
             ('[1, 2]', "expected a JSON object"),
             ('{"outputs": [{}]}', "unknown output '{}'"),
             ('[' * 100000, "not JSON"),
+            ('{"parameters": {"CFL": "0.4\\n0.5"}}', "CFL=0.4\\n0.5: '0.4\\n0.5' is not a number"),
         ]
         for text, mention in cases:
             with self.subTest(text=text):
@@ -191,6 +235,101 @@ class SweepExpansion(unittest.TestCase):
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
                 self.assertIn(mention, r.stderr)
+
+    def test_values_in_messages_are_escaped_as_aerostep_batch_escapes_them(self):
+        texts = ["x\ny", "a\tb\rc", "\x01\x7f\u0085", "it's a\\b", "\u2028\u200f\u202e\u2066",
+                 "\udcff\udcc3", "Скорость", "a" * 70]
+        for text in texts:
+            with self.subTest(text=text):
+                r = subprocess.run([BATCH, "--method", text], capture_output=True)
+                stderr = os.fsdecode(r.stderr)
+                self.assertEqual(r.returncode, 2, stderr)
+                shown = stderr[stderr.index("--method ") + 9:stderr.index(": unknown method")]
+                self.assertEqual(self.sweep.Quote(text), shown)
+
+    def test_a_study_too_large_is_refused_before_its_cases_are_expanded(self):
+        cases = [
+            # arguments, the one line of stderr
+            (["CFL=0.001:1:0.001", "Uo=1:1000:1", "Po=1:1000:1"],
+             "1000000000 cases, more than 1000000: too many for one study, even with --yes"),
+            (["--method", "godunov,harten", "CFL=0.000001:1:0.000001", "Uo=1:1000000:1",
+              "Po=1:1000000:1", "--yes"],
+             "2000000000000000000 cases, more than 1000000: too many for one study, even with "
+             "--yes"),
+            (["Uo=1:1000:1", "Po=1:1000:1"],
+             "1000000 cases, more than 1000: --yes runs them (--max-cases sets the limit)"),
+        ]
+        # Expanding any of these would take far more memory than the tool may
+        # have here: it must count them instead. The processor time limit
+        # ends a tool that tries all the same.
+        def Limits():
+            resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
+            resource.setrlimit(resource.RLIMIT_CPU, (60, 60))
+
+        for args, message in cases:
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, "too-large")
+                r = Sweep("--out", out, *args, preexec_fn=Limits)
+                self.assertEqual((r.returncode, r.stderr), (2, f"aerostep-sweep: {message}\n"))
+                self.assertFalse(os.path.exists(out))
+
+    def test_progress_counts_the_cases_and_estimates_the_time_left(self):
+        Case = self.sweep.Case
+        cases = [Case(1, "godunov", [("Uo", "2")]), Case(2, "godunov", [("Uo", "3")]),
+                 Case(3, "harten", [("Uo", "2")]), Case(4, "harten", [("Uo", "3")])]
+        # Godunov's cases cost five times Harten's and run on two threads.
+        progress = self.sweep.Progress(self.dir, cases, {1: 10.0, 2: 10.0, 3: 2.0, 4: 2.0},
+                                       {1: 2, 2: 2, 3: 1, 4: 1})
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            progress.Begin("up to 2 at once with GNU parallel")
+            progress.start = progress.said = 0.0
+            progress.Started(cases[0], 0.0)
+            progress.Started(cases[1], 0.0)
+            # 10 cost in 20 thread-seconds: Harten's two cases, 4
+            # thread-seconds each, take 2 s on the 4 threads run at once.
+            progress.Ended(cases[0], 0, 10.0)
+            progress.Started(cases[2], 10.0)
+            progress.Quiet(39.0)  # less than 30 s since the last line: nothing
+            progress.Quiet(40.0)  # only the waiting case is left: 4 over 4 threads
+            # A failed case teaches no speed: the last Harten case still
+            # takes 4 thread-seconds, on 3 threads.
+            progress.Ended(cases[2], 3, 41.0)
+            # Godunov's second case took 84 thread-seconds: 20 cost in 104.
+            progress.Ended(cases[1], 0, 42.0)
+            progress.Started(cases[3], 42.0)
+            progress.Ended(cases[3], 0, 50.0)
+        self.assertEqual(said.getvalue().splitlines(), [
+            "aerostep-sweep: 4 cases, up to 2 at once with GNU parallel",
+            "aerostep-sweep: [1/4] godunov_Uo=2: done, 10.00 s; 1 done, 0 failed, 1 running, "
+            "2 waiting, about 2 s left",
+            "aerostep-sweep: after 40 s: 1 done, 0 failed, 2 running, 1 waiting, about 1 s left",
+            "aerostep-sweep: [2/4] harten_Uo=2: failed, 31.00 s; 1 done, 1 failed, 1 running, "
+            "1 waiting, about 1 s left",
+            "aerostep-sweep: [3/4] godunov_Uo=3: done, 42.00 s; 2 done, 1 failed, 0 running, "
+            "1 waiting, about 10 s left",
+            "aerostep-sweep: [4/4] harten_Uo=3: done, 8.00 s; 3 done, 1 failed, 0 running, "
+            "0 waiting",
+        ])
+        for seconds, text in ((0.2, "1 s"), (45, "45 s"), (95, "2 min"), (4000, "67 min"),
+                              (7260, "2 h 1 min")):
+            self.assertEqual(self.sweep.FormatDuration(seconds), text)
+
+    def test_warnings_name_what_cannot_be_physical(self):
+        cases = [
+            # summary, warnings
+            ({"density": {"min": 0.4}, "pressure": {"min": 0.1}, "non_finite_cells": 0}, []),
+            ({"density": {"min": 0.4}, "pressure": {"min": -2.0}, "non_finite_cells": 0},
+             ["p_min<0"]),
+            ({"density": {"min": -0.1}, "pressure": {"min": -18.9}, "non_finite_cells": 0},
+             ["rho_min<0", "p_min<0"]),
+            ({"density": {"min": 0.0}, "pressure": {"min": 0.0}, "non_finite_cells": 3},
+             ["non_finite"]),
+            ({"density": None, "pressure": None, "non_finite_cells": 154}, ["non_finite"]),
+        ]
+        for summary, expected in cases:
+            with self.subTest(summary=summary):
+                self.assertEqual(self.sweep.Warnings(summary), expected)
 
     def test_a_study_file_and_the_command_line_make_one_case_per_combination(self):
         path = os.path.join(self.dir, "study.json")
@@ -309,6 +448,7 @@ class SweepRuns(unittest.TestCase):
         r = Sweep(*cls.study, "--out", cls.reference, "--engine", "local")
         assert r.returncode == 0, r.stderr
         cls.expected = Summaries(cls.reference)
+        cls.stderr = r.stderr
 
     @classmethod
     def tearDownClass(cls):
@@ -316,6 +456,7 @@ class SweepRuns(unittest.TestCase):
 
     def test_local_study_has_a_summary_per_case(self):
         self.assertEqual(len(self.expected), 12)
+        CheckProgress(self, self.stderr, list(self.expected), "one after another")
         for name, summary in self.expected.items():
             self.assertEqual(summary["status"], 0, name)
             self.assertEqual(summary["Jt"], 3000, name)
@@ -332,6 +473,8 @@ class SweepRuns(unittest.TestCase):
                 r = Sweep(*self.study, "--out", out, "--engine", "parallel", *args)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(Summaries(out), self.expected)
+                CheckProgress(self, r.stderr, list(self.expected),
+                              "up to 4 at once" if name == "jobs" else "on the machines of")
                 with open(os.path.join(out, "joblog")) as f:
                     lines = f.read().splitlines()
                 self.assertEqual(len(lines), 1 + 12, "one job log line per case")
@@ -410,11 +553,16 @@ class SweepRuns(unittest.TestCase):
                 self.KillHalfWayAndResume("local", sig)
 
     def test_collect_keeps_a_failed_case_as_a_row_with_its_message(self):
-        out = os.path.join(self.dir, "failing")
+        # A directory name that is a command if pasted unquoted.
+        out = os.path.join(self.dir, "failing $(touch x); y")
         # An inflow against the channel: the solver fails (status 3).
         r = Sweep("--method", "godunov,harten", "Uo=-1,2", *COARSE, "--steps", "20",
                   "--out", out)
         self.assertEqual(r.returncode, 3, r.stderr)
+        hint = r.stderr.splitlines()[-1]
+        self.assertIn("failed: godunov_Uo=-1, harten_Uo=-1 (", hint)
+        self.assertEqual(shlex.split(hint[hint.index(" (aerostep-sweep collect ") + 2:-1]),
+                         ["aerostep-sweep", "collect", out])
         r = Collect(out)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(out, "results.csv")) as f:
@@ -433,11 +581,14 @@ class SweepRuns(unittest.TestCase):
                 if name.endswith("=-1"):
                     self.assertEqual((row["status"], row["exit"]), ("failed", "3"))
                     self.assertTrue(row["message"], "a failed case without its message")
-                    self.assertEqual(row["message"], summary["failure"].strip())
-                    self.assertIn(f"{name}: {row['message'].splitlines()[0]}\n", r.stdout)
+                    # The whole message, its lines joined by spaces.
+                    self.assertGreater(len(summary["failure"].strip().splitlines()), 1)
+                    self.assertEqual(row["message"], " ".join(
+                        line.strip() for line in summary["failure"].splitlines() if line.strip()))
+                    self.assertIn(f"\n{name}: {row['message']}\n", r.stdout)
                 else:
-                    self.assertEqual((row["status"], row["exit"], row["message"]),
-                                     ("done", "0", ""))
+                    self.assertEqual((row["status"], row["exit"], row["message"],
+                                      row["warnings"]), ("done", "0", "", ""))
                     self.assertEqual(row["steps"], "20")
         self.assertIn("4 cases (2 failed, 2 done)", r.stdout.replace("2 done, 2 failed",
                                                                      "2 failed, 2 done"))
@@ -452,6 +603,26 @@ class SweepRuns(unittest.TestCase):
             row = next(row for row in csv.DictReader(f) if row["case"] == "godunov_Uo=-1")
         self.assertEqual((row["status"], row["exit"], row["steps"]), ("failed", "3", ""))
         self.assertEqual(row["message"], message, "stderr holds the failure message alone")
+
+    def test_a_case_done_with_a_negative_pressure_is_marked(self):
+        out = os.path.join(self.dir, "negative-pressure")
+        # Too little viscosity at a high Mach number: Lax-Wendroff's pressure
+        # dips below zero and the run goes on to Lt.
+        r = Sweep("ViscosityCoef=0.2,0.5", *COARSE, "--set", "Uo=5", "--set", "CFL=0.5",
+                  "--set", "Lt=1", "--out", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        names = ["lax-wendroff_ViscosityCoef=0.2", "lax-wendroff_ViscosityCoef=0.5"]
+        warnings = CheckProgress(self, r.stderr, names, "one after another")
+        self.assertEqual(warnings, {names[0]: "p_min<0", names[1]: ""})
+        r = Collect(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "results.csv")) as f:
+            rows = {row["case"]: row for row in csv.DictReader(f)}
+        for name, signs in warnings.items():
+            with self.subTest(case=name):
+                self.assertEqual((rows[name]["status"], rows[name]["warnings"]), ("done", signs))
+                self.assertEqual(float(rows[name]["p_min"]) < 0, bool(signs))
+        self.assertRegex(r.stdout, rf"\n{names[0]} +done .* p_min<0\n")
 
     def test_each_case_writes_the_outputs_asked_for_in_its_directory(self):
         out = os.path.join(self.dir, "outputs")
@@ -545,6 +716,20 @@ class SweepSlurm(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("no case 13", r.stderr)
 
+    def test_paths_are_quoted_in_the_script_and_in_the_printed_command(self):
+        # A space, quotes, a percent sign and a hash: each breaks a bare
+        # #SBATCH line; the $(...) and ; make the printed line a command.
+        out = os.path.join(self.dir, "a b 'q' \"d\" 50% #1 $(touch x); y")
+        r = Sweep("Uo=2,3", *COARSE, "--out", out, "--engine", "slurm")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        hint = r.stderr.splitlines()[-1]
+        self.assertEqual(shlex.split(hint[hint.index("submit it with: ") + 16:]),
+                         ["sbatch", os.path.join(out, "sweep.sbatch")])
+        with open(os.path.join(out, "sweep.sbatch")) as f:
+            directives = [line for line in f.read().splitlines() if line.startswith("#SBATCH")]
+        quoted = out.replace('"', '\\"').replace("%", "%%")
+        self.assertIn(f'#SBATCH --output="{quoted}/slurm-%A_%a.out"', directives)
+
     def test_a_study_directory_takes_its_own_study_only(self):
         other = os.path.join(self.dir, "other")
         os.makedirs(other)
@@ -600,11 +785,16 @@ class SweepSlurm(unittest.TestCase):
         local = os.path.join(self.dir, "local")
         r = Sweep(*study, "--out", local)
         self.assertEqual(r.returncode, 0, r.stderr)
-        out = os.path.join(self.dir, "submitted")
+        # The array tasks' output files go into a directory whose name needs
+        # quoting and escaping in the script.
+        out = os.path.join(self.dir, "sub mitted 'q' \"d\" 50%")
         r = Sweep(*study, "--out", out, "--engine", "slurm", "--partition", cluster.partition,
                   "--time", "00:05:00", "--submit", env=cluster.env)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("Submitted batch job", r.stdout)
+        job = re.search(r"Submitted batch job (\d+)", r.stdout)
+        self.assertTrue(job, r.stdout)
+        self.assertIn(f"as job {job[1]}: 4 array tasks of 1 cpu each, on partition "
+                      f"{cluster.partition}; follow them with: squeue -j {job[1]}", r.stderr)
         deadline = time.monotonic() + 120
         while len(EndedCases(out)) < 4 and time.monotonic() < deadline:
             time.sleep(0.2)

@@ -15,12 +15,14 @@ import itertools
 import json
 import math
 import os
+import queue
 import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from decimal import Decimal
@@ -79,7 +81,8 @@ from a study file and/or the command line (the command line wins).
                       (run.aerorun, flow.vti, cells.csv, pictures/, dump.txt)
   --out DIR           the study directory (one directory per case in it)
   --max-cases N       refuse a study of more cases without --yes (default 1000)
-  --yes               run a study of more cases than --max-cases
+  --yes               run a study of more cases than --max-cases (1000000
+                      at most)
   --dry-run           print the cases' commands and write nothing
 Engines:
   --engine E          local (default: one case after another), parallel (GNU
@@ -123,8 +126,45 @@ def RaiseInterrupted(signum, frame):
     raise Interrupted(signum)
 
 
+# A value in a message is shown as aerostep-batch shows it: in single quotes,
+# cut with "..." after this many characters.
+QUOTED_LENGTH = 60
+
+
+def EscapeChar(ch):
+    """One character as a one-line message shows it: line breaks, tabs,
+    control characters, line and paragraph separators, direction marks,
+    bytes that are not UTF-8 (as the command line and the file system hand
+    them over), quotes and backslashes escaped."""
+    cp = ord(ch)
+    if ch in "\n\t\r":
+        return {"\n": "\\n", "\t": "\\t", "\r": "\\r"}[ch]
+    if ch in "\\'":
+        return "\\" + ch
+    if 0xdc80 <= cp <= 0xdcff:  # a byte that is not UTF-8
+        return f"\\x{cp - 0xdc00:02x}"
+    if 0xd800 <= cp <= 0xdfff:  # a lone surrogate, as its bytes
+        return "".join(f"\\x{b:02x}" for b in ch.encode("utf-8", "surrogatepass"))
+    if cp < 0x20 or 0x7f <= cp < 0xa0:
+        return f"\\x{cp:02x}" if cp < 0x80 else f"\\u{cp:04x}"
+    if cp in (0x2028, 0x2029, 0x200e, 0x200f) or 0x202a <= cp <= 0x202e or \
+            0x2066 <= cp <= 0x2069:
+        return f"\\u{cp:04x}"
+    return ch
+
+
+def Escape(text):
+    """A text of a message on one line, whole, with its characters escaped as
+    EscapeChar does."""
+    return "".join(EscapeChar(ch) for ch in str(text))
+
+
 def Quote(text):
-    return "'" + str(text).replace("\\", "\\\\").replace("'", "\\'") + "'"
+    """A value for a one-line message: escaped, in single quotes, and cut
+    after QUOTED_LENGTH characters."""
+    text = str(text)
+    shown = "".join(EscapeChar(ch) for ch in text[:QUOTED_LENGTH])
+    return f"'{shown}'" + ("..." if len(text) > QUOTED_LENGTH else "")
 
 
 # --- Values, lists and ranges ---------------------------------------------
@@ -157,14 +197,16 @@ def FormatValue(value):
 # Values closer to the stop than this share of the step still belong to the
 # range, so that a stop reached up to rounding is included.
 RANGE_TOLERANCE = Decimal("1e-9")
-# No range is expanded beyond this many values (the case limit refuses far
-# fewer; this keeps a mistyped step from filling the memory first).
+# No range holds more than this many values, and no study more cases, even
+# with --yes: each case is a directory and a line of the case table.
 MAX_RANGE_VALUES = 1000000
+MAX_STUDY_CASES = 1000000
 
 
-def ExpandRange(name, text):
-    """start:stop:step, inclusive of stop, in exact decimal arithmetic."""
-    where = f"{name}={text}"
+def ParseRange(name, text):
+    """start:stop:step, inclusive of stop, in exact decimal arithmetic: its
+    start, step and number of values, not the values themselves."""
+    where = Escape(f"{name}={text}")
     parts = text.split(":")
     if len(parts) != 3 or not all(p.strip() for p in parts):
         raise StudyError(f"{where}: a range is start:stop:step")
@@ -177,39 +219,67 @@ def ExpandRange(name, text):
     count = ((stop - start) / step + RANGE_TOLERANCE).to_integral_value(decimal.ROUND_FLOOR)
     if count >= MAX_RANGE_VALUES:
         raise StudyError(f"{where}: more than {MAX_RANGE_VALUES} values")
-    count = int(count)
-    return [start + k * step for k in range(count + 1)]
+    return start, step, int(count) + 1
 
 
-def ExpandValues(name, given):
+class SweptValues:
+    """The values of one swept parameter as written: single values and
+    ranges, each a start, a step and a count. Their number is known without
+    expanding a range; Texts() expands them once the study is known to be
+    small enough."""
+
+    def __init__(self, name, segments):
+        self.name = name
+        self.segments = segments  # (start, step, count)
+
+    def __len__(self):
+        return sum(count for _, _, count in self.segments)
+
+    def Texts(self):
+        """The values as texts, in order, each a whole number where the
+        parameter needs one, and none twice."""
+        seen = set()
+        texts = []
+        for start, step, count in self.segments:
+            for k in range(count):
+                v = start + k * step
+                if self.name in INTEGER_PARAMETERS and v != v.to_integral_value():
+                    raise StudyError(f"parameter {self.name}: {FormatValue(v)} is not a whole "
+                                     "number")
+                if v in seen:
+                    raise StudyError(f"parameter {self.name}: the value {FormatValue(v)} comes "
+                                     "twice")
+                seen.add(v)
+                texts.append(FormatValue(v))
+        return texts
+
+
+def ParseValues(name, given):
     """The values of one swept parameter, from a string such as `2,3:5:1`, a
     number, or a list of numbers and such strings."""
     if name not in PARAMETERS:
         raise StudyError(f"parameter {Quote(name)}: unknown (known: {' '.join(PARAMETERS)})")
     items = given if isinstance(given, list) else [given]
-    values = []
+    segments = []
     for item in items:
         if isinstance(item, str):
             for part in item.split(","):
                 part = part.strip()
                 if not part:
-                    raise StudyError(f"{name}={item}: an empty value")
+                    raise StudyError(f"{Escape(f'{name}={item}')}: an empty value")
                 if ":" in part:
-                    values.extend(ExpandRange(name, part))
+                    segments.append(ParseRange(name, part))
                 else:
-                    values.append(ParseDecimal(part, f"{name}={item}"))
+                    segments.append((ParseDecimal(part, Escape(f"{name}={item}")), 0, 1))
         else:
-            values.append(ParseDecimal(item, f"parameter {name}"))
-    if not values:
+            segments.append((ParseDecimal(item, f"parameter {name}"), 0, 1))
+    if not segments:
         raise StudyError(f"parameter {name}: no values")
-    seen = set()
-    for v in values:
-        if name in INTEGER_PARAMETERS and v != v.to_integral_value():
-            raise StudyError(f"parameter {name}: {FormatValue(v)} is not a whole number")
-        if v in seen:
-            raise StudyError(f"parameter {name}: the value {FormatValue(v)} comes twice")
-        seen.add(v)
-    return [FormatValue(v) for v in values]
+    return SweptValues(name, segments)
+
+
+def ExpandValues(name, given):
+    return ParseValues(name, given).Texts()
 
 
 # --- The study --------------------------------------------------------------
@@ -217,15 +287,24 @@ def ExpandValues(name, given):
 class Study:
     def __init__(self):
         self.methods = None        # list of scheme names
-        self.parameters = {}       # name -> list of value texts, in order
+        self.parameters = {}       # name -> SweptValues, as written
+        self.values = None         # name -> list of value texts, once expanded
         self.fixed = {}            # name -> value text
         self.steps = None          # int or None
         self.outputs = []          # keys of OUTPUTS
 
+    def CaseCount(self):
+        """The number of cases, from the number of each parameter's values:
+        nothing is expanded."""
+        return len(self.methods) * math.prod(len(v) for v in self.parameters.values())
+
+    def Expand(self):
+        self.values = {name: v.Texts() for name, v in self.parameters.items()}
+
     def Describe(self):
         """What decides the cases' results: kept in the study directory so
         that a resumed study is the same study."""
-        return {"methods": self.methods, "parameters": self.parameters, "fixed": self.fixed,
+        return {"methods": self.methods, "parameters": self.values, "fixed": self.fixed,
                 "steps": self.steps, "outputs": self.outputs}
 
 
@@ -280,7 +359,7 @@ def ReadStudyFile(path, study):
         raise StudyError(f"study file {Quote(path)}: not JSON ({e})") from None
     if not isinstance(data, dict):
         raise StudyError(f"study file {Quote(path)}: expected a JSON object")
-    where = f"study file {path}"
+    where = f"study file {Quote(path)}"
     for key, value in data.items():
         if key == "methods":
             study.methods = ParseMethods(value, f"{where}: methods")
@@ -288,7 +367,7 @@ def ReadStudyFile(path, study):
             if not isinstance(value, dict):
                 raise StudyError(f"{where}: parameters: expected an object NAME: VALUES")
             for name, given in value.items():
-                study.parameters[name] = ExpandValues(name, given)
+                study.parameters[name] = ParseValues(name, given)
         elif key == "fixed":
             if not isinstance(value, dict):
                 raise StudyError(f"{where}: fixed: expected an object NAME: VALUE")
@@ -415,7 +494,7 @@ def ParseCommandLine(args):
     fixedHere = {f.split("=", 1)[0] for f in fixed}
     for p in params:
         name, given = p.split("=", 1)
-        study.parameters[name] = ExpandValues(name, given)
+        study.parameters[name] = ParseValues(name, given)
         if name not in fixedHere:
             study.fixed.pop(name, None)
     for f in fixed:
@@ -435,8 +514,18 @@ def ParseCommandLine(args):
 
     if o.out is None and not o.dry_run:
         raise StudyError("--out DIR is needed: the study directory")
-    if o.out is not None and any(c in os.path.abspath(o.out) for c in "\t\n\r"):
-        raise StudyError(f"--out {Quote(o.out)}: a tab or a line break in the path")
+    # The study directory's path goes into tab-separated tables, line lists,
+    # and the commands the tool prints, all UTF-8: no control character may
+    # break them.
+    if o.out is not None and any(EscapeChar(c) != c and c not in "\\'"
+                                 for c in os.path.abspath(o.out)):
+        raise StudyError(f"--out {Quote(o.out)}: a tab, a line break, another control "
+                         "character or a byte that is not UTF-8 in the path")
+    # A backslash turns off Slurm's patterns of the --output file (and is
+    # itself removed from the name).
+    if o.out is not None and o.engine == "slurm" and "\\" in os.path.abspath(o.out):
+        raise StudyError(f"--out {Quote(o.out)}: a backslash in the path, which Slurm's "
+                         "--output file name cannot hold")
     if o.hosts is not None and o.engine != "parallel":
         raise StudyError("--hosts is for --engine parallel")
     slurmOnly = [o.partition, o.time, o.cpus_per_task, o.mem]
@@ -447,8 +536,10 @@ def ParseCommandLine(args):
             and o.threads != o.cpus_per_task:
         raise StudyError("--threads and --cpus-per-task differ: a case runs on its task's cpus")
     for option, text in (("--partition", o.partition), ("--time", o.time), ("--mem", o.mem)):
-        if text is not None and (not text or any(c.isspace() for c in text)):
-            raise StudyError(f"{option} {Quote(text)}: an empty value or one with spaces")
+        if text is not None and (not text or any(c.isspace() for c in text) or
+                                 not text.isprintable()):
+            raise StudyError(f"{option} {Quote(text)}: an empty value, or one with spaces or "
+                             "control characters")
     return o
 
 
@@ -467,8 +558,8 @@ MAX_CASE_NAME = 255
 
 
 def ExpandCases(study):
-    names = list(study.parameters)
-    lists = [study.parameters[n] for n in names]
+    names = list(study.values)
+    lists = [study.values[n] for n in names]
     cases = []
     for method in study.methods:
         for combo in itertools.product(*lists):
@@ -750,21 +841,178 @@ def Note(text):
     print(f"{PROGRAM}: {text}", file=sys.stderr, flush=True)
 
 
-def RunLocal(o, root, cases):
+def FormatDuration(seconds):
+    """45 s, 3 min, 1 h 20 min."""
+    if seconds < 89.5:
+        return f"{max(1, round(seconds))} s"
+    minutes = round(seconds / 60)
+    return f"{minutes} min" if minutes < 90 else f"{minutes // 60} h {minutes % 60} min"
+
+
+def Warnings(summary):
+    """Signs of a final state that cannot be physical, from a case's JSON
+    summary: a negative density or pressure somewhere, cells that are not
+    finite. A case can end well with them (Lax-Wendroff's pressure dips below
+    zero at the step's foot)."""
+    signs = []
+    for sign, place in (("rho_min<0", "density.min"), ("p_min<0", "pressure.min")):
+        v = Lookup(summary, place)
+        if isinstance(v, (int, float)) and not isinstance(v, bool) and v < 0:
+            signs.append(sign)
+    cells = Lookup(summary, "non_finite_cells")
+    if isinstance(cells, int) and not isinstance(cells, bool) and cells > 0:
+        signs.append("non_finite")
+    return signs
+
+
+def ReadSummary(caseDir):
+    """A case's JSON summary, or None."""
+    try:
+        with open(os.path.join(caseDir, SUMMARY), encoding="utf-8") as f:
+            summary = json.load(f)
+    except (OSError, ValueError):
+        return None
+    return summary if isinstance(summary, dict) else None
+
+
+# With no case ending for this long, a line tells how the study stands.
+QUIET_SECONDS = 30
+
+
+class Progress:
+    """The study's progress on stderr, the same with every engine: a line as
+    each case ends, and one after QUIET_SECONDS without any, each with the
+    cases done, failed, running and waiting and, once a case has ended well,
+    an estimate of the time left. The estimate weighs the cases left by their
+    costs (the estimated cell steps, see ProbeCases) at the speed, in cost
+    per thread-second, at which the cases of the same scheme that ended well
+    ran (of any scheme until one has), spread over the threads the engine
+    has run at once. A failed case ran only part of its cost: it tells no
+    speed."""
+
+    def __init__(self, root, cases, costs, threads):
+        self.root = root
+        self.total = len(cases)
+        self.byDir = {os.path.join(root, c.name): c for c in cases}
+        self.cost = {c.index: costs.get(c.index) or 1.0 for c in cases}
+        self.method = {c.index: c.method for c in cases}
+        self.threads = threads
+        self.ended = {}    # index -> exit status
+        self.before = set()  # indices of the cases that ended before this run
+        self.running = {}  # index -> start (time.monotonic)
+        # The costs of the cases that ended well in this run, and the
+        # thread-seconds they took, by scheme.
+        self.work = {}
+        self.spent = {}
+        self.peak = 0      # the most threads running at once so far
+        self.start = self.said = time.monotonic()
+        for c in cases:
+            status = CaseStatus(os.path.join(root, c.name))
+            if status is not None:
+                self.ended[c.index] = status
+                self.before.add(c.index)
+
+    def Say(self, text, now):
+        self.said = now
+        Note(text)
+
+    def Begin(self, how):
+        text = f"{self.total} cases, {how}"
+        if self.before:
+            text += f"; {len(self.before)} ended before, {self.total - len(self.before)} to run"
+        self.Say(text, time.monotonic())
+
+    def Started(self, case, now):
+        if case.index in self.before:
+            return
+        self.running[case.index] = now
+        self.peak = max(self.peak, sum(self.threads[k] for k in self.running))
+
+    def Ended(self, case, status, now):
+        if case.index in self.before:
+            return  # its script found it ended and ran nothing
+        start = self.running.pop(case.index, now)
+        self.ended[case.index] = status
+        seconds = now - start
+        if seconds > 0 and status == 0:
+            m = case.method
+            self.work[m] = self.work.get(m, 0.0) + self.cost[case.index]
+            self.spent[m] = self.spent.get(m, 0.0) + seconds * self.threads[case.index]
+        text = "done" if status == 0 else "failed" if status == EXIT_CASE_FAILED else \
+            f"error, status {status}"
+        summary = ReadSummary(os.path.join(self.root, case.name))
+        signs = Warnings(summary) if summary else []
+        if signs:
+            text += f" ({' '.join(signs)})"
+        self.Say(f"[{len(self.ended)}/{self.total}] {case.name}: {text}, {seconds:.2f} s; "
+                 f"{self.Counts(now)}", now)
+
+    def Quiet(self, now):
+        """The line said when nothing has been said for QUIET_SECONDS."""
+        if now - self.said >= QUIET_SECONDS:
+            self.Say(f"after {FormatDuration(now - self.start)}: {self.Counts(now)}", now)
+
+    def NextQuiet(self, now):
+        """Seconds until Quiet has something to say."""
+        return max(0.0, self.said + QUIET_SECONDS - now)
+
+    def Counts(self, now):
+        done = sum(1 for s in self.ended.values() if s == 0)
+        running = len(self.running)
+        text = f"{done} done, {len(self.ended) - done} failed, {running} running, " \
+            f"{self.total - len(self.ended) - running} waiting"
+        left = self.TimeLeft(now)
+        return text if left is None else f"{text}, about {FormatDuration(left)} left"
+
+    def TimeLeft(self, now):
+        """Seconds until the last case ends, or None before any case has
+        ended well here (or after the last)."""
+        work, spent = sum(self.work.values()), sum(self.spent.values())
+        if spent <= 0 or work <= 0 or len(self.ended) == self.total:
+            return None
+        need = longest = 0.0
+        threads = 0
+        for index, cost in self.cost.items():
+            if index in self.ended:
+                continue
+            m = self.method[index]
+            own = cost * (self.spent[m] / self.work[m] if m in self.work else spent / work)
+            if index in self.running:
+                own = max(0.0, own - (now - self.running[index]) * self.threads[index])
+                longest = max(longest, own / self.threads[index])
+            need += own
+            threads += self.threads[index]
+        return max(need / max(1, min(self.peak, threads)), longest)
+
+
+def RunLocal(o, root, cases, progress):
+    progress.Begin("one after another")
     for c in cases:
         caseDir = os.path.join(root, c.name)
-        if o.resume and CaseStatus(caseDir) is not None:
-            Note(f"[{c.index}/{len(cases)}] {c.name}: ended before, not run again")
+        if o.resume and c.index in progress.before:
             continue
-        start = time.monotonic()
-        status = subprocess.run(["sh", os.path.join(caseDir, CASE_SCRIPT)],
-                                stdin=subprocess.DEVNULL).returncode
+        progress.Started(c, time.monotonic())
+        case = subprocess.Popen(["sh", os.path.join(caseDir, CASE_SCRIPT)],
+                                stdin=subprocess.DEVNULL)
+        # Waited for on a thread of its own, so that this one can say how
+        # the study stands meanwhile.
+        ended = queue.Queue()
+        threading.Thread(target=lambda: ended.put(case.wait()), daemon=True).start()
+        try:
+            while True:
+                try:
+                    status = ended.get(timeout=max(0.1, progress.NextQuiet(time.monotonic())))
+                    break
+                except queue.Empty:
+                    progress.Quiet(time.monotonic())
+        except BaseException:
+            case.kill()
+            case.wait()
+            raise
         if status < 0:  # the case was ended by a signal: so is the study
             Note(f"{c.name} was ended by signal {-status}; --resume finishes the study")
             return EXIT_ENGINE
-        ended = "done" if status == 0 else "failed" if status == EXIT_CASE_FAILED else \
-            f"error, status {status}"
-        Note(f"[{c.index}/{len(cases)}] {c.name}: {ended}, {time.monotonic() - start:.2f} s")
+        progress.Ended(c, status, time.monotonic())
     return 0
 
 
@@ -784,29 +1032,66 @@ def KeepEndedInJobLog(root):
             words = shlex.split(fields[8]) if len(fields) >= 9 else []
         except ValueError:
             words = []
-        # A line this cannot read goes too: the case's script sees that it
-        # has ended, if it has, and runs nothing.
-        if words and CaseStatus(os.path.dirname(words[-1])) is not None:
+        # The command's last word is the case directory (or its script, in
+        # a study begun by an earlier version). A line this cannot read goes
+        # too: the case's script sees that it has ended, if it has, and runs
+        # nothing.
+        caseDir = words[-1] if words else ""
+        if os.path.basename(caseDir) == CASE_SCRIPT:
+            caseDir = os.path.dirname(caseDir)
+        if caseDir and CaseStatus(caseDir) is not None:
             kept.append(line)
     WriteAtomic(path, "\n".join(kept) + "\n")
 
 
-def RunParallel(o, root, cases, jobs):
+# GNU parallel's command for one case directory {}: the case's script,
+# between a line as it starts and one as it ends, with its status. GNU
+# parallel hands these lines on as they come (--line-buffer), also from other
+# machines; the case's own output goes to files.
+PARALLEL_COMMAND = ("sh -c 'printf \"start %s\\n\" \"$1\"; sh \"$1/" + CASE_SCRIPT +
+                    "\"; s=$?; printf \"end %s %s\\n\" \"$s\" \"$1\"; exit $s' sh {}")
+
+
+def ReadLines(stream, lines):
+    for line in stream:
+        lines.put(line)
+    lines.put(None)
+
+
+def RunParallel(o, root, cases, jobs, progress, cores):
     parallel = shutil.which("parallel")
     if not parallel:
         Note("GNU parallel is not installed (Debian package parallel)")
         return EXIT_ENGINE
-    args = [parallel, "--jobs", str(jobs), "--joblog", os.path.join(root, JOB_LOG)]
+    args = [parallel, "--jobs", str(jobs), "--joblog", os.path.join(root, JOB_LOG),
+            "--line-buffer"]
     if o.resume:
         KeepEndedInJobLog(root)
         args.append("--resume")
     if o.hosts:
         args += ["--sshloginfile", os.path.abspath(o.hosts)]
-    if sys.stderr.isatty():
-        args.append("--bar")  # the study's progress, for a person watching
-    args += ["sh", "{}/" + CASE_SCRIPT, "::::", os.path.join(root, CASE_LIST)]
-    engine = subprocess.Popen(args, stdin=subprocess.DEVNULL)
+    args += [PARALLEL_COMMAND, "::::", os.path.join(root, CASE_LIST)]
+    if o.hosts:
+        how = f"on the machines of {Escape(o.hosts)} with GNU parallel"
+    else:
+        at = cores if isinstance(jobs, str) else jobs  # a jobs file starts at most at cores
+        how = f"up to {at} at once with GNU parallel"
+    progress.Begin(how)
+    # The command is written for sh, whatever the user's shell.
+    engine = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              env=dict(os.environ, PARALLEL_SHELL="/bin/sh"))
+    lines = queue.Queue()
+    threading.Thread(target=ReadLines, args=(engine.stdout, lines), daemon=True).start()
     try:
+        while True:
+            try:
+                line = lines.get(timeout=max(0.1, progress.NextQuiet(time.monotonic())))
+            except queue.Empty:
+                progress.Quiet(time.monotonic())
+                continue
+            if line is None:
+                break
+            Event(progress, line)
         engine.wait()
     except KeyboardInterrupt:
         engine.wait()  # parallel has the signal too: it ends its jobs, then itself
@@ -826,6 +1111,23 @@ def RunParallel(o, root, cases, jobs):
     return 0
 
 
+def Event(progress, line):
+    """A line of GNU parallel's output: a case started or ended (see
+    PARALLEL_COMMAND); any other line is passed on."""
+    text = line.decode("utf-8", "surrogateescape").rstrip("\n")
+    word, _, rest = text.partition(" ")
+    now = time.monotonic()
+    if word == "start" and rest in progress.byDir:
+        progress.Started(progress.byDir[rest], now)
+        return
+    status, _, path = rest.partition(" ")
+    if word == "end" and path in progress.byDir and status.isdigit():
+        progress.Ended(progress.byDir[path], int(status), now)
+        return
+    sys.stdout.buffer.write(line)
+    sys.stdout.flush()
+
+
 def IndexRanges(indices):
     """1,2,3,5,7,8 as 1-3,5,7-8: Slurm's --array list."""
     parts, k = [], 0
@@ -838,6 +1140,16 @@ def IndexRanges(indices):
     return ",".join(parts)
 
 
+def DirectiveValue(text):
+    """A value of an #SBATCH line as sbatch reads it back: bare when it is
+    made of plain characters, else in double quotes with backslashes and
+    double quotes escaped (bare, a space would end it and a # start a
+    comment)."""
+    if text and all(c.isascii() and (c.isalnum() or c in "@%+=:,./_-") for c in text):
+        return text
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 def SlurmScript(o, root, cases, cpus):
     lines = ["#!/bin/bash",
              "#SBATCH --job-name=aerostep-sweep",
@@ -846,12 +1158,14 @@ def SlurmScript(o, root, cases, cpus):
              "#SBATCH --ntasks=1",
              f"#SBATCH --cpus-per-task={cpus}"]
     if o.partition:
-        lines.append(f"#SBATCH --partition={o.partition}")
+        lines.append(f"#SBATCH --partition={DirectiveValue(o.partition)}")
     if o.time:
-        lines.append(f"#SBATCH --time={o.time}")
+        lines.append(f"#SBATCH --time={DirectiveValue(o.time)}")
     if o.mem:
-        lines.append(f"#SBATCH --mem={o.mem}")
-    lines.append(f"#SBATCH --output={os.path.join(root, 'slurm-%A_%a.out')}")
+        lines.append(f"#SBATCH --mem={DirectiveValue(o.mem)}")
+    # The file name is a pattern of Slurm's, where %% is a percent sign.
+    output = os.path.join(root.replace("%", "%%"), "slurm-%A_%a.out")
+    lines.append(f"#SBATCH --output={DirectiveValue(output)}")
     table = shlex.quote(os.path.join(root, CASE_TABLE))
     lines += [
         "# One array task per case: task N runs row N of the case table beside",
@@ -871,23 +1185,43 @@ def SlurmScript(o, root, cases, cpus):
     return "\n".join(lines) + "\n"
 
 
+def ShellCommand(*words):
+    """A command line to print for pasting into a shell: each word quoted
+    as the shell needs it."""
+    return " ".join(shlex.quote(w) for w in words)
+
+
 def RunSlurm(o, root, cases, cpus):
     # Resumed, the array holds the cases that have not ended.
-    cases = [c for c in cases if not o.resume or CaseStatus(os.path.join(root, c.name)) is None]
-    if not cases:
+    left = [c for c in cases if not o.resume or CaseStatus(os.path.join(root, c.name)) is None]
+    if not left:
         Note(f"every case in {root} has ended: nothing to submit")
         return 0
     script = os.path.join(root, SLURM_SCRIPT)
-    WriteAtomic(script, SlurmScript(o, root, cases, cpus), 0o755)
+    WriteAtomic(script, SlurmScript(o, root, left, cpus), 0o755)
+    what = f"{len(left)} array tasks of {cpus} cpu{'s' if cpus > 1 else ''} each" + \
+        (f", at most {o.jobs} at once" if o.jobs else "") + \
+        (f", on partition {o.partition}" if o.partition else "") + \
+        (f" ({len(cases) - len(left)} cases ended before)" if len(left) < len(cases) else "")
     if not o.submit:
-        Note(f"wrote {script} ({len(cases)} array tasks); submit it with: sbatch {script}")
+        Note(f"wrote {script}: {what}; submit it with: {ShellCommand('sbatch', script)}")
         return 0
     sbatch = shutil.which("sbatch")
     if not sbatch:
         Note(f"sbatch not found: Slurm's commands are not installed; the script is {script}")
         return EXIT_ENGINE
-    r = subprocess.run([sbatch, script], cwd=root, stdin=subprocess.DEVNULL)
-    return 0 if r.returncode == 0 else EXIT_ENGINE
+    r = subprocess.run([sbatch, script], cwd=root, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, text=True, errors="replace")
+    sys.stdout.write(r.stdout)
+    sys.stdout.flush()
+    if r.returncode != 0:
+        Note(f"sbatch ended with status {r.returncode}; nothing was submitted")
+        return EXIT_ENGINE
+    job = next((w for w in reversed(r.stdout.split()) if w.isdigit()), None)
+    follow = f"; follow them with: squeue -j {job}" if job else ""
+    Note(f"submitted {script}" + (f" as job {job}" if job else "") + f": {what}{follow}; "
+         f"their results: {ShellCommand(PROGRAM, 'collect', root)}")
+    return 0
 
 
 def RunStudy(args):
@@ -900,14 +1234,21 @@ def RunStudy(args):
         sys.stdout.write(USAGE)
         return 0
     try:
+        # Counted before anything is expanded: a study too large to run is
+        # refused before it can fill the memory.
+        count = o.study.CaseCount()
+        if count > MAX_STUDY_CASES:
+            raise StudyError(f"{count} cases, more than {MAX_STUDY_CASES}: too many for one "
+                             "study, even with --yes")
+        if count > o.max_cases and not o.yes:
+            raise StudyError(f"{count} cases, more than {o.max_cases}: --yes runs them "
+                             "(--max-cases sets the limit)")
+        o.study.Expand()
         cases = ExpandCases(o.study)
         longest = max(cases, key=lambda c: len(c.name))
         if len(longest.name) > MAX_CASE_NAME:
             raise StudyError(f"case {longest.name[:40]}...: a directory name of more than "
                              f"{MAX_CASE_NAME} characters; fewer or shorter values")
-        if len(cases) > o.max_cases and not o.yes:
-            raise StudyError(f"{len(cases)} cases, more than {o.max_cases}: --yes runs them "
-                             "(--max-cases sets the limit)")
         batch = FindBatch(o.batch)
         cores = CoreCount()
         if o.engine == "local":
@@ -961,9 +1302,10 @@ def RunStudy(args):
     if o.engine == "parallel":
         for sig in (signal.SIGTERM, signal.SIGHUP):
             signal.signal(sig, RaiseInterrupted)
+    progress = Progress(root, cases, costs, threads)
     try:
-        status = RunLocal(o, root, cases) if o.engine == "local" else \
-            RunParallel(o, root, cases, jobs)
+        status = RunLocal(o, root, cases, progress) if o.engine == "local" else \
+            RunParallel(o, root, cases, jobs, progress, cores)
     except (KeyboardInterrupt, Interrupted):
         Note("interrupted; --resume finishes the study")
         return EXIT_ENGINE
@@ -973,7 +1315,7 @@ def RunStudy(args):
     named = ", ".join(c.name for c in failed[:5]) + \
         (f" and {len(failed) - 5} more" if len(failed) > 5 else "")
     Note(f"{len(cases) - len(failed)} of {len(cases)} cases done in {root}" +
-         (f"; failed: {named} (aerostep-sweep collect {root})" if failed else ""))
+         (f"; failed: {named} ({ShellCommand(PROGRAM, 'collect', root)})" if failed else ""))
     return EXIT_CASE_FAILED if failed else 0
 
 
@@ -1011,24 +1353,24 @@ def ReadText(path):
         return ""
 
 
+def OneLine(text):
+    """A message of several lines as one: its lines joined by spaces."""
+    return " ".join(line.strip() for line in text.splitlines() if line.strip())
+
+
 def CollectRow(caseDir):
     """One case's results: from its summary when there is one, else from its
-    exit status and the last line of its stderr."""
+    exit status and its stderr."""
     row = {key: "" for key, _ in RESULT_FIELDS}
     status = CaseStatus(caseDir)
-    summary = None
-    try:
-        with open(os.path.join(caseDir, SUMMARY), encoding="utf-8") as f:
-            summary = json.load(f)
-    except (OSError, ValueError):
-        summary = None
-    if isinstance(summary, dict):
+    summary = ReadSummary(caseDir)
+    if summary:
         for key, place in RESULT_FIELDS:
             v = Lookup(summary, place)
             row[key] = v if isinstance(v, (int, float)) and not isinstance(v, bool) else ""
     message = ""
-    if isinstance(summary, dict) and isinstance(summary.get("failure"), str):
-        message = summary["failure"].strip()
+    if summary and isinstance(summary.get("failure"), str):
+        message = summary["failure"]
     if status is None:
         row["status"] = "not run" if not os.path.exists(os.path.join(caseDir, CASE_STDERR)) \
             else "unfinished"  # running, or cut off
@@ -1036,11 +1378,12 @@ def CollectRow(caseDir):
         row["status"] = "done"
     else:
         row["status"] = "failed" if status == 3 else f"error {status}"
-        if not message:
+        if not message.strip():
             # With --quiet, aerostep-batch writes nothing but its errors there.
             message = ReadText(os.path.join(caseDir, CASE_STDERR)) or f"exit status {status}"
     row["exit"] = "" if status is None else status
-    row["message"] = message
+    row["warnings"] = " ".join(Warnings(summary)) if summary else ""
+    row["message"] = OneLine(message)
     return row
 
 
@@ -1082,7 +1425,7 @@ def Collect(args):
         return EXIT_BAD_STUDY
     csvPath = csvPath or os.path.join(root, RESULTS_FILE)
     columns = ["case", "method"] + names + ["status", "exit"] + \
-        [key for key, _ in RESULT_FIELDS] + ["message"]
+        [key for key, _ in RESULT_FIELDS] + ["warnings", "message"]
     rows = []
     for entry in table:
         caseDir = os.path.join(root, os.path.basename(entry["dir"]))
@@ -1104,14 +1447,14 @@ def Collect(args):
 
     # The short table: a line per case.
     shown = ["case", "status", "steps", "time", "wall_seconds", "rho_min", "rho_max", "p_min",
-             "p_max"]
+             "p_max", "warnings"]
     cells = [shown] + [[FormatNumber(r[c]) for c in shown] for r in rows]
     widths = [max(len(line[k]) for line in cells) for k in range(len(shown))]
     for line in cells:
         print("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip())
     for r in rows:
         if r["message"]:
-            print(f"{r['case']}: {r['message'].splitlines()[0]}")
+            print(f"{r['case']}: {r['message']}")
     counts = {}
     for r in rows:
         counts[r["status"]] = counts.get(r["status"], 0) + 1
