@@ -45,6 +45,20 @@ void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const Sc
             const int Y0 = raster::ClampTrunc(s * j), Y1 = raster::ClampTrunc(s * (j + 1));
             c.FillRect(X0, H - Y1, X1, H - Y0, qRgb(grey, grey, grey));
         }
+    // The channel's walls and the step's faces in mid grey, on the cell faces
+    // (node i's cell spans i - 1/2 .. i + 1/2).
+    const QRgb wall = qRgb(128, 128, 128);
+    const auto at = [&](double node, bool alongX) {
+        const double v = s * node;
+        return alongX ? raster::ClampTrunc(v) : H - raster::ClampTrunc(v);
+    };
+    const int left = at(1.5, true), right = at(g.Nx + 1.5, true), front = at(g.Mx + 1.5, true);
+    const int floor = at(1.5, false), ceiling = at(g.Ny + 1.5, false), top = at(g.My + 1.5, false);
+    c.Line(QPoint(left, ceiling), QPoint(right, ceiling), wall);
+    c.Line(QPoint(left, floor), QPoint(front, floor), wall);
+    c.Line(QPoint(front, floor), QPoint(front, top), wall);
+    c.Line(QPoint(front, top), QPoint(right, top), wall);
+
     char text[48] = "k=";
     FormatG(ValidSchlierenK(k), text + 2, sizeof text - 2);
     raster::DrawLabel(picture, W, H, W - 120, H - 20, text);

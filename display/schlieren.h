@@ -21,7 +21,8 @@ double CalcSchlieren(const DisplayData& d, double k, SchlierenArray& out);
 // (i, j) at (s i, s j), y up from row H, as DrawIsolineMap places it. Each
 // quad between four nodes is filled with the grey round(255 S) of the mean
 // of its fluid corners; one without a fluid corner (inside the step, beyond
-// the walls) keeps the background. The text "k=<k>" stands at (W - 120, H - 20).
+// the walls) keeps the background. The walls and the step's faces are drawn
+// in mid grey; the text "k=<k>" stands at (W - 120, H - 20).
 void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const SchlierenArray& S,
                    double k);
 
