@@ -99,5 +99,33 @@ TEST(RunHistory, RecordingLeavesTheResultsBitForBit) {
     EXPECT_EQ(states[0]->Time, states[1]->Time);
 }
 
+// Copies taken on another thread while the solver thread records into a
+// small ring: every copy holds consecutive steps with the values of their
+// step (Time grows, dt is Time's step), never a row half overwritten.
+TEST(RunHistory, CopiesTakenWhileRecordingHoldOnlyWholeRows) {
+    auto state = SmallState();
+    SolverControl control;
+    testing::TestHost host(control);
+    Data data(*state, control, host);
+    RunHistory history(8);
+    data.SetHistory(&history);
+    state->params.Lt = 1e9;
+    StartCommand(control);
+    data.Resume();
+    HistoryCopy copy;
+    int copies = 0;
+    while (copies < 2000 || copy.rows.empty() || copy.rows.back().Jt < 300) {
+        history.Read(copy);
+        ++copies;
+        ASSERT_LE(copy.rows.size(), 8u);
+        for (std::size_t k = 1; k < copy.rows.size(); ++k) {
+            const HistoryRow &a = copy.rows[k - 1], &b = copy.rows[k];
+            ASSERT_EQ(b.Jt, a.Jt + 1);
+            ASSERT_EQ(b.Time, a.Time + b.dt) << "Jt " << b.Jt;
+        }
+    }
+    data.Shutdown();
+}
+
 }  // namespace
 }  // namespace aerostep
