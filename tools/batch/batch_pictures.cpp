@@ -69,7 +69,7 @@ const char* PictureUsageText() {
            "  --colormap NAME colours of maps and surfaces: design (default), viridis,\n"
            "                  cividis, coolwarm or grey\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png (presentation\n"
-           "  profile-y<Y> or profile-x<X> for a profile).\n";
+           "  profile-y<Y> or profile-x<X> for a profile, schlieren for the schlieren).\n";
 }
 
 bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
