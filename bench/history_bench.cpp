@@ -1,8 +1,9 @@
-// The run's history beside the step it records: a Lax-Wendroff step of the
-// developed default flow with and without RunHistory::Record after it, timed
-// in pairs of steps (the order alternating) on one thread and on a team of
-// four (the row's sums shared among a team of the same size); the counters are the median and the
-// mean of (with / without) over the pairs. And one Record alone.
+// The run's history beside the step it records: one pass of the solver loop
+// (a Lax-Wendroff step of the developed default flow, with its output
+// instants) with and without the history set, timed in pairs of passes (the
+// order alternating) on one thread and on a team of four; the counters are
+// the median and the mean of (with / without) over the pairs. And one Record
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,19 +19,19 @@ namespace {
 using bench::Developed;
 using Clock = std::chrono::steady_clock;
 
-void BM_StepWithHistoryPaired(benchmark::State& st) {
+void BM_PassWithHistoryPaired(benchmark::State& st) {
     Developed d(LaxWendroff, 300, static_cast<int>(st.range(0)));
-    // A team as large as the step's, as the solver thread's own would be.
-    WorkerTeam team(static_cast<int>(st.range(0)));
+    d.state->params.Lt = 1e9;  // no pause
+    d.control.Running = 1;
+    d.control.RunEvent.Set();
     RunHistory history;
-    history.Restart(*d.state);
     std::vector<double> ratios;
     ratios.reserve(1 << 16);
     bool withFirst = false;
     const auto timed = [&](bool record) {
+        d.data.SetHistory(record ? &history : nullptr);  // restarts it from the state
         const auto t0 = Clock::now();
-        d.data.TimeStep();
-        if (record) history.Record(*d.state, d.data.m_dt, &team);
+        d.data.Pass();
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
     for (auto _ : st) {
@@ -49,7 +50,7 @@ void BM_StepWithHistoryPaired(benchmark::State& st) {
     st.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
     st.counters["ratio_mean"] = ratios.empty() ? 0.0 : sum / ratios.size();
 }
-BENCHMARK(BM_StepWithHistoryPaired)
+BENCHMARK(BM_PassWithHistoryPaired)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(4)
@@ -58,20 +59,14 @@ BENCHMARK(BM_StepWithHistoryPaired)
 
 void BM_RecordHistory(benchmark::State& st) {
     Developed d(LaxWendroff, 300);
-    WorkerTeam team(static_cast<int>(st.range(0)));
     RunHistory history;
     history.Restart(*d.state);
     for (auto _ : st) {
-        history.Record(*d.state, d.data.m_dt, &team);
+        history.Record(*d.state, d.data.m_dt);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_RecordHistory)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(4)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_RecordHistory)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace aerostep

@@ -222,7 +222,7 @@ void Data::Pass() {
     // 5.-14. One time step; a failure halts the run and abandons the step.
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
-    if (m_history) m_history->Record(s, m_dt, &m_team);
+    if (m_history) m_history->Record(s, m_dt);
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {

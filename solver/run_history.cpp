@@ -42,48 +42,40 @@ void RunHistory::Restart(const FlowState& s) {
     r.epoch.store(r.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-void RunHistory::Record(const FlowState& s, double dt, WorkerTeam* team) {
+void RunHistory::Record(const FlowState& s, double dt) {
     const FlowField& f = s.field;
     double* previous = m_previous.get();
-    const int columns = s.XLast - 1;
-    // The columns cut into kChunks parts the same way for every team size,
-    // each summed on its own, then the parts in order: the same bits whoever
-    // sums them.
-    const auto sumChunk = [&](int c) {
-        // Local sums: a store into `previous` could otherwise alias them.
-        double l1 = 0.0, top = 0.0, mass = 0.0, energy = 0.0;
-        long long cells = 0;
-        const int first = 2 + static_cast<int>(static_cast<long long>(columns) * c / kChunks);
-        const int last = 1 + static_cast<int>(static_cast<long long>(columns) * (c + 1) / kChunks);
-        // Columns in front of the step from row 2, behind its front face above its top.
-        for (int x = first; x <= last; ++x) {
-            const int y0 = x > s.XFront ? s.YTop + 1 : 2;
-            for (int y = y0; y <= s.YLast; ++y) {
-                const int i = Idx(x, y);
-                const double change = std::fabs(f.rho[i] - previous[i]);
-                l1 += change;
-                top = std::max(top, change);
-                mass += f.rho[i];
-                energy += f.energy[i];
-                previous[i] = f.rho[i];
-            }
-            cells += std::max(s.YLast - y0 + 1, 0);
-        }
-        m_partials[c] = Partial{l1, top, mass, energy, cells};
-    };
-    auto body = [&](int member, int size) {
-        for (int c = member; c < kChunks; c += size) sumChunk(c);
-    };
-    if (team && team->Size() > 1)
-        team->Run(body);
-    else
-        body(0, 1);
-    double l1 = 0.0, top = 0.0, mass = 0.0, energy = 0.0;
+    const double* rho = f.rho.data();
+    const double* e = f.energy.data();
+    // Two sums of each kind, over the even and the odd cells of a column, so
+    // that the adds of one do not wait on the other's.
+    double l1a = 0.0, l1b = 0.0, topA = 0.0, topB = 0.0;
+    double massA = 0.0, massB = 0.0, energyA = 0.0, energyB = 0.0;
     long long cells = 0;
-    for (const Partial& part : m_partials) {
-        l1 += part.l1, top = std::max(top, part.top);
-        mass += part.mass, energy += part.energy, cells += part.cells;
+    // Columns in front of the step from row 2, behind its front face above its top.
+    for (int x = 2; x <= s.XLast; ++x) {
+        const int y0 = x > s.XFront ? s.YTop + 1 : 2;
+        int i = Idx(x, y0);
+        const int end = Idx(x, s.YLast) + 1;
+        for (; i + 1 < end; i += 2) {
+            const double r0 = rho[i], r1 = rho[i + 1];
+            const double c0 = std::fabs(r0 - previous[i]), c1 = std::fabs(r1 - previous[i + 1]);
+            l1a += c0, l1b += c1;
+            topA = topA < c0 ? c0 : topA, topB = topB < c1 ? c1 : topB;
+            massA += r0, massB += r1;
+            energyA += e[i], energyB += e[i + 1];
+            previous[i] = r0, previous[i + 1] = r1;
+        }
+        if (i < end) {
+            const double c0 = std::fabs(rho[i] - previous[i]);
+            l1a += c0, topA = topA < c0 ? c0 : topA;
+            massA += rho[i], energyA += e[i];
+            previous[i] = rho[i];
+        }
+        cells += std::max(s.YLast - y0 + 1, 0);
     }
+    const double l1 = l1a + l1b, top = std::max(topA, topB);
+    const double mass = massA + massB, energy = energyA + energyB;
     const double area = s.Dx * s.Dy;
     const double row[kWords] = {static_cast<double>(s.Jt.load(std::memory_order_relaxed)),
                                 s.Time.load(std::memory_order_relaxed),

@@ -10,13 +10,11 @@
 // with plain atomic loads and drops the rows the solver may have overwritten
 // meanwhile. The ring and the density of the last step are allocated by the
 // constructor, never during a step.
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
 namespace aerostep {
@@ -61,10 +59,8 @@ class RunHistory {
     // and keeps the density of `state` as the start of the next step.
     void Restart(const FlowState& state);
     // The solver thread, after a time step of length dt: appends its row and
-    // keeps the new density, the columns shared among the members of `team`
-    // (the solver thread's own) when it has more than one; the row's bits do
-    // not depend on the team's size.
-    void Record(const FlowState& state, double dt, WorkerTeam* team = nullptr);
+    // keeps the new density. A few tens of microseconds on the largest grid.
+    void Record(const FlowState& state, double dt);
 
     // Any thread: brings `h` up to date, appending the new rows when it holds
     // an earlier part of the current history, otherwise replacing it by every
@@ -73,13 +69,6 @@ class RunHistory {
 
   private:
     struct Ring;
-    // The sums over one part of the columns, each on a cache line of its own.
-    struct alignas(64) Partial {
-        double l1 = 0.0, top = 0.0, mass = 0.0, energy = 0.0;
-        long long cells = 0;
-    };
-    static constexpr int kChunks = 16;
-    std::array<Partial, kChunks> m_partials{};  // solver thread and its team only
     const int m_capacity;
     std::unique_ptr<Ring> m_ring;
     std::unique_ptr<double[]> m_previous;  // rho before the step, solver thread only
