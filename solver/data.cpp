@@ -253,8 +253,7 @@ void Data::Pass() {
 }
 
 void Data::UseLentThreads() {
-    const int lent =
-        m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
+    const int lent = m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
     m_team.Use(m_ownThreads + std::max(lent, 0));
 }
 

@@ -255,11 +255,11 @@ class Data {
     // thread restarts them at its next pass. Guarded as m_stateReplaced.
     bool m_restartProbes = false;
     std::thread m_thread;
-    WorkerTeam m_team;            // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;         // of the team, the ones not lent
-    TeamChoice m_teamChoice;      // the Godunov and Harten steps' way
-    int m_teamChoiceMethod = -1;  // the scheme m_teamChoice has timed
-    std::atomic<int> m_lent{0};   // spare threads lent, see LendThreads
+    WorkerTeam m_team;  // used inside a time step only, by the solver thread
+    int m_ownThreads = 1;          // of the team, the ones not lent
+    TeamChoice m_teamChoice;       // the Godunov and Harten steps' way
+    int m_teamChoiceMethod = -1;   // the scheme m_teamChoice has timed
+    std::atomic<int> m_lent{0};    // spare threads lent, see LendThreads
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
 
