@@ -40,7 +40,7 @@ int PictureRegistry::Count() const {
 Display::Display() : m_directNodes(std::make_unique<NodePlane>()) {
     m_buffers.push_back(std::make_shared<DisplayData>());
     m_current = m_buffers.front();
-    aerostep::BuildColorScale(m_scale);
+    BuildColorScale();
 }
 
 std::shared_ptr<const DisplayData> Display::Snapshot() const {
@@ -54,7 +54,12 @@ int Display::OpenWindows() const {
 }
 
 void Display::BuildColorScale() {
-    aerostep::BuildColorScale(m_scale);
+    for (int k = 0; k < kColorMapCount; ++k)
+        aerostep::BuildColorScale(m_scales[k], static_cast<ColorMapId>(k));
+}
+
+const ColorScale& Display::Scale(ColorMapId map) const {
+    return m_scales[static_cast<int>(ColorMapOf(static_cast<int>(map)))];
 }
 
 std::shared_ptr<DisplayData> Display::FreeBuffer() {
@@ -109,8 +114,9 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
         FinishBands(job);
     } else {
         // Also with nothing to draw: DrawSurface signals SurfaceDoneEvent.
-        const SurfaceProjection p = aerostep::DrawSurface(
-            job.image, W, H, r.Jg, r.kind, r.angleOffset, r.view, *job.data, m_scale, nodes);
+        const SurfaceProjection p =
+            aerostep::DrawSurface(job.image, W, H, r.Jg, r.kind, r.angleOffset, r.view, *job.data,
+                                  Scale(r.colorMap), nodes);
         job.W = p.W, job.H = p.H;
     }
 }
@@ -139,9 +145,10 @@ void Display::DrawBand(const Job& job, int band) const {
     raster::Canvas rows = job.canvas.Rows(job.cuts[band], job.cuts[band + 1]);
     if (r.kind == Isolines) {
         rows.FillRect(0, 0, r.W, r.H, kWindowBackground);
-        DrawIsolineRows(rows, r.W, r.H, r.Jg, *job.data, m_scale);
+        DrawIsolineRows(rows, r.W, r.H, r.Jg, *job.data, Scale(r.colorMap));
     } else {
-        DrawSurfaceRows(rows, job.projection, r.Jg, r.view.colorOn, *job.data, m_scale, *job.nodes);
+        DrawSurfaceRows(rows, job.projection, r.Jg, r.view.colorOn, *job.data, Scale(r.colorMap),
+                        *job.nodes);
     }
 }
 
@@ -290,20 +297,20 @@ void Display::RedrawNow(const std::function<void(Requests&)>& request) {
     m_directJobs.clear();
 }
 
-void Display::DrawIsolineMap(QImage& picture, int W, int H, int Jg) {
+void Display::DrawIsolineMap(QImage& picture, int W, int H, int Jg, ColorMapId map) {
     const std::shared_ptr<const DisplayData> data = Snapshot();
-    aerostep::DrawIsolineMap(picture, W, H, Jg, *data, m_scale);
+    aerostep::DrawIsolineMap(picture, W, H, Jg, *data, Scale(map));
 }
 
 SurfaceProjection Display::DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
-                                       int angleOffset, const ViewSettings& view) {
+                                       int angleOffset, const ViewSettings& view, ColorMapId map) {
     const std::shared_ptr<const DisplayData> data = Snapshot();
     std::lock_guard direct(m_directMutex);
     if (Jg < 0 || Jg >= kQuantityCount) {
         SurfaceDoneEvent().Set();
         return {};
     }
-    return aerostep::DrawSurface(picture, W, H, Jg, kind, angleOffset, view, *data, m_scale,
+    return aerostep::DrawSurface(picture, W, H, Jg, kind, angleOffset, view, *data, Scale(map),
                                  *m_directNodes);
 }
 

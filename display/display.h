@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "display/color_maps.h"
 #include "display/color_scale.h"
 #include "display/isoline_map.h"
 #include "display/quantities.h"
@@ -61,10 +62,11 @@ struct PictureRequest {
     std::shared_ptr<PictureSlot> slot;
     ViewKind kind = Isolines;
     int Jg = 0;
-    int W = 0, H = 0;                   // the client size to draw
-    int angleOffset = 0;                // surface: 0; stereogram pane: +1 left, -1 right
-    ViewSettings view;                  // surfaces and stereograms
-    std::shared_ptr<PlotPicture> plot;  // when set, draws the picture instead of `kind`
+    int W = 0, H = 0;                          // the client size to draw
+    int angleOffset = 0;                       // surface: 0; stereogram pane: +1 left, -1 right
+    ViewSettings view;                         // surfaces and stereograms
+    std::shared_ptr<PlotPicture> plot;         // when set, draws the picture instead of `kind`
+    ColorMapId colorMap = ColorMapId::Design;  // the colours of a map or surface
 };
 
 // An open window that UpdateAllPictures redraws.
@@ -133,9 +135,11 @@ class Display {
     // The number of open windows (takes the lock).
     int OpenWindows() const;
 
-    // Rebuilds the colour scale (the constructor has already built it); only
-    // while nothing draws.
+    // Rebuilds the colour scales, one per colour map (the constructor has
+    // already built them); only while nothing draws.
     void BuildColorScale();
+    // The colour scale of a map (the design's for a value outside the enumeration).
+    const ColorScale& Scale(ColorMapId map) const;
 
     // Computes the fields, ranges and levels of `state` into a buffer that no
     // drawing reads and publishes them; then updateCaption (it may hand work
@@ -156,9 +160,10 @@ class Display {
 
     // The renderers on the current data, drawn on the calling thread into the
     // caller's picture (see isoline_map.h, surface.h).
-    void DrawIsolineMap(QImage& picture, int W, int H, int Jg);
+    void DrawIsolineMap(QImage& picture, int W, int H, int Jg, ColorMapId map = ColorMapId::Design);
     SurfaceProjection DrawSurface(QImage& picture, int W, int H, int Jg, ViewKind kind,
-                                  int angleOffset, const ViewSettings& view);
+                                  int angleOffset, const ViewSettings& view,
+                                  ColorMapId map = ColorMapId::Design);
 
     // The most bands of one picture, and the fewest rows of a band.
     static constexpr int kPictureBands = 4;
@@ -204,7 +209,7 @@ class Display {
     std::vector<std::shared_ptr<DisplayData>> m_buffers;  // guarded; one of them is current
     std::uint64_t m_tickets = 0;                          // guarded
     PictureRegistry m_pictures;                           // guarded
-    ColorScale m_scale;
+    std::array<ColorScale, kColorMapCount> m_scales;      // by ColorMapId
 
     // UpdateAllPictures' own: its jobs, their pieces (job, band; band -1:
     // the whole picture), the bands of each job still to draw, a node plane

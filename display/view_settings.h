@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <atomic>
 
+#include "solver/schlieren_field.h"
+
 namespace aerostep {
 
 // Presentation of a quantity.
@@ -34,6 +36,8 @@ struct SharedViewSettings {
     std::atomic<double> m_zoomStereo{0.7};
     std::atomic<bool> m_colorOn{true};
     std::atomic<int> m_stereoShift{80};
+    // The contrast k of the schlieren pictures and exports (schlieren_field.h).
+    std::atomic<double> m_schlierenK{kDefaultSchlierenK};
 
     // A copy with centre and drag left at zero.
     ViewSettings Load() const {

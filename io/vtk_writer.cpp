@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "solver/cell_quantities.h"
+#include "solver/schlieren_field.h"
 
 namespace aerostep::io {
 
@@ -22,7 +24,7 @@ struct CellArray {
 };
 constexpr CellArray kCellArrays[] = {{"density", 1},         {"velocity", 3}, {"pressure", 1},
                                      {"internal_energy", 1}, {"mach", 1},     {"enthalpy", 1},
-                                     {"entropy", 1},         {"speed", 1}};
+                                     {"entropy", 1},         {"speed", 1},    {"schlieren", 1}};
 
 void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
@@ -79,7 +81,7 @@ std::string XmlEscaped(const std::string& text) {
 
 }  // namespace
 
-std::string VtkImageData(const RunSnapshot& s) {
+std::string VtkImageData(const RunSnapshot& s, double schlierenK) {
     const int Nx = s.XLast - 1, Ny = s.YLast - 1;
     const std::size_t cells = std::size_t(Nx) * std::size_t(Ny);
     const ParamValues& p = s.params;
@@ -90,6 +92,8 @@ std::string VtkImageData(const RunSnapshot& s) {
         values[a].resize(cells * kCellArrays[a].components);
     std::vector<unsigned char> ghost(cells);
     const FlowField& f = s.field;
+    const auto schlieren = std::make_unique<SchlierenArray>();
+    CalcSchlieren(f.rho, ChannelGridOf(s), schlierenK, *schlieren);
     std::size_t n = 0;
     for (int j = 0; j < Ny; ++j)
         for (int i = 0; i < Nx; ++i, ++n) {
@@ -105,6 +109,7 @@ std::string VtkImageData(const RunSnapshot& s) {
             values[5][n] = c.H;
             values[6][n] = c.S;
             values[7][n] = c.U;
+            values[8][n] = (*schlieren)[k];
             ghost[n] = IsStepCell(s, i + 2, j + 2) ? kHiddenCell : 0;
         }
 
@@ -171,11 +176,12 @@ std::string VtkImageData(const RunSnapshot& s) {
 }
 
 std::string WriteVtkFile(const std::string& path, const RunSnapshot& snapshot, Lang lang,
-                         const std::string& name) {
-    return WriteWholeFile(path, VtkImageData(snapshot), lang, name);
+                         const std::string& name, double schlierenK) {
+    return WriteWholeFile(path, VtkImageData(snapshot, schlierenK), lang, name);
 }
 
-VtkSeries::VtkSeries(std::string dir, Lang lang) : m_dir(std::move(dir)), m_lang(lang) {}
+VtkSeries::VtkSeries(std::string dir, Lang lang, double schlierenK)
+    : m_dir(std::move(dir)), m_lang(lang), m_schlierenK(schlierenK) {}
 
 std::string VtkSeries::CollectionPath() const {
     return m_dir + "/flow.pvd";
@@ -184,7 +190,8 @@ std::string VtkSeries::CollectionPath() const {
 std::string VtkSeries::Add(const RunSnapshot& snapshot) {
     char name[48];
     std::snprintf(name, sizeof name, "flow-Jt%06d.vti", snapshot.Jt);
-    if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang, name); !e.empty())
+    if (std::string e = WriteVtkFile(m_dir + "/" + name, snapshot, m_lang, name, m_schlierenK);
+        !e.empty())
         return e;
     // The same instant written again (a redraw without a step) replaces its entry.
     if (!m_entries.empty() && m_entries.back().file == name)

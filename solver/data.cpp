@@ -10,6 +10,7 @@
 
 #include "platform/cpu_state.h"
 #include "solver/probes.h"
+#include "solver/run_history.h"
 
 namespace aerostep {
 
@@ -146,6 +147,11 @@ void Data::RestoreLine(bool alongX, int line, int lo, int hi) {
     }
 }
 
+void Data::SetHistory(RunHistory* history) {
+    m_history = history;
+    if (history) history->Restart(m_state);
+}
+
 void Data::Resume() {
     if (!m_thread.joinable()) m_thread = std::thread([this] { SolverLoop(); });
 }
@@ -173,6 +179,7 @@ void Data::Pass() {
     m_stateReplaced = false;
     if (m_restartProbes) {
         if (m_probes) m_probes->Restart();
+        if (m_history) m_history->Restart(s);
         m_restartProbes = false;
     }
 
@@ -181,6 +188,7 @@ void Data::Pass() {
     if (c.ResetRequest != 0) {
         s.Reinitialise();
         if (m_probes) m_probes->Restart();
+        if (m_history) m_history->Restart(s);
         c.ResetRequest = 0;
         c.PauseUnlessRequested();
         wasReset = true;
@@ -214,6 +222,7 @@ void Data::Pass() {
     // 5.-14. One time step; a failure halts the run and abandons the step.
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
+    if (m_history) m_history->Record(s, m_dt);
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {

@@ -22,6 +22,7 @@
 namespace aerostep {
 
 class ProbeSet;
+class RunHistory;
 
 // The solver object: owns the solver thread and its time loop, the boundary
 // fills and the sweeps of the three schemes. It works on one FlowState and is
@@ -109,6 +110,10 @@ class Data {
     // reset; null records none. Set it before Resume; it must outlive the
     // solver thread.
     void SetProbes(ProbeSet* probes) { m_probes = probes; }
+    // The run's history the loop records after every time step, started
+    // here from the state as it is and restarted with the probes; null
+    // records none. As SetProbes.
+    void SetHistory(RunHistory* history);
 
     // The body of the solver thread: one pass after another until Shutdown.
     void SolverLoop();
@@ -241,6 +246,7 @@ class Data {
 
     std::string m_failText;
     ProbeSet* m_probes = nullptr;
+    RunHistory* m_history = nullptr;
     StateGate m_gate;  // the state between the solver thread and HoldState
     // LoadPaused replaced the state since the pass began; written and read
     // only by the thread the gate lets in.

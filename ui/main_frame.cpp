@@ -30,7 +30,9 @@ namespace aerostep {
 using namespace res;
 
 CMainFrame::CMainFrame()
-    : m_state(std::make_unique<FlowState>()), m_display(std::make_unique<Display>()) {
+    : m_state(std::make_unique<FlowState>()),
+      m_display(std::make_unique<Display>()),
+      m_runHistory(std::make_unique<RunHistory>()) {
     setObjectName(QString::number(IDR_MAINFRAME));
     SetCaption(LoadString(IDR_MAINFRAME));
     setWindowIcon(AppIcon());
@@ -73,6 +75,7 @@ void CMainFrame::StartUp() {
     if (!m_solver) m_solver = std::make_unique<Data>(*m_state, m_control, *this);
     m_solver->SetThreads(ThreadsFromEnvironment());  // AEROSTEP_THREADS, else the machine's
     m_solver->SetProbes(&m_instruments->Probes());
+    m_solver->SetHistory(m_runHistory.get());
     UpdateAllPictures();
 
     for (int Jg : {4, 1, 3}) OpenQuantity(Jg);  // isolines of H, P, M

@@ -15,6 +15,7 @@
 #include "solver/data.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
+#include "solver/run_history.h"
 #include "solver/run_snapshot.h"
 #include "solver/solver_control.h"
 #include "ui/window_layout.h"
@@ -94,6 +95,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
     SheetDialog* Sheet() const { return m_sheet; }
+    // The run's history, which the solver records after every step.
+    const RunHistory& History() const { return *m_runHistory; }
     // Probes, profiles and the Analysis menu's dialogs (instruments.h).
     Instruments* Analysis() const { return m_instruments; }
 
@@ -116,6 +119,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     ViewKind m_activeKind = Isolines;
     int m_activeJg = 0;
     int m_childShow = 1;  // 1 normal, 3 maximised: show state of new windows
+    ColorMapId m_newColorMap = ColorMapId::Design;  // colour map of new windows
     int m_repeatBusy = 0;
     int m_repeatDir = 0;
     QRect m_childRect{QPoint(50, 10), QPoint(449, 309)};  // (50, 10)-(450, 310)
@@ -142,6 +146,10 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void CreateStatusBar();
     // The Analysis menu, one line an item (main_frame_analysis.cpp).
     void CreateAnalysisMenu();
+    // The View menu's colour maps, of the active window or of all windows
+    // (main_frame_colours.cpp).
+    void CreateColorMapMenu(QMenu* view);
+    void SetColorMap(ColorMapId map, bool allWindows);
     void RebuildWindowMenu();
     void SetCaption(const QString& text);
     void OnNotify();
@@ -181,6 +189,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl m_control;
     std::unique_ptr<Display> m_display;
     SharedViewSettings m_view;
+    std::unique_ptr<RunHistory> m_runHistory;  // recorded by m_solver, which ends first
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
     Instruments* m_instruments = nullptr;  // a child: outlives the solver thread

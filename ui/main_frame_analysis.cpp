@@ -5,6 +5,7 @@
 
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
+#include "ui/analysis_windows.h"
 #include "ui/comparison_window.h"
 #include "ui/instruments.h"
 #include "ui/main_frame.h"
@@ -25,6 +26,21 @@ void CMainFrame::CreateAnalysisMenu() {
     item(ID_PROFILE_X, "Профиль по x…", [this] { m_instruments->AskProfile(LineAxis::Row); });
     item(ID_PROFILE_Y, "Профиль по y…", [this] { m_instruments->AskProfile(LineAxis::Column); });
     item(ID_PROBE, "Зонд…", [this] { m_instruments->AskProbe(); });
+    // Pictures of the whole flow beside the nine quantities.
+    menu->addSeparator();
+    const auto window = [this, menu](const char* name, const char* text, const char* tip,
+                                     auto handler) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromUtf8(name));
+        a->setStatusTip(QString::fromUtf8(tip));
+        connect(a, &QAction::triggered, this, handler);
+    };
+    window("schlieren", "&Шлирен-картина", "Численная шлирен-картина плотности в оттенках серого",
+           [this] { ShowSchlierenWindow(this); });
+    window("schlierenK", "&Контраст шлирен-картины…", "Контраст k шлирен-картины и экспорта",
+           [this] { AskSchlierenK(this); });
+    window("runHistory", "&История расчёта", "Невязка, масса и энергия газа по шагам расчета",
+           [this] { ShowRunHistoryWindow(this); });
     // The schemes side by side, from the current parameters, in a window of
     // their own (one at a time); the main solver is left alone.
     menu->addSeparator();

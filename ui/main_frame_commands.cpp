@@ -149,6 +149,7 @@ void CMainFrame::CreateMenus() {
     });
     connect(toolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(status, &QAction::triggered, this, [this](bool on) { statusBar()->setVisible(on); });
+    CreateColorMapMenu(view);
 
     CreateAnalysisMenu();
 

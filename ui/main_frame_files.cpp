@@ -118,9 +118,10 @@ void CMainFrame::OnExport(int id) {
                                               : Request(id, true, IDS_CSV_FILE_FILTER, "csv"));
     if (path.isEmpty()) return;
     const std::unique_ptr<RunSnapshot> snapshot = CopyRun();
-    const std::string error =
-        vtk ? io::WriteVtkFile(LocalPath(path), *snapshot, io::Lang::Russian, ShownPath(path))
-            : io::WriteCsvFile(LocalPath(path), *snapshot, io::Lang::Russian, ShownPath(path));
+    const std::string error = vtk ? io::WriteVtkFile(LocalPath(path), *snapshot, io::Lang::Russian,
+                                                     ShownPath(path), m_view.m_schlierenK)
+                                  : io::WriteCsvFile(LocalPath(path), *snapshot, io::Lang::Russian,
+                                                     ShownPath(path), m_view.m_schlierenK);
     if (!error.empty()) AppMessageBox(this, QString::fromStdString(error));
 }
 

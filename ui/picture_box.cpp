@@ -14,7 +14,10 @@
 namespace aerostep {
 
 PictureBox::PictureBox(CMainFrame* frame, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_slot(std::make_shared<PictureSlot>()) {
+    : QWidget(parent),
+      m_frame(frame),
+      m_slot(std::make_shared<PictureSlot>()),
+      m_colorMap(frame->m_newColorMap) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(0, 0);
     m_slot->repaint = [this] { RequestRepaint(); };
@@ -52,7 +55,13 @@ PictureRequest PictureBox::Request(ViewKind kind, int Jg) const {
     r.Jg = Jg;
     r.W = m_cx;
     r.H = m_cy;
+    r.colorMap = m_colorMap;
     return r;
+}
+
+void PictureBox::SetColorMap(ColorMapId map) {
+    auto lock = m_frame->Disp().Hold();
+    m_colorMap = map;
 }
 
 std::shared_ptr<const DisplayData> PictureBox::ShownData(int& W, int& H) const {

@@ -35,8 +35,12 @@ class PictureBox : public QWidget {
     int ClientHeight() const { return m_cy; }
     int DrawnWidth() const { return m_slot->W; }
     int DrawnHeight() const { return m_slot->H; }
-    // A drawing of this box at its client size.
+    // A drawing of this box at its client size, in its colour map.
     PictureRequest Request(ViewKind kind, int Jg) const;
+    // The colour map of its drawings (the frame's choice for new windows when
+    // the box is made); the setter takes the display lock.
+    ColorMapId ColorMap() const { return m_colorMap; }
+    void SetColorMap(ColorMapId map);
     // The display data of the picture shown and the area its drawing covered
     // (takes the display lock); null before the first drawing.
     std::shared_ptr<const DisplayData> ShownData(int& W, int& H) const;
@@ -57,6 +61,7 @@ class PictureBox : public QWidget {
     std::shared_ptr<PictureSlot> m_slot;
     bool m_hasPicture = false;
     int m_cx = 0, m_cy = 0;  // client size
+    ColorMapId m_colorMap;   // guarded by the display lock; written on the interface thread
 };
 
 // A picture box that reacts to the mouse as surface pictures do: dragging

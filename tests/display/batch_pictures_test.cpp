@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -14,7 +15,9 @@ namespace {
 
 // Parses a command line as aerostep-batch does; returns the error, "" if accepted.
 std::string Check(const std::vector<std::string>& args, PictureOptions& out) {
-    const ParseResult r = ParseBatchOptions(args, PictureValueOptions(), PictureFlagOptions());
+    std::vector<std::string> values = PictureValueOptions();
+    for (const std::string& o : ExportValueOptions()) values.push_back(o);
+    const ParseResult r = ParseBatchOptions(args, values, PictureFlagOptions());
     if (!r.options) return r.error;
     return ParsePictureOptions(r.options->extra, out);
 }
@@ -43,6 +46,20 @@ TEST(BatchPictures, Options) {
     EXPECT_EQ(d.width, 800);
     EXPECT_EQ(d.height, 400);
     EXPECT_FALSE(d.every);
+    EXPECT_EQ(d.colorMap, ColorMapId::Design);
+    EXPECT_EQ(d.schlierenK, kDefaultSchlierenK);
+
+    PictureOptions m;
+    ASSERT_EQ(Check({"--png", "out", "--colormap", "cividis", "--views", "schlieren,isolines:P",
+                     "--schlieren-k", "40"},
+                    m),
+              "");
+    EXPECT_EQ(m.colorMap, ColorMapId::Cividis);
+    EXPECT_EQ(m.schlierenK, 40.0);
+    ASSERT_EQ(m.views.size(), 2u);
+    EXPECT_TRUE(m.views[0].schlieren);
+    EXPECT_FALSE(m.views[1].schlieren);
+    EXPECT_EQ(PictureFileName(m.views[0], 12), "R-schlieren-Jt000012.png");
 
     struct Case {
         std::vector<std::string> args;
@@ -62,6 +79,10 @@ TEST(BatchPictures, Options) {
         {{"--png"}, "--png"},
         {{"--views", "isolines:R"}, "--png"},
         {{"--png-every"}, "--png"},
+        {{"--png", "o", "--colormap", "jet"}, "'jet'"},
+        {{"--colormap", "grey"}, "--png"},
+        {{"--png", "o", "--schlieren-k", "0"}, "--schlieren-k '0'"},
+        {{"--png", "o", "--schlieren-k", "nan"}, "--schlieren-k 'nan'"},
     };
     for (const Case& c : bad) {
         PictureOptions p;
@@ -110,6 +131,46 @@ TEST(BatchPictures, WritesOnePngPerView) {
     PictureWriter failing(o);
     EXPECT_FALSE(failing.Write(*state));
     EXPECT_NE(failing.Error().find("/proc/aerostep-cannot-write"), std::string::npos);
+}
+
+// A uniform state with a planar jump of the density between columns 100 and
+// 101: the isoline map in viridis shows the map's low end where the density
+// is lowest, and the schlieren lights the one line of quads at the jump,
+// black between the nodes of the two columns beside it, mid grey in the
+// quads on either side, white everywhere else.
+TEST(BatchPictures, AColourMapAndTheSchlierenOfAPlanarJump) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    PictureOptions o;
+    o.dir = tmp.path().toStdString();
+    ASSERT_TRUE(ParseViews("isolines:R,schlieren", o.views));
+    o.colorMap = ColorMapId::Viridis;
+    auto state = std::make_unique<FlowState>();
+    state->Reinitialise();
+    for (int x = 101; x <= state->XMax; ++x)
+        for (int y = 0; y <= state->YMax; ++y) state->field.rho[Idx(x, y)] *= 2;
+    PictureWriter writer(o);
+    ASSERT_TRUE(writer.Write(*state)) << writer.Error();
+    const QDir dir(tmp.path());
+    const QImage map(dir.filePath("R-isolines-Jt000000.png"));
+    const QImage schlieren(dir.filePath("R-schlieren-Jt000000.png"));
+    ASSERT_FALSE(map.isNull());
+    ASSERT_FALSE(schlieren.isNull());
+    EXPECT_EQ(map.pixel(10, 250), ColorMapColor(ColorMapId::Viridis, 0.0)) << "viridis' low end";
+    EXPECT_EQ(map.pixel(10, 250), qRgb(68, 1, 84));
+
+    // Along a row above the step (the map rests on row 400 and reaches up to
+    // row 400 - s YMax): s = 800 / (XMax - 1) pixels per spacing.
+    const double s = std::min(800.0 / (state->XMax - 1), 400.0 / (state->YMax - 1));
+    const int row = 200;
+    for (int x = 0; x < 800 - 130; ++x) {
+        const QRgb c = schlieren.pixel(x, row);
+        const bool black = x >= static_cast<int>(s * 100) && x < static_cast<int>(s * 101);
+        const bool grey = (x >= static_cast<int>(s * 99) && x < static_cast<int>(s * 100)) ||
+                          (x >= static_cast<int>(s * 101) && x < static_cast<int>(s * 102));
+        const QRgb want = black ? qRgb(0, 0, 0) : grey ? qRgb(128, 128, 128) : qRgb(255, 255, 255);
+        ASSERT_EQ(c, want) << "pixel " << x << " of row " << row;
+    }
 }
 
 }  // namespace

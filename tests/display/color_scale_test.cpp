@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "display/color_maps.h"
 #include "display_fixture.h"
 
 namespace aerostep::testing {
@@ -28,6 +29,46 @@ TEST(ColorScale, TableOfSixteenBands) {
     EXPECT_EQ(s.AxisPen.width(), 2);
     EXPECT_EQ(s.ZeroAxisPen.width(), 2);
     EXPECT_EQ(s.SurfaceColor, qRgb(100, 200, 255));
+}
+
+// Each map's ends as published (matplotlib's tables, 8 bits), the diverging
+// map blue below and red above as the difference map; the bands run from the
+// low end to the high end, and the design's palette is the scale above.
+TEST(ColorScale, ColourMapsRunFromTheirLowEndToTheirHighEnd) {
+    struct Case {
+        ColorMapId map;
+        const char* name;
+        QRgb low, high;
+    } cases[] = {
+        {ColorMapId::Design, "design", qRgb(255, 0, 0), qRgb(0, 50, 255)},
+        {ColorMapId::Viridis, "viridis", qRgb(68, 1, 84), qRgb(253, 231, 37)},
+        {ColorMapId::Cividis, "cividis", qRgb(0, 34, 78), qRgb(254, 232, 56)},
+        {ColorMapId::Coolwarm, "coolwarm", qRgb(59, 76, 192), qRgb(180, 4, 38)},
+        {ColorMapId::Grey, "grey", qRgb(0, 0, 0), qRgb(255, 255, 255)},
+    };
+    ColorScale design;
+    BuildColorScale(design);
+    for (const Case& c : cases) {
+        ColorMapId parsed = ColorMapId::Design;
+        ASSERT_TRUE(ParseColorMapName(c.name, parsed)) << c.name;
+        EXPECT_EQ(parsed, c.map);
+        EXPECT_STREQ(ColorMapName(c.map), c.name);
+        ColorScale s;
+        BuildColorScale(s, c.map);
+        EXPECT_EQ(s.ColorTable[0], c.low) << c.name;
+        EXPECT_EQ(s.ColorTable[LevelCount - 1], c.high) << c.name;
+        EXPECT_EQ(s.BandBrushes[LevelCount - 1].color().rgb(), c.high) << c.name;
+        EXPECT_EQ(s.SurfaceColor, design.SurfaceColor);
+        if (c.map == ColorMapId::Design) {
+            EXPECT_EQ(s.ColorTable, design.ColorTable);
+        }
+    }
+    const QRgb mid = ColorMapColor(ColorMapId::Coolwarm, 0.5);
+    EXPECT_GT(qRed(mid), 200) << "coolwarm is light in the middle";
+    EXPECT_GT(qBlue(mid), 200);
+    ColorMapId none = ColorMapId::Grey;
+    EXPECT_FALSE(ParseColorMapName("jet", none));
+    EXPECT_EQ(none, ColorMapId::Grey);
 }
 
 // Levels of the range 0..15 are 0, 1, ..., 15: a value on a level is in that

@@ -17,6 +17,7 @@
 #include "io/csv_writer.h"
 #include "io/vtk_writer.h"
 #include "solver/cell_quantities.h"
+#include "solver/schlieren_field.h"
 #include "tests/io/python_tool.h"
 #include "tests/io/run_case.h"
 #ifdef AEROSTEP_TEST_DISPLAY
@@ -154,9 +155,11 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
     EXPECT_EQ(Bits(std::strtod(dy.c_str(), nullptr)), Bits(s.Dy));
 
     const std::vector<std::string> expectedOrder = {
-        "density double 1",         "velocity double 3", "pressure double 1",
-        "internal_energy double 1", "mach double 1",     "enthalpy double 1",
-        "entropy double 1",         "speed double 1",    "vtkGhostType unsigned_char 1"};
+        "density double 1",   "velocity double 3",
+        "pressure double 1",  "internal_energy double 1",
+        "mach double 1",      "enthalpy double 1",
+        "entropy double 1",   "speed double 1",
+        "schlieren double 1", "vtkGhostType unsigned_char 1"};
     EXPECT_EQ(order, expectedOrder);
     for (const auto& [name, values] : arrays)
         EXPECT_EQ(values.size(), std::size_t(Nx * Ny)) << name;
@@ -183,6 +186,8 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
 
     // Every cell: VTK's order runs along x first.
     const Expected expected(s);
+    const auto schlieren = std::make_unique<SchlierenArray>();
+    CalcSchlieren(s.field.rho, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
     int hidden = 0, steps = 0;
     for (int j = 0; j < Ny; ++j)
         for (int i = 0; i < Nx; ++i) {
@@ -195,6 +200,8 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
                         arrays["internal_energy"][n][0], arrays["mach"][n][0],
                         arrays["enthalpy"][n][0], arrays["entropy"][n][0], arrays["speed"][n][0]},
                        expected);
+            EXPECT_EQ(Bits(arrays["schlieren"][n][0]), Bits((*schlieren)[Idx(i + 2, j + 2)]))
+                << "schlieren of cell (" << i << ", " << j << ")";
             const double ghost = arrays["vtkGhostType"][n][0];
             hidden += ghost == 32;
             steps += IsStepCell(*snapshot, i + 2, j + 2);
@@ -211,10 +218,13 @@ TEST_F(Export, CsvRowsHoldTheCellCentresAndThePicturesValues) {
     std::ifstream in(path);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed");
+    EXPECT_EQ(line,
+              "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed,schlieren");
     const FlowState& s = *run.state;
     const int Nx = s.XLast - 1, Ny = s.YLast - 1;
     const Expected expected(s);
+    const auto schlieren = std::make_unique<SchlierenArray>();
+    CalcSchlieren(s.field.rho, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
     int rows = 0;
     for (int i = 0; i < Nx; ++i)
         for (int j = 0; j < Ny; ++j) {
@@ -227,8 +237,9 @@ TEST_F(Export, CsvRowsHoldTheCellCentresAndThePicturesValues) {
                 v.push_back(std::strtod(c.c_str(), &end));
                 EXPECT_EQ(*end, '\0') << c;
             }
-            ASSERT_EQ(v.size(), 11u) << line;
+            ASSERT_EQ(v.size(), 12u) << line;
             EXPECT_EQ(Bits(v[0]), Bits((i + 0.5) * s.Dx));
+            EXPECT_EQ(Bits(v[11]), Bits((*schlieren)[Idx(i + 2, j + 2)])) << line;
             EXPECT_EQ(Bits(v[1]), Bits((j + 0.5) * s.Dy));
             ExpectCell(i, j, {v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]}, expected);
             if (HasFailure()) FAIL() << "at row " << rows << ": " << line;

@@ -92,7 +92,8 @@ TEST_F(GodunovTest, UniformFlowStaysUnchanged) {
             state->FillState(0, state->XMax, 0, state->YMax, u.s);
             before->field = state->field;
             ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
-            EXPECT_TRUE(testing::SameField(state->field, before->field)) << "a uniform state changed";
+            EXPECT_TRUE(testing::SameField(state->field, before->field))
+                << "a uniform state changed";
         }
     }
 }

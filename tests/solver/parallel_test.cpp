@@ -336,8 +336,9 @@ TEST(Parallel, ThreadsLentBetweenStepsKeepTheBitsOfOne) {
     // A solver of two threads with six spare ones, lent a different number
     // (none, some, all and more than there are) before every step, while it
     // switches schemes; Lax-Wendroff's steps keep to the two.
-    const Schedule run{
-        "lent threads", [](FlowParams&) {}, {{Godunov, 20}, {Harten, 20}, {LaxWendroff, 10}, {Godunov, 10}}};
+    const Schedule run{"lent threads",
+                       [](FlowParams&) {},
+                       {{Godunov, 20}, {Harten, 20}, {LaxWendroff, 10}, {Godunov, 10}}};
     const Outcome one = RunSteps(run, 1);
     Solver s(1);
     s.data.SetThreads(2, 6);

@@ -15,8 +15,7 @@ constexpr int kTeam = 16;
 
 // Steps taken with times from `time(step, members)`; how many steps each
 // member count took from step `from` on.
-std::map<int, int> TakeSteps(int steps, const std::function<double(int, int)>& time,
-                             int from = 0) {
+std::map<int, int> TakeSteps(int steps, const std::function<double(int, int)>& time, int from = 0) {
     TeamChoice choice;
     std::map<int, int> taken;
     for (int k = 0; k < steps; ++k) {
@@ -36,8 +35,8 @@ TEST(TeamChoice, EachMachineGetsItsFastestWayAtALittleCost) {
     struct Case {
         const char* name;
         double whole, half, alone;
-        int fastest;   // members
-        int atLeast;   // of 2000 steps
+        int fastest;  // members
+        int atLeast;  // of 2000 steps
     };
     const Case cases[] = {
         // The whole team seven times faster than one thread, half 1.4 times slower.

@@ -236,7 +236,7 @@ TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
         std::vector<double> v;
         std::istringstream in(line);
         for (std::string c; std::getline(in, c, ',');) v.push_back(std::strtod(c.c_str(), nullptr));
-        ASSERT_EQ(v.size(), 11u);
+        ASSERT_EQ(v.size(), 12u);
         // The centre gives the cell: x = (i + 0.5) Lx / Nx, column i + 2.
         const int x = static_cast<int>(std::floor(v[0] / (3.0 / 30))) + 2;
         const int y = static_cast<int>(std::floor(v[1] / (1.0 / 12))) + 2;
@@ -250,6 +250,82 @@ TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
         cells.erase({x, y});
     }
     EXPECT_EQ(rows, 30 * 12);
+}
+
+// A dump's cells: (x, y) -> rho, energy; its header's dt.
+struct Dump {
+    std::map<std::pair<int, int>, std::pair<double, double>> cells;
+    double dt = 0.0;
+};
+Dump ReadDump(const fs::path& path) {
+    Dump d;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // "# Jt Time dt"
+    std::getline(in, line);
+    std::istringstream head(line.substr(1));
+    int Jt = 0;
+    double time = 0;
+    head >> Jt >> time >> d.dt;
+    for (; std::getline(in, line);) {
+        std::istringstream cell(line);
+        int x = 0, y = 0;
+        double rho = 0, rhoU = 0, rhoV = 0, energy = 0;
+        cell >> x >> y >> rho >> rhoU >> rhoV >> energy;
+        d.cells[{x, y}] = {rho, energy};
+    }
+    return d;
+}
+
+// The history's last row against sums over the dumps of the last two steps:
+// the mass and energy over the fluid cells of the last one, the mean and the
+// largest change of the density per unit time between the two. Recording it
+// changes no bit of the run.
+TEST_F(BatchIo, TheHistoryHoldsTheSumsOverTheDumps) {
+    const std::vector<std::string> grid = {"--set", "Nx=30", "--set", "Ny=12",
+                                           "--set", "Mx=6",  "--set", "My=3"};
+    const auto run = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = grid;
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    };
+    ASSERT_EQ(run({"--steps", "24", "--dump", "d24.txt"}).status, 0);
+    ASSERT_EQ(run({"--steps", "25", "--dump", "plain.txt"}).status, 0);
+    const ProcessResult r = run({"--steps", "25", "--dump", "d25.txt", "--history", "h.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(m_dir / "d25.txt"), Read(m_dir / "plain.txt"));
+
+    std::ifstream csv(m_dir / "h.csv");
+    std::string line, last;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "Jt,Time,dt,residual_l1,residual_max,mass,energy");
+    int rows = 0;
+    for (; std::getline(csv, line); ++rows) last = line;
+    EXPECT_EQ(rows, 25);
+    std::vector<double> v;
+    std::istringstream in(last);
+    for (std::string c; std::getline(in, c, ',');) v.push_back(std::strtod(c.c_str(), nullptr));
+    ASSERT_EQ(v.size(), 7u) << last;
+    EXPECT_EQ(v[0], 25);
+
+    const Dump before = ReadDump(m_dir / "d24.txt"), after = ReadDump(m_dir / "d25.txt");
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(v[2]), std::bit_cast<std::uint64_t>(after.dt));
+    double l1 = 0, top = 0, mass = 0, energy = 0;
+    int cells = 0;
+    // Fluid cells: interior x 2..31, y 2..13, without the step (x > 7, y <= 4).
+    for (int y = 2; y <= 13; ++y)
+        for (int x = 2; x <= 31; ++x) {
+            if (x > 7 && y <= 4) continue;
+            const auto [rho, e] = after.cells.at({x, y});
+            const double change = std::fabs(rho - before.cells.at({x, y}).first) / after.dt;
+            l1 += change, top = std::max(top, change), mass += rho, energy += e, ++cells;
+        }
+    const double area = (3.0 / 30) * (1.0 / 12);
+    EXPECT_NEAR(v[3], l1 / cells, 1e-12 * l1 / cells);
+    EXPECT_NEAR(v[4], top, 1e-12 * top);
+    EXPECT_NEAR(v[5], mass * area, 1e-12 * mass * area);
+    EXPECT_NEAR(v[6], energy * area, 1e-12 * energy * area);
+    EXPECT_GT(top, 0.0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace aerostep::batch {
 
 std::vector<std::string> ExportValueOptions() {
-    return {"--save", "--restore", "--vtk", "--vtk-every", "--csv", "--json"};
+    return {"--save", "--restore", "--vtk", "--vtk-every", "--csv", "--json", "--schlieren-k"};
 }
 
 const char* ExportUsageText() {
@@ -22,12 +22,16 @@ const char* ExportUsageText() {
            "  --vtk-every DIR write a VTK series into DIR (created if missing) at every\n"
            "                  output instant, flow-Jt<Jt>.vti and the collection flow.pvd\n"
            "  --csv FILE      write the final state's interior cells as CSV into FILE\n"
-           "  --json FILE     write the summary as JSON into FILE, also after a failure\n";
+           "  --json FILE     write the summary as JSON into FILE, also after a failure\n"
+           "  --schlieren-k K contrast of the schlieren field of --vtk, --csv and the\n"
+           "                  schlieren pictures, exp(-K |grad rho| / max |grad rho|),\n"
+           "                  0.1 ... 1000, default 15\n";
 }
 
 std::string ParseExportOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                ExportOptions& out) {
     ExportOptions o;
+    if (std::string e = ParseSchlierenK(extra, o.schlierenK); !e.empty()) return e;
     for (const auto& [name, value] : extra) {
         std::string* target = name == "--save"        ? &o.save
                               : name == "--restore"   ? &o.restore
@@ -42,6 +46,19 @@ std::string ParseExportOptions(const std::vector<std::pair<std::string, std::str
         *target = value;
     }
     out = std::move(o);
+    return {};
+}
+
+std::string ParseSchlierenK(const std::vector<std::pair<std::string, std::string>>& extra,
+                            double& k) {
+    for (const auto& [name, value] : extra) {
+        if (name != "--schlieren-k") continue;
+        const ParsedNumber n = ParseNumber(value);
+        if (n.status != ParsedNumber::Ok || !(n.value >= kMinSchlierenK) ||
+            !(n.value <= kMaxSchlierenK))
+            return "--schlieren-k " + QuoteArgument(value) + ": expected a number 0.1 ... 1000";
+        k = n.value;
+    }
     return {};
 }
 
@@ -92,8 +109,8 @@ std::string PrepareExportPlaces(const ExportOptions& o) {
     return {};
 }
 
-SeriesWriter::SeriesWriter(const std::string& dir, const std::string& option)
-    : m_series(dir), m_option(option) {
+SeriesWriter::SeriesWriter(const std::string& dir, const std::string& option, double schlierenK)
+    : m_series(dir, io::Lang::English, schlierenK), m_option(option) {
     for (int k = 0; k < kBuffers; ++k) m_free.push_back(std::make_unique<RunSnapshot>());
     m_thread = std::thread([this] { Loop(); });
 }
@@ -150,7 +167,8 @@ ExportWriter::ExportWriter(ExportOptions options)
     : m_options(std::move(options)), m_snapshot(std::make_unique<RunSnapshot>()) {
     if (!m_options.vtkEvery.empty())
         m_series = std::make_unique<SeriesWriter>(
-            m_options.vtkEvery, "--vtk-every " + QuoteArgument(m_options.vtkEvery));
+            m_options.vtkEvery, "--vtk-every " + QuoteArgument(m_options.vtkEvery),
+            m_options.schlierenK);
 }
 
 std::function<void(const FlowState&, double)> ExportWriter::OutputHook() {
@@ -175,12 +193,12 @@ std::string ExportWriter::WriteFinal(const FlowState& state, double lastDt) {
             return e;
     if (!m_options.vtk.empty())
         if (std::string e = io::WriteVtkFile(m_options.vtk, *m_snapshot, io::Lang::English,
-                                             name("--vtk", m_options.vtk));
+                                             name("--vtk", m_options.vtk), m_options.schlierenK);
             !e.empty())
             return e;
     if (!m_options.csv.empty())
         if (std::string e = io::WriteCsvFile(m_options.csv, *m_snapshot, io::Lang::English,
-                                             name("--csv", m_options.csv));
+                                             name("--csv", m_options.csv), m_options.schlierenK);
             !e.empty())
             return e;
     return {};

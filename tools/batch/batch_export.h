@@ -23,6 +23,7 @@ namespace aerostep::batch {
 
 struct ExportOptions {
     std::string save, restore, vtk, vtkEvery, csv, json;  // empty: not asked for
+    double schlierenK = kDefaultSchlierenK;               // --schlieren-k
 };
 
 // The options for ParseBatchOptions, each with a value.
@@ -33,6 +34,11 @@ const char* ExportUsageText();
 // naming the argument, or "".
 std::string ParseExportOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                ExportOptions& out);
+
+// Reads --schlieren-k into k (left alone without it). Returns an error text
+// naming the argument, or "".
+std::string ParseSchlierenK(const std::vector<std::pair<std::string, std::string>>& extra,
+                            double& k);
 
 // The parameters that act only through a reset, which a restored run does
 // not take: --set may not change them with --restore.
@@ -60,7 +66,8 @@ io::RunSummary RunSummaryOf(const FlowState& state, double lastDt, double second
 // written. It waits only when every buffer is still waiting to be written.
 class SeriesWriter {
   public:
-    SeriesWriter(const std::string& dir, const std::string& option);
+    SeriesWriter(const std::string& dir, const std::string& option,
+                 double schlierenK = kDefaultSchlierenK);
     ~SeriesWriter();
     SeriesWriter(const SeriesWriter&) = delete;
     SeriesWriter& operator=(const SeriesWriter&) = delete;

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "display/schlieren.h"
 #include "display/stereo.h"
 #include "platform/atomic_file.h"
 #include "platform/cpu_state.h"
+#include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_profiles.h"
 
@@ -49,7 +51,7 @@ int ParseSide(const char* first, const char* last, int& out) {
 }  // namespace
 
 std::vector<std::string> PictureValueOptions() {
-    return {"--png", "--views", "--size"};
+    return {"--png", "--views", "--size", "--colormap"};
 }
 std::vector<std::string> PictureFlagOptions() {
     return {"--png-every"};
@@ -60,11 +62,14 @@ const char* PictureUsageText() {
            "                  of the run\n"
            "  --views LIST    pictures to write, e.g. isolines:R,surface:P,stereo:M\n"
            "                  (default isolines:R; quantities R P E M H S U Ux Uy); a profile\n"
-           "                  along a line: profile:R@y=0.5 or profile:P@x=1.2\n"
+           "                  along a line: profile:R@y=0.5 or profile:P@x=1.2; the numerical\n"
+           "                  schlieren of the density: schlieren\n"
            "  --size WxH      picture size, each side 1 ... 10000, default 800x400\n"
            "  --png-every     also write them at every output instant\n"
+           "  --colormap NAME colours of maps and surfaces: design (default), viridis,\n"
+           "                  cividis, coolwarm or grey\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png (presentation\n"
-           "  profile-y<Y> or profile-x<X> for a profile).\n";
+           "  profile-y<Y> or profile-x<X> for a profile, schlieren for the schlieren).\n";
 }
 
 bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
@@ -74,6 +79,13 @@ bool ParseViews(const std::string& text, std::vector<PictureView>& out) {
         size_t end = text.find(',', start);
         if (end == std::string::npos) end = text.size();
         const std::string item = text.substr(start, end - start);
+        if (item == "schlieren" || item == "schlieren:R") {
+            PictureView v;
+            v.schlieren = true;
+            views.push_back(v);
+            start = end + 1;
+            continue;
+        }
         const size_t colon = item.find(':');
         if (colon == std::string::npos) return false;
         const std::string kind = item.substr(0, colon), symbol = item.substr(colon + 1);
@@ -124,6 +136,7 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string* er
 std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                 PictureOptions& out) {
     PictureOptions o;
+    if (std::string e = ParseSchlierenK(extra, o.schlierenK); !e.empty()) return e;
     bool png = false;
     std::string without;  // a picture option given without --png
     for (const auto& [name, value] : extra) {
@@ -134,12 +147,18 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
             if (!ParseViews(value, o.views))
                 return "--views " + QuoteArgument(value) +
                        ": expected KIND:QUANTITY,... with KIND isolines, surface or stereo and "
-                       "QUANTITY R, P, E, M, H, S, U, Ux or Uy, or profile:QUANTITY@x=X or @y=Y";
+                       "QUANTITY R, P, E, M, H, S, U, Ux or Uy, or profile:QUANTITY@x=X or @y=Y, "
+                       "or schlieren";
             without = name;
         } else if (name == "--size") {
             std::string error;
             if (!ParseSize(value, o.width, o.height, &error))
                 return "--size " + QuoteArgument(value) + ": " + error;
+            without = name;
+        } else if (name == "--colormap") {
+            if (!ParseColorMapName(value, o.colorMap))
+                return "--colormap " + QuoteArgument(value) +
+                       ": expected design, viridis, cividis, coolwarm or grey";
             without = name;
         } else if (name == "--png-every") {
             o.every = true;
@@ -154,8 +173,9 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
 std::string PictureFileName(const PictureView& view, int Jt) {
     char jt[16];
     std::snprintf(jt, sizeof jt, "%06d", Jt);
-    const std::string kind =
-        view.profile ? "profile-" + LineTag(view.line) : std::string(KindName(view.kind));
+    const std::string kind = view.schlieren ? std::string("schlieren")
+                             : view.profile ? "profile-" + LineTag(view.line)
+                                            : std::string(KindName(view.kind));
     return std::string(FileSymbol(view.Jg)) + "-" + kind + "-Jt" + jt + ".png";
 }
 
@@ -207,12 +227,16 @@ QImage PictureWriter::Draw(const PictureView& view) {
     ViewSettings settings = SharedViewSettings().Load();
     if (view.profile) {
         return DrawProfileView(view, m_display.Data(), W, H);
+    } else if (view.schlieren) {
+        const auto field = std::make_unique<SchlierenArray>();
+        CalcSchlieren(m_display.Data(), m_options.schlierenK, *field);
+        DrawSchlieren(picture, W, H, m_display.Data(), *field, m_options.schlierenK);
     } else if (view.kind == Isolines) {
-        m_display.DrawIsolineMap(picture, W, H, view.Jg);
+        m_display.DrawIsolineMap(picture, W, H, view.Jg, m_options.colorMap);
     } else if (view.kind == Surface) {
         const int r = std::min(W / 2, H / 2);
         settings.centre = QPoint(r, r);
-        m_display.DrawSurface(picture, W, H, view.Jg, Surface, 0, settings);
+        m_display.DrawSurface(picture, W, H, view.Jg, Surface, 0, settings, m_options.colorMap);
     } else {
         // Two panes side by side with the splitter bar between them, laid
         // out as the stereogram window does; the right pane is drawn first.
@@ -222,9 +246,11 @@ QImage PictureWriter::Draw(const PictureView& view) {
         QImage right(std::max(rightW, 1), H, QImage::Format_RGB32);
         QImage left(std::max(leftW, 1), H, QImage::Format_RGB32);
         settings.centre = layout.rightCentre;
-        m_display.DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings);
+        m_display.DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings,
+                              m_options.colorMap);
         settings.centre = layout.leftCentre;
-        m_display.DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings);
+        m_display.DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings,
+                              m_options.colorMap);
         QPainter p(&picture);
         p.fillRect(leftW, 0, kStereoBar, H, QColor(192, 192, 192));
         if (leftW > 0) p.drawImage(0, 0, left, 0, 0, leftW, H);

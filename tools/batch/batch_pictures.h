@@ -10,6 +10,7 @@
 
 #include "display/display.h"
 #include "solver/flow_state.h"
+#include "solver/schlieren_field.h"
 #include "tools/batch/batch_probes.h"
 
 namespace aerostep::batch {
@@ -18,7 +19,8 @@ namespace aerostep::batch {
 struct PictureView {
     ViewKind kind = Isolines;
     int Jg = QR;
-    bool profile = false;  // a profile picture along `line` (kind unused)
+    bool profile = false;    // a profile picture along `line` (kind unused)
+    bool schlieren = false;  // the schlieren of the density (kind unused, Jg = QR)
     ProfileRequest line;
 };
 
@@ -26,7 +28,9 @@ struct PictureOptions {
     std::string dir;                                // empty: no pictures
     std::vector<PictureView> views{PictureView{}};  // isolines of R
     int width = 800, height = 400;
-    bool every = false;  // also at every output instant
+    bool every = false;                        // also at every output instant
+    ColorMapId colorMap = ColorMapId::Design;  // of the maps and surfaces
+    double schlierenK = kDefaultSchlierenK;    // --schlieren-k
 };
 
 // The picture options for ParseBatchOptions: those with a value, and the flag.
@@ -40,13 +44,14 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
                                 PictureOptions& out);
 
 // "isolines:R,surface:P,stereo:M" (symbols R P E M H S U Ux Uy; |U| also as
-// U), and profiles "profile:R@y=0.5".
+// U), profiles "profile:R@y=0.5" and the schlieren "schlieren" (or "schlieren:R").
 bool ParseViews(const std::string& text, std::vector<PictureView>& out);
 // "800x400", each side 1 ... 10000; on failure `error`, if given, says why.
 bool ParseSize(const std::string& text, int& width, int& height, std::string* error = nullptr);
 
 // "<symbol>-<presentation>-Jt<Jt, six digits>.png", symbol U for |U|; the
-// presentation of a profile is "profile-x<X>" or "profile-y<Y>".
+// presentation of a profile is "profile-x<X>" or "profile-y<Y>", of the
+// schlieren "schlieren" (of R).
 std::string PictureFileName(const PictureView& view, int Jt);
 
 // Creates the picture directory if it is missing and checks that it takes

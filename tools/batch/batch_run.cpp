@@ -126,7 +126,7 @@ std::string Format17g(double value) {
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
                       const std::function<void()>& onPictures, const RunSnapshot* from,
                       const std::function<void(const FlowState&, double)>& onOutput,
-                      ProbeSet* probes) {
+                      ProbeSet* probes, RunHistory* history) {
     SolverControl control;
     BatchHost host(state, control, options, progress, onPictures, onOutput);
     BatchOutcome outcome;
@@ -141,6 +141,7 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
             RestoreSnapshot(*from, state, data);
         else
             state.Reinitialise();
+        data.SetHistory(history);  // from the state the first step starts from
         host.Run();
         data.Resume();
         host.WaitUntilFinished();

@@ -5,8 +5,9 @@
 
 #include "solver/flow_state.h"
 #include "solver/fluid_ranges.h"
-#include "solver/run_snapshot.h"
 #include "solver/probes.h"
+#include "solver/run_history.h"
+#include "solver/run_snapshot.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -27,12 +28,12 @@ struct BatchOutcome {
 // its pictures. Progress goes to `progress` unless options.quiet. With
 // `start` the run goes on from that snapshot instead of the initial state;
 // `onOutput` runs beside `onPictures`, given the state and the last time step.
-// `probes`, if given, records every step.
+// `probes` and `history`, if given, record every step.
 BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* progress,
                       const std::function<void()>& onPictures = {},
                       const RunSnapshot* start = nullptr,
                       const std::function<void(const FlowState&, double)>& onOutput = {},
-                      ProbeSet* probes = nullptr);
+                      ProbeSet* probes = nullptr, RunHistory* history = nullptr);
 
 // Writes the state as text: "# Jt Time dt", "# <values>", then one line
 // "x y rho rhoU rhoV energy" per cell, x outer, every number with 17

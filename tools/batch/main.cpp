@@ -11,6 +11,7 @@
 #include "tools/batch/batch_compare.h"
 #include "tools/batch/batch_compare_export.h"
 #include "tools/batch/batch_export.h"
+#include "tools/batch/batch_history.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_probes.h"
 #include "tools/batch/batch_run.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> valueOptions = ExportValueOptions(), flagOptions;
     for (const std::string& o : InstrumentValueOptions()) valueOptions.push_back(o);
     for (const std::string& o : CompareValueOptions()) valueOptions.push_back(o);
+    for (const std::string& o : HistoryValueOptions()) valueOptions.push_back(o);
 #ifdef AEROSTEP_BATCH_PICTURES
     for (const std::string& o : PictureValueOptions()) valueOptions.push_back(o);
     flagOptions = PictureFlagOptions();
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         std::fputs(ExportUsageText(), stdout);
         std::fputs(InstrumentUsageText(), stdout);
+        std::fputs(HistoryUsageText(), stdout);
 #ifdef AEROSTEP_BATCH_PICTURES
         std::fputs(PictureUsageText(), stdout);
 #endif
@@ -100,12 +103,20 @@ int main(int argc, char** argv) {
     if (CompareList(options.extra) &&
         (!instruments.probes.empty() || !instruments.profiles.empty()))
         return Error("--probe and --profile do not go with --compare", 2);
+    std::string historyFile;
+    if (const std::string e = ParseHistoryOption(options.extra, historyFile); !e.empty())
+        return Error(e, 2);
+    if (CompareList(options.extra) && !historyFile.empty())
+        return Error("--history does not go with --compare", 2);
 #ifdef AEROSTEP_BATCH_PICTURES
     PictureOptions pictureOptions;
     const std::string pictureError = ParsePictureOptions(options.extra, pictureOptions);
     if (!pictureError.empty()) return Error(pictureError, 2);
     if (const std::string e = CheckProfileViews(pictureOptions, grid); !e.empty())
         return Error(e, 2);
+    if (CompareList(options.extra))
+        for (const PictureView& v : pictureOptions.views)
+            if (v.schlieren) return Error("--views schlieren does not go with --compare", 2);
 #endif
     auto dumpPlace = [&]() -> std::string {
         if (options.dumpFile.empty()) return {};
@@ -157,6 +168,9 @@ int main(int argc, char** argv) {
         for (const ProbeRequest& p : instruments.probes) probeIds.push_back(probes->Add(p.x, p.y));
     }
 
+    std::unique_ptr<RunHistory> history;
+    if (!historyFile.empty()) history = std::make_unique<RunHistory>();
+
     std::function<void()> onPictures;
 #ifdef AEROSTEP_BATCH_PICTURES
     std::unique_ptr<OffscreenApplication> app;
@@ -171,7 +185,7 @@ int main(int argc, char** argv) {
 #endif
 
     const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures, start.get(),
-                                          exports.OutputHook(), probes.get());
+                                          exports.OutputHook(), probes.get(), history.get());
     if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
     // The JSON summary, last, with the status the tool ends with.
@@ -197,6 +211,14 @@ int main(int argc, char** argv) {
     if (const std::string e = exports.FinishSeries(); !e.empty()) return fail(e);
     if (const std::string e = exports.WriteFinal(*state, outcome.lastDt); !e.empty())
         return fail(e);
+    if (history) {
+        if (const std::string e = WriteHistoryFile(historyFile, *history); !e.empty())
+            return fail(e);
+        if (!options.quiet && state->Jt > history->Capacity())
+            std::fprintf(stderr,
+                         "aerostep-batch: --history: the file holds the last %d of %d steps\n",
+                         history->Capacity(), state->Jt.load());
+    }
     if (probes) {
         if (const std::string e = WriteProbeFiles(instruments, *probes, probeIds); !e.empty())
             return fail(e);
@@ -206,8 +228,7 @@ int main(int argc, char** argv) {
                          probes->Capacity(), state->Jt.load());
     }
 #ifdef AEROSTEP_BATCH_PICTURES
-    if (const std::string e = WriteProfileFiles(instruments, *state); !e.empty())
-        return fail(e);
+    if (const std::string e = WriteProfileFiles(instruments, *state); !e.empty()) return fail(e);
 #endif
     return finish(outcome.status, {});
 }

@@ -1,0 +1,75 @@
+#include "display/schlieren.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/format_g.h"
+#include "display/isoline_map.h"
+#include "display/profiles.h"
+#include "display/raster.h"
+#include "display/surface.h"
+
+namespace aerostep {
+
+namespace {
+
+bool Fluid(const ChannelGrid& g, int x, int y) {
+    return x >= 2 && x <= g.Nx + 1 && y >= 2 && y <= g.Ny + 1 && !IsStepCell(g, x, y);
+}
+
+}  // namespace
+
+double CalcSchlieren(const DisplayData& d, double k, SchlierenArray& out) {
+    return CalcSchlieren(d.fields[QR], ChannelGridOf(d.grid), k, out);
+}
+
+void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const SchlierenArray& S,
+                   double k) {
+    if (picture.isNull() || W <= 0 || H <= 0) return;
+    raster::Canvas c(picture, W, H);
+    c.FillRect(0, 0, W, H, kWindowBackground);
+    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
+    if (!(layout.s > 0)) return;
+    const double s = layout.s;
+    const ChannelGrid g = ChannelGridOf(d.grid);
+    for (int j = 0; j < d.grid.YMax; ++j)
+        for (int i = 0; i < d.grid.XMax; ++i) {
+            double sum = 0.0;
+            int n = 0;
+            for (int dj = 0; dj < 2; ++dj)
+                for (int di = 0; di < 2; ++di)
+                    if (Fluid(g, i + di, j + dj)) sum += S[Idx(i + di, j + dj)], ++n;
+            if (n == 0) continue;
+            const int grey = std::clamp(static_cast<int>(std::lround(255 * sum / n)), 0, 255);
+            const int X0 = raster::ClampTrunc(s * i), X1 = raster::ClampTrunc(s * (i + 1));
+            const int Y0 = raster::ClampTrunc(s * j), Y1 = raster::ClampTrunc(s * (j + 1));
+            c.FillRect(X0, H - Y1, X1, H - Y0, qRgb(grey, grey, grey));
+        }
+    // The channel's walls and the step's faces in mid grey, on the cell faces
+    // (node i's cell spans i - 1/2 .. i + 1/2).
+    const QRgb wall = qRgb(128, 128, 128);
+    const auto at = [&](double node, bool alongX) {
+        const double v = s * node;
+        return alongX ? raster::ClampTrunc(v) : H - raster::ClampTrunc(v);
+    };
+    const int left = at(1.5, true), right = at(g.Nx + 1.5, true), front = at(g.Mx + 1.5, true);
+    const int floor = at(1.5, false), ceiling = at(g.Ny + 1.5, false), top = at(g.My + 1.5, false);
+    c.Line(QPoint(left, ceiling), QPoint(right, ceiling), wall);
+    c.Line(QPoint(left, floor), QPoint(front, floor), wall);
+    c.Line(QPoint(front, floor), QPoint(front, top), wall);
+    c.Line(QPoint(front, top), QPoint(right, top), wall);
+
+    char text[48] = "k=";
+    FormatG(ValidSchlierenK(k), text + 2, sizeof text - 2);
+    raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+}
+
+QSize SchlierenPicture::Draw(QImage& picture, int W, int H, const DisplayData& data) {
+    std::lock_guard lock(m_mutex);
+    const double k = m_k.load();
+    CalcSchlieren(data, k, *m_field);
+    DrawSchlieren(picture, W, H, data, *m_field, k);
+    return {W, H};
+}
+
+}  // namespace aerostep

@@ -1,0 +1,131 @@
+#include "solver/run_history.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "solver/data.h"
+#include "tests/solver/test_host.h"
+
+namespace aerostep {
+namespace {
+
+std::vector<int> Steps(const HistoryCopy& h) {
+    std::vector<int> out;
+    for (const HistoryRow& r : h.rows) out.push_back(r.Jt);
+    return out;
+}
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> out;
+    for (int k = first; k <= last; ++k) out.push_back(k);
+    return out;
+}
+
+// A small grid, so that the loop's steps are quick.
+std::unique_ptr<FlowState> SmallState() {
+    auto s = std::make_unique<FlowState>();
+    s->params.Nx = 40, s->params.Ny = 16, s->params.Mx = 8, s->params.My = 3;
+    s->Reinitialise();
+    return s;
+}
+
+// The loop records a row after every step: its Jt, Time and dt are the
+// step's, a copy brought up to date appends the new rows, the ring keeps the
+// last `capacity` steps, and a reset empties it.
+TEST(RunHistory, TheLoopRecordsEveryStepKeepsTheLastOnesAndAResetEmptiesIt) {
+    auto state = SmallState();
+    SolverControl control;
+    testing::TestHost host(control);
+    Data data(*state, control, host);
+    RunHistory history(25);
+    data.SetHistory(&history);
+    std::vector<HistoryRow> expected;
+    host.onNotification = [&] {
+        HistoryRow r;
+        r.Jt = state->Jt, r.Time = state->Time, r.dt = data.m_dt;
+        expected.push_back(r);
+    };
+    control.Running = 1;
+    control.RunEvent.Set();
+    HistoryCopy copy;
+    while (state->Jt < 10) data.Pass();
+    history.Read(copy);
+    EXPECT_EQ(Steps(copy), Range(1, 10));
+    while (state->Jt < 40) data.Pass();
+    history.Read(copy);
+    ASSERT_EQ(Steps(copy), Range(16, 40));
+    for (const HistoryRow& r : copy.rows) {
+        const HistoryRow& e = expected[r.Jt - 1];
+        EXPECT_EQ(r.Time, e.Time) << "Jt " << r.Jt;
+        EXPECT_EQ(r.dt, e.dt) << "Jt " << r.Jt;
+        EXPECT_GT(r.residualMax, r.residualL1) << "Jt " << r.Jt;
+        EXPECT_GT(r.mass, 0.0) << "Jt " << r.Jt;
+    }
+    HistoryCopy fresh;
+    history.Read(fresh);
+    EXPECT_EQ(Steps(fresh), Steps(copy));
+
+    // The reset on the solver thread, as the toolbar asks for it.
+    host.onNotification = nullptr;
+    const int captions = host.Locked([&] { return host.captions; });
+    PauseCommand(control);
+    data.Resume();
+    ASSERT_TRUE(host.WaitFor([&] { return host.captions > captions; }));  // paused, waiting
+    ResetCommand(control);
+    ASSERT_TRUE(host.WaitFor([&] { return host.captions > captions + 1; }));
+    data.Shutdown();
+    EXPECT_EQ(state->Jt, 0);
+    history.Read(copy);
+    EXPECT_TRUE(copy.rows.empty());
+}
+
+// Recording reads the state only: the same steps with and without it give
+// the same bits.
+TEST(RunHistory, RecordingLeavesTheResultsBitForBit) {
+    std::unique_ptr<FlowState> states[2] = {SmallState(), SmallState()};
+    RunHistory history;
+    for (int k = 0; k < 2; ++k) {
+        SolverControl control;
+        testing::TestHost host(control);
+        Data data(*states[k], control, host);
+        if (k == 1) data.SetHistory(&history);
+        control.Running = 1;
+        control.RunEvent.Set();
+        while (states[k]->Jt < 60) data.Pass();
+    }
+    EXPECT_TRUE(testing::SameField(states[0]->field, states[1]->field));
+    EXPECT_EQ(states[0]->Time, states[1]->Time);
+}
+
+// Copies taken on another thread while the solver thread records into a
+// small ring: every copy holds consecutive steps with the values of their
+// step (Time grows, dt is Time's step), never a row half overwritten.
+TEST(RunHistory, CopiesTakenWhileRecordingHoldOnlyWholeRows) {
+    auto state = SmallState();
+    SolverControl control;
+    testing::TestHost host(control);
+    Data data(*state, control, host);
+    RunHistory history(8);
+    data.SetHistory(&history);
+    state->params.Lt = 1e9;
+    StartCommand(control);
+    data.Resume();
+    HistoryCopy copy;
+    int copies = 0;
+    while (copies < 2000 || copy.rows.empty() || copy.rows.back().Jt < 300) {
+        history.Read(copy);
+        ++copies;
+        ASSERT_LE(copy.rows.size(), 8u);
+        for (std::size_t k = 1; k < copy.rows.size(); ++k) {
+            const HistoryRow &a = copy.rows[k - 1], &b = copy.rows[k];
+            ASSERT_EQ(b.Jt, a.Jt + 1);
+            ASSERT_EQ(b.Time, a.Time + b.dt) << "Jt " << b.Jt;
+        }
+    }
+    data.Shutdown();
+}
+
+}  // namespace
+}  // namespace aerostep
