@@ -104,8 +104,10 @@ class MapTexts : public ::testing::Test {
 };
 
 TEST_F(MapTexts, WhereTheyFitTheMapIsAsItWas) {
-    for (const MapSize& m : {MapSize{690, 370}, MapSize{690, 236}, MapSize{640, 480},
-                             MapSize{800, 600}, MapSize{1600, 900}, MapSize{1000, 164}}) {
+    // The five windows at start-up on a 1600 x 1000 screen, and others.
+    for (const MapSize& m :
+         {MapSize{792, 421}, MapSize{792, 271}, MapSize{792, 272}, MapSize{690, 370},
+          MapSize{640, 480}, MapSize{1600, 900}, MapSize{1000, 164}}) {
         SCOPED_TRACE(std::to_string(m.W) + " x " + std::to_string(m.H));
         QImage old = Map(m.W, m.H, false);
         char text[48] = "max=";
