@@ -17,7 +17,8 @@
 namespace aerostep::testing {
 namespace {
 
-// The text boxes start at (W - 120, H - 40); tests on the map leave that corner out.
+// The text boxes lie within the corner from (W - 120, H - 40); tests on the map
+// leave that corner out.
 bool InTextCorner(int x, int y, int W, int H) {
     return x >= W - 120 && y >= H - 40;
 }
