@@ -87,10 +87,25 @@ bool TakeSign(std::string_view& s) {
     return negative;
 }
 
+// A comma between two digits, the only comma and with no point beside it,
+// is the decimal point of a locale that writes one: `s` with the comma made
+// a point, in `buffer`. Any other text is left as it is.
+std::string_view CommaAsPoint(std::string_view s, std::string& buffer) {
+    const std::size_t comma = s.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 >= s.size()) return s;
+    if (!IsDigit(s[comma - 1]) || !IsDigit(s[comma + 1])) return s;
+    if (s.find(',', comma + 1) != std::string_view::npos) return s;
+    if (s.find('.') != std::string_view::npos) return s;
+    buffer.assign(s);
+    buffer[comma] = '.';
+    return buffer;
+}
+
 }  // namespace
 
 std::optional<double> ReadDouble(std::string_view text) {
-    std::string_view s = Trim(text);
+    std::string buffer;
+    std::string_view s = CommaAsPoint(Trim(text), buffer);
     if (s.empty()) return std::nullopt;
     const char first = s.front();
     const bool negative = TakeSign(s);

@@ -12,7 +12,9 @@ namespace aerostep {
 //
 // A field holds one number with blanks or tabs allowed before and after it and
 // nothing else. A double is written in decimal: optional sign, digits with an
-// optional decimal point, optional exponent. An int is a decimal integer with
+// optional decimal point, optional exponent. A comma between two digits
+// stands for the decimal point ("1,5" is 1.5), as a Russian keyboard layout
+// writes it. An int is a decimal integer with
 // an optional sign. A number that comes out as zero is accepted only when the
 // first non-blank character is the digit 0, so "-0" and ".0" are refused, and
 // so is a decimal that underflows to zero. Infinite, not-a-number and
@@ -26,8 +28,8 @@ std::optional<int> ReadInt(std::string_view text);
 
 // True when a digit typed after `text` makes it read as a number: the text is
 // the beginning of a number the user is still typing ("", "-", "0.", "1e",
-// "1e-", "-0") or a number that goes on. A text that no digit can mend
-// ("1e999", "0x", "1,", "- ") is not.
+// "1e-", "-0", "1,") or a number that goes on. A text that no digit can
+// mend ("1e999", "0x", ",", "1.5,", "- ") is not.
 bool CanBeginDouble(std::string_view text);
 bool CanBeginInt(std::string_view text);
 

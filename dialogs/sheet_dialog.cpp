@@ -8,10 +8,10 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
-#include "resources/resource_ids.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/tool0.h"
 #include "dialogs/tool1.h"
+#include "resources/resource_ids.h"
 
 namespace aerostep {
 
@@ -132,6 +132,9 @@ SheetDialog::SheetDialog(FlowParams& params, SolverControl& control, QWidget* ow
 SheetDialog::~SheetDialog() = default;
 
 void SheetDialog::Present() {
+    // A hidden dialog opens on the values in force: whatever was typed and
+    // not stored before it was closed is gone.
+    if (!isVisible()) PageShown(m_sheet->currentIndex());
     showNormal();
     raise();
     activateWindow();
@@ -143,6 +146,9 @@ void SheetDialog::ParametersReplaced() {
 }
 
 void SheetDialog::accept() {
+    // OK stores the page shown as leaving it does; a field that cannot be
+    // read keeps the dialog open, its message shown.
+    if (!LeaveCurrentPage()) return;
     ResetTitle();
     QDialog::accept();
 }

@@ -20,7 +20,8 @@ class Tool1;
 // runs: the method and the check box at the click, the fields of its two pages
 // (Tool0 "Метод и параметры потока", Tool1 "Параметры сетки") as each page
 // reads them. The main frame creates it at the first Parameters command and
-// afterwards only shows it again (Present); OK and the close box only hide it.
+// afterwards only shows it again (Present). OK stores the fields of the page
+// shown and hides it; the close box hides it and stores nothing.
 //
 // On creation it sets its own title and, through `setMainCaption`, the main
 // window's caption to MethodName(method). Messages about unreadable fields are
@@ -35,7 +36,8 @@ class SheetDialog : public QDialog {
     ~SheetDialog() override;
 
     // Shows the dialog in its normal state, makes it active and brings it to
-    // the top. Its page is not activated again, so its fields keep their text.
+    // the top. A hidden dialog's page is activated again, so that its fields
+    // show the values in force; a visible one's fields keep their text.
     void Present();
     // The parameters were replaced elsewhere (a run restored): the title and
     // the current page show them; the other page does when it is shown.
@@ -45,9 +47,12 @@ class SheetDialog : public QDialog {
     Tool0* Page0() const { return m_tool0; }
     Tool1* Page1() const { return m_tool1; }
 
-    // OK: reset the title to MethodName and hide; the pages are not read.
+    // OK: the page shown reads its fields as when it is left; then the title
+    // is reset to MethodName and the dialog hidden. A field that cannot be
+    // read gives its message and the dialog stays.
     void accept() override;
-    // Close box and Escape: the same.
+    // Close box and Escape: the title reset and the dialog hidden; typed text
+    // that no page has stored is dropped.
     void reject() override;
 
   private:

@@ -1,8 +1,14 @@
 #include "display/isoline_map.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "display/format_g.h"
 #include "display/profiles.h"
@@ -117,6 +123,120 @@ bool NearestIndex(double v, int lo, int hi, int& out) {
     return true;
 }
 
+// The min/max texts of a map, placed where no flow is drawn, and the font
+// size they take there.
+struct MapLabels {
+    bool shown = false;
+    int pixelSize = 0;                        // 0: the picture's default font
+    int x = 0, minX = 0, maxY = 0, minY = 0;  // top-left corners
+    char max[48] = "", min[48] = "";
+    QRect maxRect, minRect;
+};
+
+// The smallest font the texts shrink to; below it they are left out.
+constexpr int kMinLabelPixels = 7;
+// The texts' places as long as the flow leaves room for them: from
+// (W - 120, H - 40) and (W - 120, H - 20).
+constexpr int kLabelColumns = 120, kLabelRows = 40, kLabelSpacing = 20;
+
+// "max=" or "min=" and the value with `digits` significant digits, as "%g"
+// writes it for 6.
+void LabelText(char (&out)[48], const char* name, double v, int digits) {
+    std::memcpy(out, name, 4);
+    if (digits >= 6 || !std::isfinite(v)) {
+        FormatG(v, out + 4, sizeof out - 4);
+        return;
+    }
+    const auto r =
+        std::to_chars(out + 4, out + sizeof out - 1, v, std::chars_format::general, digits);
+    *r.ptr = '\0';
+}
+
+// The part of a W x H map picture that no quad with a flow node draws on:
+// the step's block, right of column faceCol and below row topRow, and
+// everything right of column mapRight, where the map ends.
+struct FlowFree {
+    int faceCol, topRow, mapRight;
+    bool Holds(const QRect& r) const {
+        return r.left() > faceCol && (r.top() > topRow || r.left() > mapRight);
+    }
+};
+
+FlowFree FlowFreeArea(int H, double s, const DisplayGrid& g) {
+    // The quads of column XFront and row YTop have a flow corner; their pixels
+    // reach column trunc(s (XFront + 1)) and row H - trunc(s YTop).
+    const int XFront = g.Mx + 1, YTop = g.My + 1;
+    return {raster::ClampTrunc(s * (XFront + 1)), H - raster::ClampTrunc(s * YTop),
+            raster::ClampTrunc(s * g.XMax)};
+}
+
+QFont LabelFont(int pixelSize) {
+    QFont font = QGuiApplication::font();
+    if (pixelSize > 0) font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Where the texts of quantity Jg go. At their usual places in the picture's
+// default font while those hold no flow; else as large as two lines fit
+// below the step's top, with fewer digits while too wide, down to 2 digits
+// and kMinLabelPixels; none when even those do not fit.
+MapLabels PlaceMapLabels(int W, int H, int Jg, const DisplayData& d) {
+    MapLabels l;
+    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
+    if (!(layout.s > 0) || Jg < 0 || Jg >= kQuantityCount) return l;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return l;
+    const double max = d.range[Jg].max, min = d.range[Jg].min;
+    const FlowFree free = FlowFreeArea(H, layout.s, d.grid);
+    const QImage probe(1, 1, QImage::Format_RGB32);  // the metrics of a picture
+
+    // The min text below the max text, or (oneLine) right of it.
+    const auto place = [&](int pixelSize, int digits, int x, int maxY, int minY, bool oneLine) {
+        const QFontMetrics fm(LabelFont(pixelSize), &probe);
+        LabelText(l.max, "max=", max, digits);
+        LabelText(l.min, "min=", min, digits);
+        l.maxRect = QRect(x, maxY, fm.horizontalAdvance(QString::fromLatin1(l.max)), fm.height());
+        const int minX = oneLine ? l.maxRect.right() + 1 + fm.horizontalAdvance(QChar(' ')) : x;
+        l.minRect =
+            QRect(minX, minY, fm.horizontalAdvance(QString::fromLatin1(l.min)), fm.height());
+        l.pixelSize = pixelSize, l.x = x, l.minX = minX, l.maxY = maxY, l.minY = minY;
+        l.shown = free.Holds(l.maxRect) && free.Holds(l.minRect) && l.maxRect.right() < W &&
+                  l.minRect.right() < W;
+        return l.shown;
+    };
+    const int x0 = W - kLabelColumns;
+    if (place(0, 6, x0, H - kLabelRows, H - kLabelSpacing, false)) return l;
+
+    // Right of the step's face, or of the map, below the step's top: two
+    // lines, or both texts on one where two lines are too low to read.
+    const int x = x0 > free.faceCol || x0 > free.mapRight ? x0 : free.faceCol + 1;
+    const int top = x > free.mapRight ? 0 : free.topRow + 1;
+    const int largest = QFontInfo(LabelFont(0)).pixelSize();
+    for (const bool oneLine : {false, true}) {
+        const int line = std::min(kLabelSpacing, (H - top) / (oneLine ? 1 : 2));
+        for (int pixels = largest; pixels >= kMinLabelPixels; --pixels) {
+            const int pixelSize = pixels == largest ? 0 : pixels;
+            if (QFontMetrics(LabelFont(pixelSize), &probe).height() > line) continue;
+            for (int digits = 6; digits >= 2; --digits)
+                if (place(pixelSize, digits, x, H - (oneLine ? 1 : 2) * line, H - line, oneLine))
+                    return l;
+        }
+    }
+    l.shown = false;
+    return l;
+}
+
+// raster::DrawLabel in a font of its own size.
+void DrawSizedLabel(QImage& picture, int W, int H, int x, int y, int pixelSize, const char* text) {
+    QPainter painter(&picture);
+    painter.setClipRect(QRect(0, 0, W, H));
+    painter.setFont(LabelFont(pixelSize));
+    const QString s = QString::fromLatin1(text);
+    const QFontMetrics fm = painter.fontMetrics();
+    painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawText(x, y + fm.ascent(), s);
+}
+
 }  // namespace
 
 IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g) {
@@ -137,7 +257,9 @@ bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, 
     const IsolineLayout l = IsolineMapLayout(W, H, g);
     if (!(l.s > 0) || Jg < 0 || Jg >= kQuantityCount || g.Nx <= 0) return false;
     if (px < 0 || px >= W || py < 0 || py >= H) return false;
-    if (px >= W - 120 && py >= H - 40) return false;
+    const MapLabels labels = PlaceMapLabels(W, H, Jg, d);
+    if (labels.shown && (labels.maxRect.contains(px, py) || labels.minRect.contains(px, py)))
+        return false;
     if (l.box > 0 && py >= H - l.box && px >= l.legendX &&
         px < l.legendX + static_cast<long long>(LevelCount) * l.box)
         return false;
@@ -212,13 +334,15 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
 
 void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d) {
     if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return;
-    if (!(IsolineMapLayout(W, H, d.grid).s > 0)) return;
-    char text[48] = "max=";
-    FormatG(d.range[Jg].max, text + 4, sizeof text - 4);
-    raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
-    FormatG(d.range[Jg].min, text + 4, sizeof text - 4);
-    text[1] = 'i', text[2] = 'n';
-    raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+    const MapLabels l = PlaceMapLabels(W, H, Jg, d);
+    if (!l.shown) return;
+    if (l.pixelSize == 0) {
+        raster::DrawLabel(picture, W, H, l.x, l.maxY, l.max);
+        raster::DrawLabel(picture, W, H, l.minX, l.minY, l.min);
+    } else {
+        DrawSizedLabel(picture, W, H, l.x, l.maxY, l.pixelSize, l.max);
+        DrawSizedLabel(picture, W, H, l.minX, l.minY, l.pixelSize, l.min);
+    }
 }
 
 std::vector<int> IsolineBandCuts(int W, int H, const DisplayData& d, int count) {

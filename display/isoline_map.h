@@ -42,7 +42,10 @@ std::vector<int> IsolineBandCuts(int W, int H, const DisplayData& d, int count);
 // (s i, s j) with y up from row H: the map fills the width or the height,
 // whichever gives the smaller spacing s. The legend's LevelCount square boxes
 // of `box` pixels stand on the bottom edge from column legendX (none when box
-// <= 0); the min/max texts start at (W - 120, H - 40).
+// <= 0). The min/max texts start at (W - 120, H - 40) and (W - 120, H - 20)
+// where those places hold no flow; else they stand smaller, with fewer
+// digits, below the step's top (always within that corner), or are left out
+// when even that does not fit.
 struct IsolineLayout {
     double s = 0.0;  // pixels per grid spacing; 0 when nothing is drawn
     int legendX = 0;

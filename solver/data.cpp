@@ -27,6 +27,11 @@ int NextOutIndex(double Lt, int Nout, double time, int current) {
     return k;
 }
 
+int FirstOutIndexAfter(double Lt, int Nout, double time, int current) {
+    if (!(Lt > 0) || Nout <= 0 || !std::isfinite(time)) return current;
+    return NextOutIndex(Lt, Nout, time, 0);
+}
+
 int ParseThreads(const char* text) {
     if (text == nullptr) return 0;
     while (*text == ' ' || *text == '\t') ++text;
@@ -220,6 +225,7 @@ void Data::Pass() {
     if (c.Quit != 0 || c.ResetRequest != 0) return;
 
     // 5.-14. One time step; a failure halts the run and abandons the step.
+    const double before = s.Time;
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
     if (m_history) m_history->Record(s, m_dt);
@@ -232,28 +238,42 @@ void Data::Pass() {
 
     // 16. Output instant. An instant already passed counts as due, and taking
     // it skips every instant at or before Time, so none is lost for good and
-    // there is at most one redraw per step.
+    // there is at most one redraw per step. A new Lt or Nout, set while the
+    // run waited or during this step, moves the instants: the next one is the
+    // first of the new ones after the Time the step began at.
     const double Lt = s.params.Lt;
     const int Nout = s.params.Nout;
+    if (Lt != s.OutLt || Nout != s.OutNout) {
+        s.OutIndex = FirstOutIndexAfter(Lt, Nout, before, s.OutIndex);
+        s.OutLt = Lt;
+        s.OutNout = Nout;
+    }
     const double time = s.Time;
     const double T = (Lt * s.OutIndex) / Nout;
+    bool drawn = false;
     if (T <= time && c.m_refreshBusy == 0) {
         if (!RefreshGhostLayers()) return;
         s.OutIndex = NextOutIndex(Lt, Nout, time, s.OutIndex);
-        if (c.Running != 0) m_frame.UpdateAllPictures();
+        if (c.Running != 0) {
+            m_frame.UpdateAllPictures();
+            drawn = true;
+        }
     }
 
-    // 17. End of run: pause and show it.
+    // 17. End of run: pause, and show the state the run ends with unless
+    // step 16 has just drawn it. After Pause is shown, so that a comparison
+    // takes this drawing for no output instant.
     if (s.params.Lt < s.Time) {
         c.PauseUnlessRequested();
         m_frame.ShowPausePressed();
-        if (c.Running != 0) m_frame.UpdateAllPictures();
+        if (!drawn) m_frame.UpdateAllPictures();
         m_gate.WaitOutside(c.RunEvent);
     }
 }
 
 void Data::UseLentThreads() {
-    const int lent = m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
+    const int lent =
+        m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
     m_team.Use(m_ownThreads + std::max(lent, 0));
 }
 

@@ -37,6 +37,10 @@ class RunHistory;
 // Index of the first output instant Lt*k/Nout that lies after `time`, and at
 // least current + 1 (just current + 1 when Lt or Nout gives no schedule).
 int NextOutIndex(double Lt, int Nout, double time, int current);
+// Index of the first output instant Lt*k/Nout, k >= 1, that lies after
+// `time`: where the instants of a new Lt or Nout go on from. Without a
+// schedule (Lt or Nout not positive) it stays `current`.
+int FirstOutIndexAfter(double Lt, int Nout, double time, int current);
 
 // Most threads a solver object takes.
 inline constexpr int kMaxThreads = 256;
@@ -255,11 +259,11 @@ class Data {
     // thread restarts them at its next pass. Guarded as m_stateReplaced.
     bool m_restartProbes = false;
     std::thread m_thread;
-    WorkerTeam m_team;  // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;          // of the team, the ones not lent
-    TeamChoice m_teamChoice;       // the Godunov and Harten steps' way
-    int m_teamChoiceMethod = -1;   // the scheme m_teamChoice has timed
-    std::atomic<int> m_lent{0};    // spare threads lent, see LendThreads
+    WorkerTeam m_team;            // used inside a time step only, by the solver thread
+    int m_ownThreads = 1;         // of the team, the ones not lent
+    TeamChoice m_teamChoice;      // the Godunov and Harten steps' way
+    int m_teamChoiceMethod = -1;  // the scheme m_teamChoice has timed
+    std::atomic<int> m_lent{0};   // spare threads lent, see LendThreads
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
 

@@ -70,6 +70,8 @@ void FlowState::Reinitialise() {
     YMax = Ny + 3;
     Jt = 0;
     OutIndex = 1;
+    OutLt = params.Lt;
+    OutNout = params.Nout;
     Time = 0.0;
 
     Lx = params.Lx;

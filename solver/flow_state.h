@@ -78,11 +78,16 @@ struct FlowState {
     std::atomic<int> Jt{0};
     std::atomic<double> Time{0.0};
     int OutIndex = 1;
+    // The Lt and Nout whose instants OutIndex counts. The time loop moves
+    // OutIndex to the new instants when the parameters in force differ.
+    double OutLt = 0.0;
+    int OutNout = 0;
 
     FlowField field{};
 
-    // Recomputes the derived values from params, resets the counters and fills
-    // every cell, ghosts and step included, with the inflow state.
+    // Recomputes the derived values from params, resets the counters (the
+    // output instants to those of params) and fills every cell, ghosts and
+    // step included, with the inflow state.
     void Reinitialise();
 
     // Sets every cell of the closed ranges to s; empty ranges do nothing.

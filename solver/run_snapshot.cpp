@@ -85,7 +85,13 @@ void RestoreSnapshot(const RunSnapshot& r, FlowState& s, Data& data) {
     s.gc = r.gc;
     s.Jt = r.Jt;
     s.Time = r.Time;
-    s.OutIndex = r.OutIndex;
+    // The output instants go on from the first after Time under the Lt and
+    // Nout restored, as the time loop moves them when those change: a run
+    // saved before its loop saw a new Lt, or restored with other values,
+    // keeps its pictures. A run saved as it went keeps the OutIndex it had.
+    s.OutIndex = FirstOutIndexAfter(r.params.Lt, r.params.Nout, r.Time, r.OutIndex);
+    s.OutLt = r.params.Lt;
+    s.OutNout = r.params.Nout;
     s.field = r.field;
     // As ComputeTimeStep leaves them: the next step keeps m_dt when it
     // computes none (CFL = 0).

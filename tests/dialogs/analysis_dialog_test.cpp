@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{kGrid, LineAxis::Row, "-0.1", 0,
                  "Линия y = -0.1 не пересекает сетку: y должно лежать от 0 до Ly = 1."},
         LineCase{kGrid, LineAxis::Row, "", 0, "Координата y линии профиля должна быть числом."},
-        LineCase{kGrid, LineAxis::Row, "0,5", 0, "Координата y линии профиля должна быть числом."},
+        LineCase{kGrid, LineAxis::Row, "0,5", 42, ""},  // a decimal comma
+        LineCase{kGrid, LineAxis::Row, "0,5,", 0, "Координата y линии профиля должна быть числом."},
         LineCase{kNoFront, LineAxis::Row, "0.1", 0,
                  "Линия y = 0.1 целиком лежит в ступеньке: на ней нет ни одной ячейки потока."},
         LineCase{kGrid, LineAxis::Column, "1.5", 122, ""},  // above the step
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         PointCase{"1", "-1e-9", 0, 0,
                   "Точка (1, -1e-09) лежит вне канала: x должно лежать от 0 до Lx = 3, y от 0 до "
                   "Ly = 1."},
-        PointCase{"1,5", "0.5", 0, 0, "Координата x зонда должна быть числом."},
+        PointCase{"1,5", "0,5", 122, 42, ""},  // decimal commas
+        PointCase{"1,5,", "0.5", 0, 0, "Координата x зонда должна быть числом."},
         PointCase{"1.5", "", 0, 0, "Координата y зонда должна быть числом."},
         PointCase{"x", "y", 0, 0, "Координата x зонда должна быть числом."}));
 

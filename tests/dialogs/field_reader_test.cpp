@@ -27,17 +27,21 @@ namespace aerostep {
 namespace {
 
 // The reference reading, written the plain way: the text must match the
-// decimal grammar (blanks and tabs around it), then the C library converts it
-// in the C locale; not finite is refused, and so is a zero whose first
-// non-blank character is not the digit 0.
+// decimal grammar (blanks and tabs around it, a comma between digits taken
+// for the point), then the C library converts it in the C locale; not finite
+// is refused, and so is a zero whose first non-blank character is not the
+// digit 0.
 class Reference {
   public:
     Reference() : m_c(newlocale(LC_ALL_MASK, "C", nullptr)) {}
     ~Reference() { freelocale(m_c); }
 
-    std::optional<double> Double(const std::string& text) const {
+    std::optional<double> Double(std::string text) const {
         static const std::regex grammar(
             R"(^[ \t]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t]*$)");
+        // Digits, a comma and digits: the comma is a decimal point.
+        static const std::regex comma(R"(^[ \t]*[+-]?[0-9]+,[0-9]+([eE][+-]?[0-9]+)?[ \t]*$)");
+        if (std::regex_match(Squeezed(text), comma)) text[text.find(',')] = '.';
         if (!std::regex_match(Squeezed(text), grammar)) return std::nullopt;
         const double v = strtod_l(text.c_str(), nullptr, m_c);
         if (!std::isfinite(v)) return std::nullopt;
@@ -103,6 +107,10 @@ TEST(FieldReader, ReadsDoublesAsTheFieldRulesSay) {
         {"  0e5", 0.0},
         {"4.9e-324", 4.9e-324},  // smallest subnormal: finite and not zero
         {"1.7976931348623157e308", 1.7976931348623157e308},
+        // A comma between digits is the decimal point.
+        {"1,5", 1.5},
+        {" -2,25e1 ", -22.5},
+        {"0,0", 0.0},
         // Refused: not one decimal number, or zero without a leading 0.
         {"", std::nullopt},
         {"   ", std::nullopt},
@@ -122,7 +130,14 @@ TEST(FieldReader, ReadsDoublesAsTheFieldRulesSay) {
         {"NAN(0)", std::nullopt},
         // Refused: not decimal, or more than the number.
         {"0x10", std::nullopt},
-        {"1,5", std::nullopt},
+        {",5", std::nullopt},  // a comma not between digits
+        {"1,", std::nullopt},
+        {"-,5", std::nullopt},
+        {"1,5,0", std::nullopt},  // two commas, or a comma and a point
+        {"1.5,0", std::nullopt},
+        {"1,,5", std::nullopt},
+        {"1, 5", std::nullopt},
+        {"1e1,5", std::nullopt},
         {"+-1", std::nullopt},
         {"--1", std::nullopt},
         {"1 2", std::nullopt},
@@ -192,9 +207,10 @@ TEST(FieldReader, TellsTheBeginningsOfANumber) {
         {"1e", true, false},      {"1e-", true, false},        {"1E+", true, false},
         {"0e", true, false},      {"1e-3", true, false},       {"1 ", false, false},
         {"- ", false, false},     {"-0e", false, false},       {"1e999", false, false},
-        {"1e-999", false, false}, {"e", false, false},         {"1,", false, false},
+        {"1e-999", false, false}, {"e", false, false},         {"1,", true, false},
         {"0x", false, false},     {"n", false, false},         {"1.5", true, false},
         {"+-", false, false},     {"2147483648", true, false}, {"\xd0\x9f", false, false},
+        {",", false, false},      {"1.5,", false, false},      {"1,5,", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CanBeginDouble(c.text), c.isDouble) << "double text \"" << c.text << '"';
@@ -311,7 +327,7 @@ TEST(FieldReader, IgnoresTheUsersLocale) {
     std::strtod("1.4", &end);
     const bool commaLocale = *end == '.';
     EXPECT_EQ(ReadDouble("1.4"), 1.4);
-    EXPECT_EQ(ReadDouble("1,4"), std::nullopt);
+    EXPECT_EQ(ReadDouble("1,4"), 1.4);
     EXPECT_EQ(ReadDouble("-2.5e-3"), -2.5e-3);
     EXPECT_EQ(FormatDouble(0.8), "0.8");
     EXPECT_EQ(FormatDouble(1234567.5), "1234567.5");

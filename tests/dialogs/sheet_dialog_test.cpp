@@ -444,7 +444,7 @@ TEST_F(SheetDialogTest, TypedTextThatCannotBeANumberIsRestored) {
     QLineEdit* lt = Edit(1, IDC_LT);
     {
         MessageWatcher watcher;
-        Retype(lt, "2,");
+        Retype(lt, "2x");
         ASSERT_EQ(watcher.texts.size(), 1u);
         EXPECT_EQ(watcher.texts[0], "Enter a number.");
     }
@@ -523,18 +523,73 @@ TEST_F(SheetDialogTest, UnreadableGridFieldIsRestored) {
     EXPECT_EQ(state->params.Nout, defaults.Nout);
 }
 
-TEST_F(SheetDialogTest, TypedFlowFieldIsStoredOnlyByArrowOrPageChange) {
+// OK stores the fields of the page shown, as leaving the page does, and an
+// unreadable one keeps the dialog open; the close box stores nothing. Opened
+// again, the dialog shows the values in force.
+TEST_F(SheetDialogTest, OkStoresThePageShownAndTheCloseBoxDropsTheTyping) {
+    const struct {
+        const char* name;
+        int page, id;
+        const char* typed;
+        bool ok;  // OK, else the close box
+        std::atomic<double> FlowParams::*d;
+        std::atomic<int> FlowParams::*i;
+        double stored;
+        const char* shown;  // when opened again; null: the dialog stays open
+    } cases[] = {
+        {"OK stores a typed flow field", 0, tool0::IDC_UO, "2.5", true, &FlowParams::Uo, nullptr,
+         2.5, "2.5"},
+        {"OK reads a decimal comma", 0, tool0::IDC_G, "1,25", true, &FlowParams::G, nullptr, 1.25,
+         "1.25"},
+        {"the close box drops a typed flow field", 0, tool0::IDC_UO, "2.5", false, &FlowParams::Uo,
+         nullptr, 3.0, "3"},
+        {"OK refuses an unreadable flow field", 0, tool0::IDC_PO, "1.5,", true, &FlowParams::Po,
+         nullptr, 1.0, nullptr},
+        {"OK shows a grid field as limited", 1, tool1::IDC_NX, "300", true, nullptr,
+         &FlowParams::Nx, 240, "240"},
+        {"the close box keeps what the grid page stored", 1, tool1::IDC_LT, "12,5", false,
+         &FlowParams::Lt, nullptr, 12.5, "12.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.reset();
+        state = std::make_unique<FlowState>();
+        Open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        if (c.page == 1) ClickTab(1);
+        MessageWatcher watcher;
+        Retype(Edit(c.page, c.id), c.typed);
+        EXPECT_TRUE(watcher.texts.empty()) << "no message while typing";
+        if (c.ok)
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(IDOK)),
+                              Qt::LeftButton);
+        else
+            dialog->close();
+        const double stored = c.d ? (state->params.*c.d).load() : (state->params.*c.i).load();
+        EXPECT_EQ(stored, c.stored);
+        if (!c.shown) {
+            ASSERT_EQ(watcher.texts.size(), 1u);
+            EXPECT_EQ(watcher.texts[0], "Enter a number.");
+            EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+            EXPECT_EQ(dialog->focusWidget(), Edit(c.page, c.id));
+            EXPECT_EQ(Edit(c.page, c.id)->selectedText(), c.typed);
+            continue;
+        }
+        EXPECT_TRUE(watcher.texts.empty());
+        EXPECT_FALSE(dialog->isVisible());
+        dialog->Present();
+        EXPECT_EQ(dialog->Sheet()->currentIndex(), c.page) << "the same page";
+        EXPECT_EQ(Text(c.page, c.id), c.shown);
+    }
+}
+
+// Arrows and page changes store the flow page's fields too; an arrow reads
+// every field of its page.
+TEST_F(SheetDialogTest, TypedFlowFieldIsStoredByArrowOrPageChange) {
     using namespace tool0;
     Open();
     Edit(0, IDC_UO)->setText("7");
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
-    EXPECT_FALSE(dialog->isVisible()) << "OK hides the dialog";
-    EXPECT_EQ(state->params.Uo, 3.0) << "OK stores nothing";
-
-    dialog->Present();
-    EXPECT_EQ(Text(0, IDC_UO), "7") << "the typed text waits in the dialog";
-    EXPECT_EQ(state->params.Uo, 3.0);
-
+    EXPECT_EQ(state->params.Uo, 3.0) << "not stored while typing";
     Click(0, IDC_RO_SPIN, 1);  // any arrow of the page reads all its fields
     EXPECT_EQ(state->params.Uo, 7.0);
     EXPECT_EQ(state->params.Ro, 2.4);
@@ -550,7 +605,7 @@ TEST_F(SheetDialogTest, FlowPageCannotBeLeftWhileAFieldIsUnreadable) {
     using namespace tool0;
     Open();
     Edit(0, IDC_RO)->setText("2");
-    Edit(0, IDC_PO)->setText("1,5");
+    Edit(0, IDC_PO)->setText("1,5,");
     {
         MessageWatcher watcher;
         ClickTab(1);
@@ -559,7 +614,7 @@ TEST_F(SheetDialogTest, FlowPageCannotBeLeftWhileAFieldIsUnreadable) {
     }
     EXPECT_EQ(dialog->Sheet()->currentIndex(), 0) << "the page change is refused";
     EXPECT_EQ(dialog->focusWidget(), Edit(0, IDC_PO));
-    EXPECT_EQ(Edit(0, IDC_PO)->selectedText(), "1,5");
+    EXPECT_EQ(Edit(0, IDC_PO)->selectedText(), "1,5,");
     EXPECT_EQ(state->params.Ro, 2.0) << "the fields before the unreadable one are stored";
 
     // An arrow used meanwhile rewrites the unreadable field with its stored value.

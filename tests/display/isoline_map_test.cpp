@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "display/format_g.h"
+#include "display/raster.h"
 #include "display_fixture.h"
 
 namespace aerostep::testing {
 namespace {
 
-// The text boxes start at (W - 120, H - 40); tests on the map leave that corner out.
+// The text boxes lie within the corner from (W - 120, H - 40); tests on the map
+// leave that corner out.
 bool InTextCorner(int x, int y, int W, int H) {
     return x >= W - 120 && y >= H - 40;
 }
@@ -38,8 +42,10 @@ TEST(IsolineMap, UniformFieldIsAllBandZero) {
 }
 
 // Legend of a 400 x 300 picture with the default grid: x_start = 400 * 48 / 240
-// + 10 = 90, w = (280 - 90) / 16 = 11, boxes over x = 90..265 in rows 289..299;
-// the texts start at x = 280 in rows 260 and 280.
+// + 10 = 90, w = (280 - 90) / 16 = 11, boxes over x = 90..265 in rows 289..299.
+// The texts start at x = 280; at rows 260 and 280 they would cover the flow
+// above the step's top (row 300 - trunc(17 s) = 272), so they stand in two
+// lines of 13 rows below it, from rows 274 and 287.
 TEST(IsolineMap, LegendGeometry) {
     DisplayFixture fx;
     QImage img = WhitePicture(400, 300);
@@ -52,9 +58,11 @@ TEST(IsolineMap, LegendGeometry) {
     const QRgb red = fx.scale.ColorTable[0];
     EXPECT_EQ(img.pixel(150, 288), red) << "the boxes start in row 289";
     EXPECT_EQ(img.pixel(266, 295), red) << "the last box ends at x = 265";
-    for (int row : {260, 280}) {
+    for (int row : {274, 287}) {
         EXPECT_EQ(img.pixel(279, row + 5), red) << "text box starts at x = 280";
-        EXPECT_EQ(img.pixel(290, row - 1), red) << "text box starts in row " << row;
+        if (row == 274) {
+            EXPECT_EQ(img.pixel(290, row - 1), red) << "text box starts in row 274";
+        }
         bool label = false;  // white box with black glyphs
         for (int x = 280; x < 320; ++x)
             for (int y = row; y < row + 12; ++y) label |= img.pixel(x, y) == kBlackPixel;
@@ -65,6 +73,73 @@ TEST(IsolineMap, LegendGeometry) {
     QImage narrow = WhitePicture(180, 300);
     DrawIsolineMap(narrow, 180, 300, QR, *fx.data, fx.scale);
     EXPECT_NE(narrow.pixel(46, 299), fx.scale.ColorTable[1]);
+}
+
+// The map of a developed flow with and without its texts. Where the texts
+// fit below the step's top (the windows the program opens at start-up, and
+// larger ones), they are drawn as they always were: in the default font
+// from (W - 120, H - 40) and (W - 120, H - 20). Where they do not (narrow
+// windows, such as nine tiled ones), they change no pixel of a quad with a
+// flow corner, yet are still drawn where the step leaves any room.
+struct MapSize {
+    int W, H;
+};
+
+class MapTexts : public ::testing::Test {
+  protected:
+    MapTexts() {
+        VaryFlow(*fx.state);
+        CalcDisplayFields(*fx.state, *fx.data);
+        CalcRangesAndLevels(*fx.data);
+    }
+    QImage Map(int W, int H, bool texts) const {
+        QImage img = WhitePicture(W, H);
+        if (texts) {
+            DrawIsolineMap(img, W, H, QP, *fx.data, fx.scale);
+        } else {
+            DrawIsolineRows(raster::Canvas(img, W, H), W, H, QP, *fx.data, fx.scale);
+        }
+        return img;
+    }
+    DisplayFixture fx;
+};
+
+TEST_F(MapTexts, WhereTheyFitTheMapIsAsItWas) {
+    // The five windows at start-up on a 1600 x 1000 screen, and others.
+    for (const MapSize& m :
+         {MapSize{792, 421}, MapSize{792, 271}, MapSize{792, 272}, MapSize{690, 370},
+          MapSize{640, 480}, MapSize{1600, 900}, MapSize{1000, 164}}) {
+        SCOPED_TRACE(std::to_string(m.W) + " x " + std::to_string(m.H));
+        QImage old = Map(m.W, m.H, false);
+        char text[48] = "max=";
+        FormatG(fx.data->range[QP].max, text + 4, sizeof text - 4);
+        raster::DrawLabel(old, m.W, m.H, m.W - 120, m.H - 40, text);
+        std::strcpy(text, "min=");
+        FormatG(fx.data->range[QP].min, text + 4, sizeof text - 4);
+        raster::DrawLabel(old, m.W, m.H, m.W - 120, m.H - 20, text);
+        EXPECT_TRUE(Map(m.W, m.H, true) == old);
+    }
+}
+
+TEST_F(MapTexts, NeverCoverTheFlow) {
+    for (const MapSize& m : {MapSize{400, 300}, MapSize{484, 300}, MapSize{525, 271},
+                             MapSize{300, 300}, MapSize{177, 330}, MapSize{150, 200}}) {
+        SCOPED_TRACE(std::to_string(m.W) + " x " + std::to_string(m.H));
+        const QImage with = Map(m.W, m.H, true), without = Map(m.W, m.H, false);
+        // The quads of node column XFront = 49 and row YTop = 17 and all
+        // before them have a flow corner.
+        const double s = std::min(m.W / 242.0, m.H / 82.0);
+        const int faceCol = int(s * 50), topRow = m.H - int(s * 17);
+        int changed = 0;
+        for (int y = 0; y < m.H; ++y)
+            for (int x = 0; x < m.W; ++x) {
+                if (with.pixel(x, y) == without.pixel(x, y)) continue;
+                ++changed;
+                ASSERT_TRUE(x > faceCol && y > topRow)
+                    << "text pixel over the flow at " << x << "," << y;
+            }
+        EXPECT_GT(changed, 50) << "no texts drawn";
+    }
 }
 
 // Field value i at node i on a 484 x 300 picture: s = 2 pixels per node and
@@ -287,7 +362,8 @@ TEST_P(IsolinePointer, FindsTheCellUnderThePixel) {
 
 // 484 x 300 fills the width (s = 484 / 242 = 2 < 300 / 82): legend boxes of
 // 16 pixels from x = 484 * 48 / 240 + 10 = 106 in rows 284..299, texts from
-// (364, 260). 1000 x 164 fills the height (s = 164 / 82 = 2 < 1000 / 242): the
+// x = 364 below the step's top in row 266 (from row 260 they would cover the
+// flow). 1000 x 164 fills the height (s = 164 / 82 = 2 < 1000 / 242): the
 // map ends at x = 486, boxes of 41 from x = 210 in rows 123..163. 400 x 300:
 // s = 400 / 242, a fraction.
 INSTANTIATE_TEST_SUITE_P(
@@ -300,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"width: step cell", 484, 300, 16, 200, 270, -1, -1},
         PointerCase{"width: first row above the step", 484, 300, 16, 200, 264, 100, 18},
         PointerCase{"width: left of the texts", 484, 300, 16, 363, 262, 182, 19},
-        PointerCase{"width: on the texts", 484, 300, 16, 400, 262, -1, -1},
+        PointerCase{"width: where the texts stood over the flow", 484, 300, 16, 400, 262, 200, 19},
+        PointerCase{"width: on the texts, below the step's top", 484, 300, 16, 400, 270, -1, -1},
         PointerCase{"width, no step: above the legend", 484, 300, 0, 200, 283, 100, 9},
         PointerCase{"width, no step: on the legend", 484, 300, 0, 200, 290, -1, -1},
         PointerCase{"width, no step: left of the legend", 484, 300, 0, 105, 290, 53, 5},

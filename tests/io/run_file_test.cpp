@@ -80,6 +80,11 @@ TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
              p.My = 3;
              p.Uo = 2.0;
          }},
+        {"Lt and Nout edited: the output instants move alike",
+         [](FlowParams& p) {
+             p.Lt = 2.5;
+             p.Nout = 300;
+         }},
     };
     for (int method : {Godunov, LaxWendroff, Harten})
         for (const Edit& edit : edits) {
@@ -114,6 +119,35 @@ TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
             // The default grid fills the arrays: they are the same throughout.
             EXPECT_TRUE(testing::SameField(straight.state->field, other.state->field));
         }
+}
+
+// A run saved with other Lt or Nout than its output instants were counted
+// for (changed while it waited), or restored with others, goes on from the
+// first of its instants after its Time; a run saved as it went keeps its own.
+TEST_F(RunFile, ARestoredRunGoesOnWithTheInstantsOfItsLtAndNout) {
+    const struct {
+        double Lt;
+        int Nout;
+    } cases[] = {{4.0, 80}, {12.5, 80}, {4.0, 160}, {0.5, 3}};
+    SolverRun first(LaxWendroff);
+    ASSERT_TRUE(first.StepTo(100));
+    const int saved = first.state->OutIndex;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "Lt " << c.Lt << " Nout " << c.Nout);
+        auto snapshot = std::make_unique<RunSnapshot>();
+        TakeSnapshot(*first.state, first.data, *snapshot);
+        snapshot->params.Lt = c.Lt;
+        snapshot->params.Nout = c.Nout;
+        SolverRun other(Godunov);
+        RestoreSnapshot(*snapshot, *other.state, other.data);
+        const int k = other.state->OutIndex;
+        const double time = other.state->Time;
+        EXPECT_LE(c.Lt * (k - 1) / c.Nout, time) << "OutIndex " << k;
+        EXPECT_GT(c.Lt * k / c.Nout, time) << "OutIndex " << k;
+        if (c.Lt == 4.0 && c.Nout == 80) {
+            EXPECT_EQ(k, saved);
+        }
+    }
 }
 
 // A small real file whose payload a test may forge.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "solver/data.h"
 #include "tests/solver/test_host.h"
@@ -154,6 +155,83 @@ TEST_F(TimeLoop, AStepSpanningSeveralOutputInstantsTakesOneAndKeepsTheRest) {
         EXPECT_GT(s->OutIndex, 20);
         return 0;
     });
+}
+
+// Lt or Nout changed while the run waits: the next picture is at the first
+// of the new instants after Time, one picture per instant up to the new Lt,
+// the last showing the state the run ends with.
+TEST(TimeLoopInstants, ANewLtOrNoutMovesThem) {
+    const struct {
+        const char* name;
+        double Lt;
+        int Nout;
+        double pauseAt;  // the run's own end when negative
+        double newLt;
+        int newNout;
+        int pictures;  // after the pause
+    } cases[] = {
+        // Instants 2.5k/80 from k = 33 (1.03125) to 80.
+        {"Lt raised after the end", 1.0, 80, -1.0, 2.5, 80, 48},
+        // Instants k/40 from k = 21 to 40, none of the old ones as due.
+        {"Nout raised during the run", 1.0, 20, 0.5, 1.0, 40, 20},
+        // No instant after Time: the end of the run draws.
+        {"Lt lowered below Time", 1.0, 20, 0.5, 0.25, 20, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = std::make_unique<FlowState>();
+        SolverControl control;
+        testing::TestHost host{control};
+        Data data{*s, control, host};
+        s->params.Lt = c.Lt;
+        s->params.Nout = c.Nout;
+        std::vector<double> times;  // of every picture
+        bool paused = false;
+        host.onPictures = [&] { times.push_back(s->Time); };
+        host.onNotification = [&] {
+            if (c.pauseAt >= 0 && !paused && s->Time >= c.pauseAt) {
+                paused = true;
+                PauseCommand(control);
+            }
+        };
+        s->Reinitialise();
+        control.Running = 1;
+        control.RunEvent.Set();
+        data.Resume();
+        // Paused: the end pressed Pause, or the pause's pass redraws the caption.
+        ASSERT_TRUE(host.WaitFor(
+            [&] { return c.pauseAt < 0 ? host.pausePressed == 1 : paused && host.captions == 2; }));
+        const double pauseTime = s->Time;
+        const int endsBefore = host.Locked([&] { return host.pausePressed; });
+        s->params.Lt = c.newLt;
+        s->params.Nout = c.newNout;
+        StartCommand(control);
+        ASSERT_TRUE(host.WaitFor([&] { return host.pausePressed == endsBefore + 1; }));
+        data.Shutdown();
+        int after = 0;
+        for (double t : times) after += t > pauseTime;
+        EXPECT_EQ(after, c.pictures);
+        EXPECT_GT(s->Time, c.newLt);
+        EXPECT_EQ(times.back(), s->Time) << "the last picture shows the end of the run";
+        EXPECT_EQ(s->OutIndex, FirstOutIndexAfter(c.newLt, c.newNout, s->Time, 0));
+    }
+}
+
+// A Pause that lands on the run's last step keeps its picture from the
+// output instant; the end of the run still draws the state it stops at.
+TEST_F(TimeLoop, TheEndOfARunAlwaysDrawsItsState) {
+    s->params.Lt = 0.25;
+    s->params.Nout = 5;
+    double last = -1.0;
+    host.onPictures = [&] { last = s->Time; };
+    host.onNotification = [&] {
+        if (s->Time > s->params.Lt) PauseCommand(control);
+    };
+    Start();
+    WaitFor(&testing::TestHost::pausePressed, 1);
+    data.Shutdown();
+    EXPECT_GT(s->Time, 0.25);
+    EXPECT_EQ(last, s->Time);
 }
 
 TEST_F(TimeLoop, FlowIntoTheOutletHaltsTheRunUntilAReset) {
