@@ -122,7 +122,7 @@ void CMainFrame::ShowQuantity(int Jg, ViewKind kind, bool redraw) {
     QuantityWindow* w = Window(kind, Jg);
     if (!w) {
         w = CreateWindow(Jg, kind);
-        if (!w->Create(QuantityTitle(Jg), m_childRect, m_childShow == 3)) {
+        if (!w->Create(ViewTitle(Jg, kind), m_childRect, m_childShow == 3)) {
             delete w;
             static const char* const kFailures[] = {"!p2D[Jg]->Create", "!p3D[Jg]->Create",
                                                     "!pStereo[Jg]->Create"};

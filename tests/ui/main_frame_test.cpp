@@ -27,11 +27,11 @@ TEST_F(FrameTest, StartsWithFiveTiledWindowsAndTheSolverRunning) {
     };
     // Opened in this order and tiled horizontally: two columns of half the
     // width, H and P in the left one, M, R and S in the right one.
-    const Expected windows[] = {{Isolines, 4, "Энтальпия H"},
-                                {Isolines, 1, "Давление P"},
-                                {Isolines, 3, "Число Маха M"},
-                                {Surface, 0, "Плотность R"},
-                                {Surface, 5, "Энтропия S"}};
+    const Expected windows[] = {{Isolines, 4, "Энтальпия H — изолинии"},
+                                {Isolines, 1, "Давление P — изолинии"},
+                                {Isolines, 3, "Число Маха M — изолинии"},
+                                {Surface, 0, "Плотность R — поверхность"},
+                                {Surface, 5, "Энтропия S — поверхность"}};
     const QList<QMdiSubWindow*> list = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(list.size(), 5);
     const QRect area = frame->MdiArea()->viewport()->rect();
@@ -197,8 +197,9 @@ TEST_F(FrameTest, WindowMenuListsTheOpenWindows) {
     QStringList titles;
     for (QAction* a : menu->actions())
         if (a->isCheckable()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&1 Энтальпия H", "&2 Давление P", "&3 Число Маха M",
-                                   "&4 Плотность R", "&5 Энтропия S"}));
+    EXPECT_EQ(titles, (QStringList{"&1 Энтальпия H — изолинии", "&2 Давление P — изолинии",
+                                   "&3 Число Маха M — изолинии", "&4 Плотность R — поверхность",
+                                   "&5 Энтропия S — поверхность"}));
 }
 
 TEST_F(RunningFrameTest, PauseStopsJtAndRedrawsOnce) {
@@ -261,12 +262,13 @@ TEST_F(FrameTest, PresentationChoiceOpensNothingUntilAQuantityCommand) {
     EXPECT_EQ(WindowCount(), 6);
     ASSERT_NE(frame->Window(Surface, 4), nullptr);
     EXPECT_NE(frame->Window(Isolines, 4), nullptr) << "the isoline window of H closed";
-    EXPECT_EQ(frame->Window(Surface, 4)->windowTitle(), "Энтальпия H");
+    EXPECT_EQ(frame->Window(Surface, 4)->windowTitle(), "Энтальпия H — поверхность");
     // The same quantity in the third presentation as well.
     Trigger(ID_STEREOGRAM);
     Trigger(ID_QUANTITY_H);
     EXPECT_EQ(WindowCount(), 7);
-    EXPECT_NE(frame->Window(Stereogram, 4), nullptr);
+    ASSERT_NE(frame->Window(Stereogram, 4), nullptr);
+    EXPECT_EQ(frame->Window(Stereogram, 4)->windowTitle(), "Энтальпия H — стереограмма");
 }
 
 TEST_F(FrameTest, ClosingAWindowEmptiesItsTableEntry) {
