@@ -136,6 +136,8 @@ class Display {
     // Rebuilds the colour scale (the constructor has already built it); only
     // while nothing draws.
     void BuildColorScale();
+    // The colour scale the pictures are drawn with.
+    const ColorScale& Scale() const { return m_scale; }
 
     // Computes the fields, ranges and levels of `state` into a buffer that no
     // drawing reads and publishes them; then updateCaption (it may hand work

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "display/figure_labels.h"
 #include "display/stereo.h"
 #include "platform/atomic_file.h"
 #include "platform/cpu_state.h"
+#include "resources/strings.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_profiles.h"
 
@@ -52,7 +54,7 @@ std::vector<std::string> PictureValueOptions() {
     return {"--png", "--views", "--size"};
 }
 std::vector<std::string> PictureFlagOptions() {
-    return {"--png-every"};
+    return {"--png-every", "--labels"};
 }
 
 const char* PictureUsageText() {
@@ -63,6 +65,9 @@ const char* PictureUsageText() {
            "                  along a line: profile:R@y=0.5 or profile:P@x=1.2\n"
            "  --size WxH      picture size, each side 1 ... 10000, default 800x400\n"
            "  --png-every     also write them at every output instant\n"
+           "  --labels        labelled figures: a title line (quantity, presentation, scheme,\n"
+           "                  Jt, Time), axes in channel units and a colour bar with its\n"
+           "                  values; surfaces and stereograms fitted to the picture\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png (presentation\n"
            "  profile-y<Y> or profile-x<X> for a profile).\n";
 }
@@ -144,6 +149,9 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
         } else if (name == "--png-every") {
             o.every = true;
             without = name;
+        } else if (name == "--labels") {
+            o.labels = true;
+            without = name;
         }
     }
     if (!png && !without.empty()) return without + " needs --png DIR";
@@ -200,7 +208,55 @@ OffscreenApplication::~OffscreenApplication() {
     g_qtHandler = nullptr;
 }
 
+QImage PictureWriter::DrawLabelled(const PictureView& view) {
+    const int W = m_options.width, H = m_options.height;
+    QImage picture(W, H, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const DisplayData& d = m_display.Data();
+    const FigureText text{res::QuantityTitle(view.Jg), res::PresentationName(view.kind)};
+    if (view.kind == Isolines) {
+        DrawLabelledMap(picture, W, H, view.Jg, d, m_display.Scale(), text);
+        return picture;
+    }
+    const FigureLayout l = LabelledSurfaceLayout(W, H, view.Jg, d);
+    if (l.plot.isEmpty()) return picture;
+    ViewSettings settings = SharedViewSettings().Load();
+    settings.fit = SurfaceFit::Shrink;
+    const int pw = l.plot.width(), ph = l.plot.height();
+    // One picture of a surface, or the two of a stereo pair side by side with
+    // the bar between them, each fitted to its pane.
+    struct Pane {
+        int x, w, angle;
+        QPoint centre;
+    };
+    std::vector<Pane> panes;
+    if (view.kind == Surface) {
+        panes.push_back({0, pw, 0, QPoint(pw / 2, ph / 2)});
+    } else {
+        const StereoLayout layout = LayoutStereo(pw, ph, settings.stereoShift);
+        const int leftW = std::max(0, std::min(layout.halfW, pw - kStereoBar));
+        const int rightW = std::max(0, pw - leftW - kStereoBar);
+        panes.push_back({leftW + kStereoBar, rightW, kRightPaneAngle, layout.rightCentre});
+        panes.push_back({0, leftW, kLeftPaneAngle, layout.leftCentre});
+        QPainter(&picture).fillRect(l.plot.left() + leftW, l.plot.top(), kStereoBar, ph,
+                                    QColor(192, 192, 192));
+    }
+    for (const Pane& pane : panes) {
+        if (pane.w <= 0) continue;
+        QImage image(pane.w, ph, QImage::Format_RGB32);
+        settings.centre = pane.centre;
+        const SurfaceProjection p =
+            m_display.DrawSurface(image, pane.w, ph, view.Jg, view.kind, pane.angle, settings);
+        const QPoint at = l.plot.topLeft() + QPoint(pane.x, 0);
+        QPainter(&picture).drawImage(at, image, QRect(0, 0, pane.w, ph));
+        DrawSurfaceTicks(picture, at, p, d);
+    }
+    DrawFigureFrame(picture, l, view.Jg, d, m_display.Scale(), FigureTitle(text, d));
+    return picture;
+}
+
 QImage PictureWriter::Draw(const PictureView& view) {
+    if (m_options.labels && !view.profile) return DrawLabelled(view);
     const int W = m_options.width, H = m_options.height;
     QImage picture(W, H, QImage::Format_RGB32);
     picture.fill(Qt::white);  // the window background

@@ -26,7 +26,8 @@ struct PictureOptions {
     std::string dir;                                // empty: no pictures
     std::vector<PictureView> views{PictureView{}};  // isolines of R
     int width = 800, height = 400;
-    bool every = false;  // also at every output instant
+    bool every = false;   // also at every output instant
+    bool labels = false;  // labelled figures (title, axes, colour bar)
 };
 
 // The picture options for ParseBatchOptions: those with a value, and the flag.
@@ -34,7 +35,7 @@ std::vector<std::string> PictureValueOptions();
 std::vector<std::string> PictureFlagOptions();
 const char* PictureUsageText();
 
-// Reads --png, --views, --size and --png-every from the options passed on by
+// Reads --png, --views, --size, --png-every and --labels from the options passed on by
 // ParseBatchOptions. Returns an error text naming the argument, or "".
 std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                 PictureOptions& out);
@@ -86,8 +87,11 @@ class PictureWriter {
     const std::string& Error() const { return m_error; }
     const std::vector<std::string>& Written() const { return m_written; }
 
-  private:
+    // The picture of one view of the current display data.
     QImage Draw(const PictureView& view);
+
+  private:
+    QImage DrawLabelled(const PictureView& view);
 
     PictureOptions m_options;
     Display m_display;
