@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "display/format_g.h"
 #include "display/profiles.h"
 #include "display/raster.h"
+#include "display/stereo.h"
 #include "solver/flow_params.h"
 #include "solver/grid_geometry.h"
 
@@ -331,6 +333,54 @@ bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int 
     out.y = NodeY(channel, j);
     out.value = d.Value(Jg, i, j);
     return true;
+}
+
+QImage DrawLabelledFigure(const DisplayData& d, const ColorScale& scale, int Jg, ViewKind kind,
+                          int W, int H, ViewSettings view, const FigureText& text) {
+    if (W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return {};
+    QImage picture(W, H, QImage::Format_RGB32);
+    picture.fill(kWindowBackground);
+    if (kind == Isolines) {
+        DrawLabelledMap(picture, W, H, Jg, d, scale, text);
+        return picture;
+    }
+    const FigureLayout l = LabelledSurfaceLayout(W, H, Jg, d);
+    if (l.plot.isEmpty()) return picture;
+    view.fit = SurfaceFit::Shrink;
+    view.drag = QPoint(0, 0);
+    const int pw = l.plot.width(), ph = l.plot.height();
+    // One surface, or the two pictures of a stereo pair side by side with
+    // the splitter bar between them (the right one drawn first), each
+    // fitted into its pane.
+    struct Pane {
+        int x, w, angle;
+        QPoint centre;
+    };
+    std::vector<Pane> panes;
+    if (kind == Surface) {
+        panes.push_back({0, pw, 0, QPoint(pw / 2, ph / 2)});
+    } else {
+        const StereoLayout layout = LayoutStereo(pw, ph, view.stereoShift);
+        const int leftW = std::max(0, std::min(layout.halfW, pw - kStereoBar));
+        const int rightW = std::max(0, pw - leftW - kStereoBar);
+        panes.push_back({leftW + kStereoBar, rightW, kRightPaneAngle, layout.rightCentre});
+        panes.push_back({0, leftW, kLeftPaneAngle, layout.leftCentre});
+        QPainter(&picture).fillRect(l.plot.left() + leftW, l.plot.top(), kStereoBar, ph,
+                                    QColor(192, 192, 192));
+    }
+    auto nodes = std::make_unique<NodePlane>();
+    for (const Pane& pane : panes) {
+        if (pane.w <= 0) continue;
+        QImage image(pane.w, ph, QImage::Format_RGB32);
+        view.centre = pane.centre;
+        const SurfaceProjection p =
+            DrawSurface(image, pane.w, ph, Jg, kind, pane.angle, view, d, scale, *nodes);
+        const QPoint at = l.plot.topLeft() + QPoint(pane.x, 0);
+        QPainter(&picture).drawImage(at, image, QRect(0, 0, pane.w, ph));
+        DrawSurfaceTicks(picture, at, p, d);
+    }
+    DrawFigureFrame(picture, l, Jg, d, scale, FigureTitle(text, d));
+    return picture;
 }
 
 QSize LabelledMapPicture::Draw(QImage& picture, int W, int H, const DisplayData& data) {

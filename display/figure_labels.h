@@ -68,6 +68,13 @@ void DrawSurfaceTicks(QImage& picture, QPoint offset, const SurfaceProjection& p
 // for the bare one).
 bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out);
 
+// The labelled figure of Jg in `kind` as a W x H picture of the data `d`:
+// a map, or a surface or stereo pair drawn with `view` (its rotation, tilt,
+// zoom and colour; centre and drag are the figure's own) and fitted into
+// its pane.
+QImage DrawLabelledFigure(const DisplayData& d, const ColorScale& scale, int Jg, ViewKind kind,
+                          int W, int H, ViewSettings view, const FigureText& text);
+
 // A window's labelled map, drawn by the display at every update.
 class LabelledMapPicture final : public PlotPicture {
   public:

@@ -93,6 +93,9 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl& Control() { return m_control; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
+    // The View menu's "Подписи": maps drawn as labelled figures (any thread).
+    bool ShowLabels() const { return m_showLabels.load(); }
+    void SetShowLabels(bool on);
     SheetDialog* Sheet() const { return m_sheet; }
     // Probes, profiles and the Analysis menu's dialogs (instruments.h).
     Instruments* Analysis() const { return m_instruments; }
@@ -181,6 +184,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl m_control;
     std::unique_ptr<Display> m_display;
     SharedViewSettings m_view;
+    std::atomic<bool> m_showLabels{false};
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
     Instruments* m_instruments = nullptr;  // a child: outlives the solver thread

@@ -42,6 +42,9 @@ class FileCommandsTest : public FrameTest {
         ASSERT_TRUE(dir.isValid());
         SetFileChooser([this](QWidget*, const FileRequest& r) {
             requests.push_back(r);
+            // The check box as the dialog shows it, then as the user leaves it.
+            checkShown = r.checked && *r.checked;
+            if (r.checked) *r.checked = tickCheck;
             if (duringDialog) duringDialog();
             return answer;
         });
@@ -68,6 +71,8 @@ class FileCommandsTest : public FrameTest {
     }
 
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    bool tickCheck = true;
+    bool checkShown = false;
     QAction* FileItem(int id) {
         for (QAction* m : frame->menuBar()->actions())
             if (m->text() == "&File")
@@ -316,16 +321,29 @@ TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {
             shown = pane->parentWidget();
             ASSERT_LT(shown->height(), w->widget()->height());
         }
-        const QString path = dir.filePath(QStringLiteral("picture-%1.png").arg(int(kind)));
-        Choose(ID_FILE_SAVE_PICTURE, path);
-        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-        EXPECT_EQ(requests.back().suffix, "png");
-        QImage saved(path, "PNG");
-        ASSERT_FALSE(saved.isNull()) << "no PNG written for kind " << kind;
-        EXPECT_EQ(saved.size(), shown->size() * shown->devicePixelRatio()) << kind;
-        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-                  shown->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        // Unticked "С подписями": the picture on the screen; ticked (as
+        // the dialog starts): a labelled figure of the same size.
+        QImage saved[2];
+        for (bool labels : {false, true}) {
+            tickCheck = labels;
+            const QString path =
+                dir.filePath(QStringLiteral("picture-%1-%2.png").arg(int(kind)).arg(labels));
+            Choose(ID_FILE_SAVE_PICTURE, path);
+            ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_EQ(requests.back().suffix, "png");
+            EXPECT_EQ(requests.back().check, "С подписями");
+            EXPECT_TRUE(checkShown) << "the check box starts unticked";
+            saved[labels] = QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(saved[labels].isNull()) << "no PNG written for kind " << kind;
+            EXPECT_EQ(saved[labels].size(), shown->size() * shown->devicePixelRatio()) << kind;
+        }
+        EXPECT_EQ(saved[0], shown->grab().toImage().convertToFormat(QImage::Format_RGB32))
             << "the PNG of kind " << kind << " is not the picture on the screen";
+        int dark = 0;  // the title's letters
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < saved[1].width(); ++x) dark += qGray(saved[1].pixel(x, y)) < 128;
+        EXPECT_GT(dark, 100) << "no title on the labelled picture of kind " << kind;
+        EXPECT_NE(saved[1], saved[0]);
     }
     // Cancelled: nothing said.
     Choose(ID_FILE_SAVE_PICTURE, QString());

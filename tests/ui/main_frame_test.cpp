@@ -10,6 +10,8 @@
 #include "dialogs/sheet_dialog.h"
 #include "frame_fixture.h"
 #include "resources/strings.h"
+#include "ui/proc_2d.h"
+#include "ui/proc_3d.h"
 
 namespace aerostep::testing {
 namespace {
@@ -243,6 +245,49 @@ TEST_F(RunningFrameTest, RefreshWhilePausedAdvancesOneStep) {
     EXPECT_GT(frame->DrawingCount(), draws) << "Refresh drew nothing";
     EXPECT_EQ(frame->Control().Running, 0);
     EXPECT_TRUE(frame->Command(ID_PAUSE)->isChecked());
+}
+
+// "Подписи" in the View menu, off at start: the maps become labelled
+// figures (a title line over them), the surfaces stay as they are; unticked,
+// the maps are bare again, as before.
+TEST_F(FrameTest, LabelsInTheViewMenuLabelTheMapsOnly) {
+    QMenu* view = nullptr;
+    for (QAction* m : frame->menuBar()->actions())
+        if (m->text() == "&View") view = m->menu();
+    ASSERT_NE(view, nullptr);
+    QAction* labels = nullptr;
+    for (QAction* a : view->actions())
+        if (a->text() == QString::fromUtf8("Подписи")) labels = a;
+    ASSERT_NE(labels, nullptr);
+    EXPECT_TRUE(labels->isCheckable());
+    EXPECT_FALSE(labels->isChecked());
+    EXPECT_FALSE(frame->ShowLabels());
+
+    Trigger(ID_PAUSE);
+    ASSERT_TRUE(WaitSolverIdle());
+    auto* map = dynamic_cast<Proc2D*>(frame->Window(Isolines, 1));
+    auto* surface = dynamic_cast<Proc3D*>(frame->Window(Surface, 0));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(surface, nullptr);
+    const auto shown = [](PictureBox* box) {
+        return box->Picture().copy(0, 0, box->width(), box->height());
+    };
+    const auto titled = [](const QImage& picture) {
+        int dark = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
+        return dark > 100;
+    };
+    const QImage bareMap = shown(map->Box()), bareSurface = shown(surface->Box());
+    EXPECT_FALSE(titled(bareMap));
+    labels->trigger();
+    EXPECT_TRUE(frame->ShowLabels());
+    EXPECT_TRUE(titled(shown(map->Box()))) << "the map has no title";
+    frame->UpdateAllPictures();  // as the solver's updates do
+    EXPECT_TRUE(titled(shown(map->Box()))) << "the update drew the bare map again";
+    EXPECT_EQ(shown(surface->Box()), bareSurface);
+    labels->trigger();
+    EXPECT_EQ(shown(map->Box()), bareMap);
 }
 
 TEST_F(FrameTest, QuantityCommandRaisesTheExistingWindow) {

@@ -209,50 +209,9 @@ OffscreenApplication::~OffscreenApplication() {
 }
 
 QImage PictureWriter::DrawLabelled(const PictureView& view) {
-    const int W = m_options.width, H = m_options.height;
-    QImage picture(W, H, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    const DisplayData& d = m_display.Data();
     const FigureText text{res::QuantityTitle(view.Jg), res::PresentationName(view.kind)};
-    if (view.kind == Isolines) {
-        DrawLabelledMap(picture, W, H, view.Jg, d, m_display.Scale(), text);
-        return picture;
-    }
-    const FigureLayout l = LabelledSurfaceLayout(W, H, view.Jg, d);
-    if (l.plot.isEmpty()) return picture;
-    ViewSettings settings = SharedViewSettings().Load();
-    settings.fit = SurfaceFit::Shrink;
-    const int pw = l.plot.width(), ph = l.plot.height();
-    // One picture of a surface, or the two of a stereo pair side by side with
-    // the bar between them, each fitted to its pane.
-    struct Pane {
-        int x, w, angle;
-        QPoint centre;
-    };
-    std::vector<Pane> panes;
-    if (view.kind == Surface) {
-        panes.push_back({0, pw, 0, QPoint(pw / 2, ph / 2)});
-    } else {
-        const StereoLayout layout = LayoutStereo(pw, ph, settings.stereoShift);
-        const int leftW = std::max(0, std::min(layout.halfW, pw - kStereoBar));
-        const int rightW = std::max(0, pw - leftW - kStereoBar);
-        panes.push_back({leftW + kStereoBar, rightW, kRightPaneAngle, layout.rightCentre});
-        panes.push_back({0, leftW, kLeftPaneAngle, layout.leftCentre});
-        QPainter(&picture).fillRect(l.plot.left() + leftW, l.plot.top(), kStereoBar, ph,
-                                    QColor(192, 192, 192));
-    }
-    for (const Pane& pane : panes) {
-        if (pane.w <= 0) continue;
-        QImage image(pane.w, ph, QImage::Format_RGB32);
-        settings.centre = pane.centre;
-        const SurfaceProjection p =
-            m_display.DrawSurface(image, pane.w, ph, view.Jg, view.kind, pane.angle, settings);
-        const QPoint at = l.plot.topLeft() + QPoint(pane.x, 0);
-        QPainter(&picture).drawImage(at, image, QRect(0, 0, pane.w, ph));
-        DrawSurfaceTicks(picture, at, p, d);
-    }
-    DrawFigureFrame(picture, l, view.Jg, d, m_display.Scale(), FigureTitle(text, d));
-    return picture;
+    return DrawLabelledFigure(m_display.Data(), m_display.Scale(), view.Jg, view.kind,
+                              m_options.width, m_options.height, SharedViewSettings().Load(), text);
 }
 
 QImage PictureWriter::Draw(const PictureView& view) {
