@@ -3,13 +3,16 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "display/figure_labels.h"
 #include "display/stereo.h"
+#include "io/movie_format.h"
 #include "platform/atomic_file.h"
 #include "platform/cpu_state.h"
 #include "resources/strings.h"
@@ -51,7 +54,7 @@ int ParseSide(const char* first, const char* last, int& out) {
 }  // namespace
 
 std::vector<std::string> PictureValueOptions() {
-    return {"--png", "--views", "--size"};
+    return {"--png", "--views", "--size", "--movie", "--movie-fps", "--movie-size"};
 }
 std::vector<std::string> PictureFlagOptions() {
     return {"--png-every", "--labels"};
@@ -68,6 +71,10 @@ const char* PictureUsageText() {
            "  --labels        labelled figures: a title line (quantity, presentation, scheme,\n"
            "                  Jt, Time), axes in channel units and a colour bar with its\n"
            "                  values; surfaces and stereograms fitted to the picture\n"
+           "  --movie FILE    record the views at every output instant, tiled in one frame,\n"
+           "                  as a movie: FILE.mp4 or .mkv (H.264), .webm (VP8) or .gif\n"
+           "  --movie-fps N   its frame rate, 1 ... 120, default 10\n"
+           "  --movie-size WxH  its frame size, default the picture size\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png (presentation\n"
            "  profile-y<Y> or profile-x<X> for a profile).\n";
 }
@@ -130,7 +137,8 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
                                 PictureOptions& out) {
     PictureOptions o;
     bool png = false;
-    std::string without;  // a picture option given without --png
+    std::string without;    // a picture option given without --png or --movie
+    std::string movieOnly;  // a movie option given without --movie
     for (const auto& [name, value] : extra) {
         if (name == "--png") {
             if (value.empty()) return "--png needs a directory";
@@ -152,9 +160,34 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
         } else if (name == "--labels") {
             o.labels = true;
             without = name;
+        } else if (name == "--movie") {
+            if (value.empty()) return "--movie needs a file name";
+            o.movie = value;
+        } else if (name == "--movie-fps") {
+            const ParsedNumber n = ParseNumber(value);
+            if (n.status != ParsedNumber::Ok || n.value != std::floor(n.value) || n.value < 1 ||
+                n.value > 120)
+                return "--movie-fps " + QuoteArgument(value) +
+                       ": expected a whole number 1 ... 120";
+            o.movieFps = static_cast<int>(n.value);
+            movieOnly = name;
+        } else if (name == "--movie-size") {
+            std::string error;
+            if (!ParseSize(value, o.movieWidth, o.movieHeight, &error))
+                return "--movie-size " + QuoteArgument(value) + ": " + error;
+            movieOnly = name;
         }
     }
-    if (!png && !without.empty()) return without + " needs --png DIR";
+    if (!o.movie.empty()) {
+        std::string error;
+        if (io::MovieFormatOf(o.movie, &error).empty())
+            return "--movie " + QuoteArgument(o.movie) + ": " + error;
+        if (std::any_of(o.views.begin(), o.views.end(),
+                        [](const PictureView& v) { return v.profile; }))
+            return "--movie records maps, surfaces and stereograms, not profiles";
+    }
+    if (o.movie.empty() && !movieOnly.empty()) return movieOnly + " needs --movie FILE";
+    if (!png && o.movie.empty() && !without.empty()) return without + " needs --png DIR";
     out = std::move(o);
     return {};
 }
@@ -208,15 +241,14 @@ OffscreenApplication::~OffscreenApplication() {
     g_qtHandler = nullptr;
 }
 
-QImage PictureWriter::DrawLabelled(const PictureView& view) {
+QImage PictureWriter::DrawLabelled(const PictureView& view, int W, int H) {
     const FigureText text{res::QuantityTitle(view.Jg), res::PresentationName(view.kind)};
-    return DrawLabelledFigure(m_display.Data(), m_display.Scale(), view.Jg, view.kind,
-                              m_options.width, m_options.height, SharedViewSettings().Load(), text);
+    return DrawLabelledFigure(m_display.Data(), m_display.Scale(), view.Jg, view.kind, W, H,
+                              SharedViewSettings().Load(), text);
 }
 
-QImage PictureWriter::Draw(const PictureView& view) {
-    if (m_options.labels && !view.profile) return DrawLabelled(view);
-    const int W = m_options.width, H = m_options.height;
+QImage PictureWriter::Draw(const PictureView& view, int W, int H) {
+    if (m_options.labels && !view.profile) return DrawLabelled(view, W, H);
     QImage picture(W, H, QImage::Format_RGB32);
     picture.fill(Qt::white);  // the window background
     ViewSettings settings = SharedViewSettings().Load();

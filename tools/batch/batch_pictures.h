@@ -28,6 +28,10 @@ struct PictureOptions {
     int width = 800, height = 400;
     bool every = false;   // also at every output instant
     bool labels = false;  // labelled figures (title, axes, colour bar)
+    // --movie FILE: the views at every output instant, tiled in one frame.
+    std::string movie;
+    int movieFps = 10;
+    int movieWidth = 0, movieHeight = 0;  // 0: the picture size
 };
 
 // The picture options for ParseBatchOptions: those with a value, and the flag.
@@ -35,7 +39,8 @@ std::vector<std::string> PictureValueOptions();
 std::vector<std::string> PictureFlagOptions();
 const char* PictureUsageText();
 
-// Reads --png, --views, --size, --png-every and --labels from the options passed on by
+// Reads --png, --views, --size, --png-every, --labels, --movie, --movie-fps
+// and --movie-size from the options passed on by
 // ParseBatchOptions. Returns an error text naming the argument, or "".
 std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                 PictureOptions& out);
@@ -87,11 +92,15 @@ class PictureWriter {
     const std::string& Error() const { return m_error; }
     const std::vector<std::string>& Written() const { return m_written; }
 
-    // The picture of one view of the current display data.
-    QImage Draw(const PictureView& view);
+    // The picture of one view of the current display data, at the picture
+    // size or at W x H.
+    QImage Draw(const PictureView& view) { return Draw(view, m_options.width, m_options.height); }
+    QImage Draw(const PictureView& view, int W, int H);
+    // Computes the display data of `state` (no file is written).
+    void Update(const FlowState& state) { m_display.UpdateAllPictures(state); }
 
   private:
-    QImage DrawLabelled(const PictureView& view);
+    QImage DrawLabelled(const PictureView& view, int W, int H);
 
     PictureOptions m_options;
     Display m_display;
