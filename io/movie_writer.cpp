@@ -213,7 +213,7 @@ std::string MovieWriter::Open(const MovieOptions& o) {
         e->bit_rate = std::max<std::int64_t>(400000, std::int64_t(m->outW) * m->outH * o.fps / 4);
     if (m->format->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    if (std::strcmp(codec->name, "libx264") == 0) av_dict_set(&options, "preset", "veryfast", 0);
+    if (std::strcmp(codec->name, "libx264") == 0) av_dict_set(&options, "preset", "ultrafast", 0);
     if (std::strncmp(codec->name, "libvpx", 6) == 0) {
         av_dict_set(&options, "deadline", "realtime", 0);
         av_dict_set(&options, "cpu-used", "8", 0);

@@ -241,25 +241,22 @@ OffscreenApplication::~OffscreenApplication() {
     g_qtHandler = nullptr;
 }
 
-QImage PictureWriter::DrawLabelled(const PictureView& view, int W, int H) {
-    const FigureText text{res::QuantityTitle(view.Jg), res::PresentationName(view.kind)};
-    return DrawLabelledFigure(m_display.Data(), m_display.Scale(), view.Jg, view.kind, W, H,
-                              SharedViewSettings().Load(), text);
-}
-
-QImage PictureWriter::Draw(const PictureView& view, int W, int H) {
-    if (m_options.labels && !view.profile) return DrawLabelled(view, W, H);
+QImage DrawPictureView(const PictureView& view, int W, int H, bool labels, const DisplayData& d,
+                       const ColorScale& scale, NodePlane& nodes) {
+    ViewSettings settings = SharedViewSettings().Load();
+    if (labels && !view.profile) {
+        const FigureText text{res::QuantityTitle(view.Jg), res::PresentationName(view.kind)};
+        return DrawLabelledFigure(d, scale, view.Jg, view.kind, W, H, settings, text);
+    }
+    if (view.profile) return DrawProfileView(view, d, W, H);
     QImage picture(W, H, QImage::Format_RGB32);
     picture.fill(Qt::white);  // the window background
-    ViewSettings settings = SharedViewSettings().Load();
-    if (view.profile) {
-        return DrawProfileView(view, m_display.Data(), W, H);
-    } else if (view.kind == Isolines) {
-        m_display.DrawIsolineMap(picture, W, H, view.Jg);
+    if (view.kind == Isolines) {
+        DrawIsolineMap(picture, W, H, view.Jg, d, scale);
     } else if (view.kind == Surface) {
         const int r = std::min(W / 2, H / 2);
         settings.centre = QPoint(r, r);
-        m_display.DrawSurface(picture, W, H, view.Jg, Surface, 0, settings);
+        DrawSurface(picture, W, H, view.Jg, Surface, 0, settings, d, scale, nodes);
     } else {
         // Two panes side by side with the splitter bar between them, laid
         // out as the stereogram window does; the right pane is drawn first.
@@ -269,15 +266,21 @@ QImage PictureWriter::Draw(const PictureView& view, int W, int H) {
         QImage right(std::max(rightW, 1), H, QImage::Format_RGB32);
         QImage left(std::max(leftW, 1), H, QImage::Format_RGB32);
         settings.centre = layout.rightCentre;
-        m_display.DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings);
+        DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings, d, scale,
+                    nodes);
         settings.centre = layout.leftCentre;
-        m_display.DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings);
+        DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings, d, scale, nodes);
         QPainter p(&picture);
         p.fillRect(leftW, 0, kStereoBar, H, QColor(192, 192, 192));
         if (leftW > 0) p.drawImage(0, 0, left, 0, 0, leftW, H);
         if (rightW > 0) p.drawImage(leftW + kStereoBar, 0, right, 0, 0, rightW, H);
     }
     return picture;
+}
+
+QImage PictureWriter::Draw(const PictureView& view, int W, int H) {
+    return DrawPictureView(view, W, H, m_options.labels, m_display.Data(), m_display.Scale(),
+                           *m_nodes);
 }
 
 bool PictureWriter::Write(const FlowState& state) {

@@ -80,6 +80,11 @@ class OffscreenApplication {
     std::unique_ptr<QGuiApplication> m_app;
 };
 
+// The picture of one view of `d` at W x H (labelled with `labels`); nodes
+// is the surfaces' scratch.
+QImage DrawPictureView(const PictureView& view, int W, int H, bool labels, const DisplayData& d,
+                       const ColorScale& scale, NodePlane& nodes);
+
 // Draws and writes the pictures of one instant.
 class PictureWriter {
   public:
@@ -100,10 +105,9 @@ class PictureWriter {
     void Update(const FlowState& state) { m_display.UpdateAllPictures(state); }
 
   private:
-    QImage DrawLabelled(const PictureView& view, int W, int H);
-
     PictureOptions m_options;
     Display m_display;
+    std::unique_ptr<NodePlane> m_nodes = std::make_unique<NodePlane>();
     std::string m_error;
     std::vector<std::string> m_written;
 };
