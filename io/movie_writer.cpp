@@ -131,6 +131,9 @@ struct MovieWriter::State {
         int rc = avcodec_send_frame(encoder, f);
         if (rc < 0) return "cannot encode a frame: " + AvError(rc);
         while ((rc = avcodec_receive_packet(encoder, packet)) == 0) {
+            // Every frame lasts one frame time: a container that reads the
+            // last one as lasting nothing would cut it off.
+            if (packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(format, packet);

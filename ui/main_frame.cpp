@@ -19,6 +19,9 @@
 #include "resources/strings.h"
 #include "ui/instruments.h"
 #include "ui/key_locks.h"
+#ifdef AEROSTEP_MOVIES
+#include "ui/movie_recording.h"
+#endif
 #include "ui/message_box.h"
 #include "ui/proc_2d.h"
 #include "ui/proc_3d.h"
@@ -62,6 +65,9 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     // Stop the computation before any window goes: the solver never waits for
     // this thread, so the join ends after at most one time step or drawing.
     StopSolver();
+#ifdef AEROSTEP_MOVIES
+    if (m_movie && m_movie->Recording()) StopMovie();
+#endif
     QMainWindow::closeEvent(e);
 }
 
@@ -299,6 +305,14 @@ void CMainFrame::UpdateAllPictures() {
     }
     m_display->UpdateAllPictures(
         *m_state, [this] { UpdateCaption(); }, team);
+#ifdef AEROSTEP_MOVIES
+    // The recording takes the pictures just handed over.
+    if (m_movie && m_movie->Recording() && !m_movie->Capture())
+        QMetaObject::invokeMethod(
+            this,
+            [this] { StopMovie(QString::fromUtf8("Запись видео остановлена: кадр не записан.")); },
+            Qt::QueuedConnection);
+#endif
     if (solverThread) {
         // The next update is a whole output interval away: the drawing
         // members sleep now and leave the cores to the solver's team.

@@ -33,6 +33,7 @@ class Instruments;
 class QuantityWindow;
 class SheetDialog;
 class KeyLockIndicators;
+class MovieRecording;
 
 // Action of the rotate/tilt auto-repeat, chosen by the mouse region.
 enum RepeatDirection : int { TiltForward = 1, RotateLeft = 2, RotateRight = 3, TiltBack = 4 };
@@ -122,6 +123,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
     int m_repeatBusy = 0;
     int m_repeatDir = 0;
     QRect m_childRect{QPoint(50, 10), QPoint(449, 309)};  // (50, 10)-(450, 310)
+    // The recording, for tests: null when none was started.
+    MovieRecording* Movie() const { return m_movie.get(); }
 
   signals:
     // The solver paused itself and the Pause button now shows it.
@@ -177,6 +180,11 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void OnOpenRun();
     void OnExport(int id);
     void OnSavePicture();
+    // "Записать видео…" (main_frame_movie.cpp, with FFmpeg's libraries):
+    // starts recording the active window, or all windows, or stops it.
+    void AddMovieCommand(QMenu* file);
+    void OnRecordMovie();
+    void StopMovie(const QString& failure = {});
     // A copy of the run between two time steps; the run goes on meanwhile.
     std::unique_ptr<RunSnapshot> CopyRun();
 
@@ -185,6 +193,9 @@ class CMainFrame : public QMainWindow, public FrameLink {
     std::unique_ptr<Display> m_display;
     SharedViewSettings m_view;
     std::atomic<bool> m_showLabels{false};
+    // The recording in progress, captured after every picture update.
+    std::shared_ptr<MovieRecording> m_movie;
+    QAction* m_movieAction = nullptr;
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
     Instruments* m_instruments = nullptr;  // a child: outlives the solver thread

@@ -65,6 +65,9 @@ void CMainFrame::AddFileCommands(QMenu* file) {
             }
         });
     }
+#ifdef AEROSTEP_MOVIES
+    AddMovieCommand(file);
+#endif
     file->addSeparator();
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,6 +21,9 @@
 #include "resources/strings.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/file_chooser.h"
+#ifdef AEROSTEP_MOVIES
+#include "ui/movie_recording.h"
+#endif
 #include "ui/picture_box.h"
 
 namespace aerostep::testing {
@@ -134,8 +138,15 @@ TEST_F(FileCommandsTest, TheFileMenuOpensWithTheSectionOfFileCommands) {
         EXPECT_EQ(items[k]->statusTip(), QString::fromUtf8(expected[k].prompt)) << k;
         EXPECT_TRUE(items[k]->isEnabled()) << k;
     }
-    EXPECT_TRUE(items[5]->isSeparator());
-    EXPECT_EQ(items[6]->objectName(), QString::number(ID_FILE_PRINT));
+    int next = 5;
+#ifdef AEROSTEP_MOVIES
+    EXPECT_EQ(items[next]->text(), "Записать видео…");
+    EXPECT_EQ(items[next]->statusTip(),
+              "Запись активного окна или всех окон в видеофайл в каждый момент вывода");
+    ++next;
+#endif
+    EXPECT_TRUE(items[next]->isSeparator());
+    EXPECT_EQ(items[next + 1]->objectName(), QString::number(ID_FILE_PRINT));
 }
 
 TEST_F(FileCommandsTest, ARunSavedWhileRunningContinuesBitIdenticallyInAFreshProgram) {
@@ -410,6 +421,67 @@ TEST_F(FileCommandsTest, ExportsWriteTheFilesOfTheStateShown) {
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
 }
+
+#ifdef AEROSTEP_MOVIES
+// ffprobe's reading of a movie: "codec,width,height,frames".
+QString ProbeMovie(const QString& path) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return {};
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// "Записать видео…": the active window's pictures (or all windows as they
+// stand in the area) at every picture update until the command is given
+// again; a movie that cannot be written is said so, and nothing is left.
+TEST_F(FileCommandsTest, RecordsTheActiveWindowOrAllOfThemUntilStopped) {
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "no ffprobe";
+    QAction* record = frame->findChild<QAction*>(QStringLiteral("recordMovie"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->text(), "Записать видео…");
+    PauseAndSettle();
+    QuantityWindow* map = frame->Window(Isolines, 1);
+    Activate(map);
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all windows" : "the active window");
+        tickCheck = all;
+        const QString path = Path(all ? "all.mp4" : "one.mp4");
+        answer = path;
+        record->trigger();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(requests.back().check, "Все окна в одном кадре");
+        EXPECT_EQ(record->text(), "Остановить запись видео");
+        const int drawn = frame->DrawingCount();
+        // A few output instants of the run, then paused again.
+        Trigger(ID_START);
+        ASSERT_TRUE(WaitUntil([&] { return frame->DrawingCount() >= drawn + 4; }));
+        PauseAndSettle();
+        // One frame at the start, one at every update since.
+        const int frames = 1 + frame->DrawingCount() - drawn;
+        EXPECT_EQ(frame->Movie()->Frames(), frames);
+        record->trigger();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(record->text(), "Записать видео…");
+        const QSize size = all ? area.size() : map->widget()->size();
+        EXPECT_EQ(ProbeMovie(path), QStringLiteral("h264,%1,%2,%3")
+                                        .arg(size.width() & ~1)
+                                        .arg(size.height() & ~1)
+                                        .arg(frames));
+    }
+    // A place that takes no file: the message, and no file.
+    answer = Path("missing/run.mp4");
+    record->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Видео %1 не записано: ").arg(answer)))
+        << messages[0].toStdString();
+    messages.clear();
+    EXPECT_EQ(record->text(), "Записать видео…");
+    EXPECT_FALSE(QFileInfo::exists(answer));
+}
+#endif
 
 }  // namespace
 }  // namespace aerostep::testing
