@@ -123,7 +123,8 @@ FigureLayout LabelledMapLayout(int W, int H, int Jg, const DisplayData& d) {
     int yLabels = 0;
     for (double v : AxisTicks(0, g.Ly, 6)) yLabels = std::max(yLabels, fm.horizontalAdvance(G(v)));
     const int left = kGap + yLabels + kGap + kTick;
-    const int top = l.title.bottom() + 1 + fh + kGap;  // room for "y" and the bar's max text
+    // Room for "y" above the top tick's label, and for the bar's max text.
+    const int top = l.title.bottom() + 1 + fh + kGap + fm.ascent() / 2;
     const int bottom = kTick + kGap + fh + kGap + fh;  // tick labels; the bar's min text
     const BarTexts texts = BarTextsOf(Jg, d, H - top - bottom);
     const int right = kBarGap + kBarWidth + kGap + BarTextWidth(fm, texts) + kGap;
@@ -273,7 +274,7 @@ void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d
                    l.plot.bottom() + 1 + kTick + kGap + fm.height() + fm.ascent(),
                    QStringLiteral("x"));
         p.drawText(l.plot.left() - kTick - kGap - fm.horizontalAdvance(QStringLiteral("y")),
-                   l.plot.top() - kGap - fm.descent(), QStringLiteral("y"));
+                   l.plot.top() - kGap - fm.descent() - fm.ascent() / 2, QStringLiteral("y"));
     }
     DrawFigureFrame(picture, l, Jg, d, scale, FigureTitle(text, d));
 }
