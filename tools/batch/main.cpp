@@ -41,12 +41,14 @@ int Error(const std::string& message, int status) {
 char g_movieNotice[256];
 volatile std::sig_atomic_t g_movieNoticeLength = 0;
 
+#ifdef AEROSTEP_MOVIES
 void SetMovieNotice(const std::string& text) {
     g_movieNoticeLength = 0;
     const std::size_t n = std::min(text.size(), sizeof g_movieNotice);
     std::memcpy(g_movieNotice, text.data(), n);
     g_movieNoticeLength = static_cast<std::sig_atomic_t>(n);
 }
+#endif
 
 // An interrupted run removes the output file it was writing, then ends as the
 // signal would have ended it; the files from before stay as they were.
