@@ -64,9 +64,9 @@ QRect BoxBounds(const SurfaceProjection& p) {
 }
 
 // The shift along one side that brings [lo, hi] inside [0, n): none when it
-// lies inside, the least one when it fits, else the one that centres it.
+// lies inside or cannot fit, else the least one.
 int ShiftInside(int lo, int hi, int n) {
-    if (hi - lo + 1 > n) return (n - 1 - hi - lo) / 2;
+    if (hi - lo + 1 > n) return 0;
     if (lo < 0) return -lo;
     if (hi > n - 1) return n - 1 - hi;
     return 0;

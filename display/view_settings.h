@@ -13,7 +13,7 @@ enum ViewKind : int { Isolines = 2, Surface = 3, Stereogram = 4 };
 enum class SurfaceFit : int {
     None,        // the box's centre at centre + drag, whatever is cut
     KeepInside,  // the box moved (before the drag) only as far as it must to
-                 // lie inside the picture; centred where it is larger
+                 // lie inside the picture, along a side where it can
     Shrink,      // also made smaller, to fit with a margin for its labels
 };
 
