@@ -48,6 +48,7 @@ void SetGrid(const FlowState& state, DisplayData& out) {
     const CellState& in = state.Inflow;
     const CellValues c = CellQuantities(state.params.G, in.rho, in.rhoU, in.rhoV, in.energy);
     out.freeStream = {c.R, c.P, c.E, c.M, c.H, c.S, c.U, c.Ux, c.Uy};
+    out.Jt = state.Jt, out.Time = state.Time, out.method = state.params.method;
 }
 
 // The fields of columns x0..x1. Every cell on its own: the columns may go to

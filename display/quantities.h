@@ -55,6 +55,10 @@ struct DisplayData {
     // The nine quantities of the inflow state with the same G, the
     // free-stream reference of the profile and history plots.
     std::array<double, kQuantityCount> freeStream{};
+    // The instant: its step count, time and scheme.
+    int Jt = 0;
+    double Time = 0.0;
+    int method = 0;
 
     double Value(int Jg, int x, int y) const { return fields[Jg][Idx(x, y)]; }
 };

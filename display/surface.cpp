@@ -32,6 +32,48 @@ ManualResetEvent& SurfaceDoneEvent() {
     return event;
 }
 
+namespace {
+
+// The projected axes of a box of `size` pixels, the view centre at (cx, cy).
+void ProjectBox(SurfaceProjection& p, double Lx, double Ly) {
+    p.C = p.size;
+    if (Lx >= Ly) {
+        p.B = p.size, p.A = ClampTrunc(p.size * Lx / Ly, kTermLimit);
+    } else {
+        p.A = p.size, p.B = ClampTrunc(p.size * Ly / Lx, kTermLimit);
+    }
+    const double ca = std::cos(p.a), sa = std::sin(p.a), cb = std::cos(p.b), sb = std::sin(p.b);
+    p.Pa = QPoint(-ClampTrunc(p.A * ca, kTermLimit), ClampTrunc(p.A * sa * sb, kTermLimit));
+    p.Pb = QPoint(ClampTrunc(p.B * sa, kTermLimit), ClampTrunc(p.B * ca * sb, kTermLimit));
+    p.Pc = QPoint(0, -ClampTrunc(p.C * cb, kTermLimit));
+    // The centre of the projected box A x B x C lands on (cx, cy).
+    p.O = QPoint(p.cx - (p.Pa.x() + p.Pb.x()) / 2, p.cy - (p.Pa.y() + p.Pb.y() + p.Pc.y()) / 2);
+}
+
+// The rectangle the projected box covers: its base corners and the same
+// raised by Pc.
+QRect BoxBounds(const SurfaceProjection& p) {
+    int x0 = p.O.x(), x1 = x0, y0 = p.O.y(), y1 = y0;
+    for (const QPoint& base : {QPoint(0, 0), p.Pa, p.Pb, p.Pa + p.Pb})
+        for (const QPoint& up : {QPoint(0, 0), p.Pc}) {
+            const QPoint q = p.O + base + up;
+            x0 = std::min(x0, q.x()), x1 = std::max(x1, q.x());
+            y0 = std::min(y0, q.y()), y1 = std::max(y1, q.y());
+        }
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+// The shift along one side that brings [lo, hi] inside [0, n): none when it
+// lies inside or cannot fit, else the least one.
+int ShiftInside(int lo, int hi, int n) {
+    if (hi - lo + 1 > n) return 0;
+    if (lo < 0) return -lo;
+    if (hi > n - 1) return n - 1 - hi;
+    return 0;
+}
+
+}  // namespace
+
 SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKind kind,
                               int angleOffset, const ViewSettings& view) {
     SurfaceProjection p;
@@ -39,30 +81,33 @@ SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKi
     p.min = d.range[Jg].min, p.max = d.range[Jg].max;
     const int m = W < H ? W : H;
     p.size = ClampTrunc(m * (kind == Stereogram ? view.zoomStereo : view.zoom3D), kTermLimit);
-    p.cx = ClampInt(std::int64_t(view.centre.x()) + view.drag.x(), kTermLimit);
-    p.cy = ClampInt(std::int64_t(view.centre.y()) + view.drag.y(), kTermLimit);
-
-    // The shorter side of the channel gets size pixels, the longer one proportionally more.
-    const double Lx = d.grid.Lx, Ly = d.grid.Ly;
-    p.C = p.size;
-    if (Lx >= Ly) {
-        p.B = p.size, p.A = ClampTrunc(p.size * Lx / Ly, kTermLimit);
-    } else {
-        p.A = p.size, p.B = ClampTrunc(p.size * Ly / Lx, kTermLimit);
-    }
-
     p.angle = view.rotation + angleOffset;
     p.a = p.angle * kDegree;
     p.b = view.tilt * kDegree;
-    const double ca = std::cos(p.a), sa = std::sin(p.a), cb = std::cos(p.b), sb = std::sin(p.b);
-    p.Pa = QPoint(-ClampTrunc(p.A * ca, kTermLimit), ClampTrunc(p.A * sa * sb, kTermLimit));
-    p.Pb = QPoint(ClampTrunc(p.B * sa, kTermLimit), ClampTrunc(p.B * ca * sb, kTermLimit));
-    p.Pc = QPoint(0, -ClampTrunc(p.C * cb, kTermLimit));
 
-    // The centre of the projected box A x B x C lands on (cx, cy).
-    p.O = QPoint(p.cx - (p.Pa.x() + p.Pb.x()) / 2, p.cy - (p.Pa.y() + p.Pb.y() + p.Pc.y()) / 2);
+    // The shorter side of the channel gets size pixels, the longer one proportionally more.
+    const double Lx = d.grid.Lx, Ly = d.grid.Ly;
+    p.cx = view.centre.x(), p.cy = view.centre.y();
+    ProjectBox(p, Lx, Ly);
+    if (view.fit != SurfaceFit::None && W > 0 && H > 0) {
+        QRect box = BoxBounds(p);
+        if (view.fit == SurfaceFit::Shrink && box.width() > 0 && box.height() > 0) {
+            const double k = std::min(0.85 * W / box.width(), 0.85 * H / box.height());
+            if (k < 1.0) {
+                p.size = ClampTrunc(p.size * k, kTermLimit);
+                ProjectBox(p, Lx, Ly);
+                box = BoxBounds(p);
+            }
+        }
+        p.cx += ShiftInside(box.left(), box.right(), W);
+        p.cy += ShiftInside(box.top(), box.bottom(), H);
+    }
+    p.cx = ClampInt(std::int64_t(p.cx) + view.drag.x(), kTermLimit);
+    p.cy = ClampInt(std::int64_t(p.cy) + view.drag.y(), kTermLimit);
+    ProjectBox(p, Lx, Ly);
 
     // Height of the value 0; undefined for a uniform or non-finite range.
+    const double cb = std::cos(p.b);
     p.hasZeroLevel = std::isfinite(p.min) && std::isfinite(p.max) && p.min < p.max;
     if (p.hasZeroLevel) p.z0 = -ClampTrunc(p.C * cb * p.min / (p.min - p.max), kTermLimit);
     p.Z0 = QPoint(p.O.x(), p.O.y() + p.z0);

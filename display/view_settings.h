@@ -11,6 +11,14 @@ namespace aerostep {
 // Presentation of a quantity.
 enum ViewKind : int { Isolines = 2, Surface = 3, Stereogram = 4 };
 
+// How a surface picture is placed in its W x H picture.
+enum class SurfaceFit : int {
+    None,        // the box's centre at centre + drag, whatever is cut
+    KeepInside,  // the box moved (before the drag) only as far as it must to
+                 // lie inside the picture, along a side where it can
+    Shrink,      // also made smaller, to fit with a margin for its labels
+};
+
 // What one surface drawing reads: a plain copy, taken before the drawing, so
 // the renderer never waits for the interface thread.
 struct ViewSettings {
@@ -25,6 +33,7 @@ struct ViewSettings {
     // the centre of the pane being drawn) and the window's drag offset.
     QPoint centre{0, 0};
     QPoint drag{0, 0};
+    SurfaceFit fit = SurfaceFit::None;
 };
 
 // The main frame's settings: written on the interface thread by the view

@@ -121,4 +121,22 @@ QString QuantityTitle(int Jg) {
     return LoadString(IDS_QUANTITY_TITLE0 + Jg);
 }
 
+QString PresentationName(int kind) {
+    switch (kind) {
+        case 2:
+            return QString::fromUtf8("изолинии");
+        case 3:
+            return QString::fromUtf8("поверхность");
+        case 4:
+            return QString::fromUtf8("стереограмма");
+    }
+    return {};
+}
+
+QString ViewTitle(int Jg, int kind) {
+    const QString quantity = QuantityTitle(Jg), presentation = PresentationName(kind);
+    if (quantity.isEmpty() || presentation.isEmpty()) return {};
+    return quantity + QString::fromUtf8(" — ") + presentation;
+}
+
 }  // namespace aerostep::res

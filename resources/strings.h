@@ -19,4 +19,11 @@ QString AppTitle();
 // Window title of quantity Jg (0..8), empty outside that range.
 QString QuantityTitle(int Jg);
 
+// The presentation (ViewKind: 2 isolines, 3 surface, 4 stereogram) in a
+// title, lower case: "изолинии"; empty for another value.
+QString PresentationName(int kind);
+// The title of a quantity window: "Плотность R — изолинии"; empty when Jg or
+// kind is out of range.
+QString ViewTitle(int Jg, int kind);
+
 }  // namespace aerostep::res

@@ -14,6 +14,8 @@ packages=(
   python3-vtk9 python3-jsonschema   # tests read the VTK files and check the JSON summary
   python3 parallel                  # aerostep-sweep (a Python script) and its GNU parallel engine
   slurmctld slurmd slurm-client munge  # a one-node Slurm the sweep tests start for themselves
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # movies (FFmpeg's libraries)
+  ffmpeg                            # tests read the movies back with ffprobe
 )
 
 missing=()

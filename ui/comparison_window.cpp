@@ -1,17 +1,20 @@
 #include "ui/comparison_window.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/cpu_state.h"
 #include "resources/strings.h"
+#include "ui/window_layout.h"
 
 namespace aerostep {
 
@@ -198,6 +201,23 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
 QWidget* ComparisonWindow::OpenProfile(LineAxis axis, double at, int Jg) {
     if (Jg < 0 || Jg >= kQuantityCount) Jg = m_quantity->currentIndex();
     auto* w = new ProfileWindow(this, axis, at, Jg);
+    // On the screen, in the space the program's other windows leave free.
+    if (const QScreen* screen = this->screen()) {
+        std::vector<QRect> taken;
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            if (top != w && top->isVisible() && !top->isMinimized())
+                taken.push_back(top->frameGeometry());
+        for (const QPointer<QWidget>& p : m_profiles)
+            if (p && p->isVisible()) {
+                // The last one opened goes last.
+                std::erase(taken, p->frameGeometry());
+                taken.push_back(p->frameGeometry());
+            }
+        const QRect area = screen->availableGeometry();
+        // Its frame, not yet there, as wide as this window's.
+        const QSize frame = w->size() + frameGeometry().size() - size();
+        w->move(FreePlace(frame, area, taken, area.topLeft()).topLeft());
+    }
     std::erase_if(m_profiles, [](const QPointer<QWidget>& p) { return p.isNull(); });
     m_profiles.emplace_back(w);
     return w;

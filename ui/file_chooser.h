@@ -13,6 +13,10 @@ struct FileRequest {
     QString title;      // caption of the dialog
     QString filter;     // name filters, ";;" between them
     QString suffix;     // added to a name typed without one (save only)
+    // A check box under the file list, when `checked` is set: its text, and
+    // its state, shown at the start and taken back when a file is chosen.
+    QString check;
+    bool* checked = nullptr;
 };
 
 // Asks for a file with the file dialog, starting in the folder of the last

@@ -1,6 +1,7 @@
 #include "ui/instruments.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "display/format_g.h"
 #include "display/plot_pictures.h"
@@ -9,6 +10,7 @@
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
 #include "ui/plot_window.h"
+#include "ui/window_layout.h"
 
 namespace aerostep {
 
@@ -80,7 +82,14 @@ PlotWindow* Instruments::OpenProbe(int Jg, double x, double y) {
 PlotWindow* Instruments::OpenWindow(std::shared_ptr<PlotPicture> plot, const QString& title,
                                     std::function<void()> onClose) {
     auto* w = new PlotWindow(m_frame, std::move(plot), std::move(onClose));
-    if (!w->Create(title, m_frame->m_childRect, m_frame->m_childShow == 3)) {
+    // In the free space of the area, not over the window opened last.
+    std::vector<QRect> taken;
+    for (QMdiSubWindow* s : m_frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (s->isVisible() && !s->isMinimized()) taken.push_back(s->geometry());
+    const QRect rect =
+        FreePlace(m_frame->m_childRect.size(), m_frame->MdiArea()->viewport()->rect(), taken,
+                  m_frame->m_childRect.topLeft());
+    if (!w->Create(title, rect, m_frame->m_childShow == 3)) {
         delete w;
         return nullptr;
     }

@@ -19,6 +19,9 @@
 #include "resources/strings.h"
 #include "ui/instruments.h"
 #include "ui/key_locks.h"
+#ifdef AEROSTEP_MOVIES
+#include "ui/movie_recording.h"
+#endif
 #include "ui/message_box.h"
 #include "ui/proc_2d.h"
 #include "ui/proc_3d.h"
@@ -64,6 +67,9 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     // Stop the computation before any window goes: the solver never waits for
     // this thread, so the join ends after at most one time step or drawing.
     StopSolver();
+#ifdef AEROSTEP_MOVIES
+    if (m_movie && m_movie->Recording()) StopMovie();
+#endif
     QMainWindow::closeEvent(e);
 }
 
@@ -125,7 +131,7 @@ void CMainFrame::ShowQuantity(int Jg, ViewKind kind, bool redraw) {
     QuantityWindow* w = Window(kind, Jg);
     if (!w) {
         w = CreateWindow(Jg, kind);
-        if (!w->Create(QuantityTitle(Jg), m_childRect, m_childShow == 3)) {
+        if (!w->Create(ViewTitle(Jg, kind), m_childRect, m_childShow == 3)) {
             delete w;
             static const char* const kFailures[] = {"!p2D[Jg]->Create", "!p3D[Jg]->Create",
                                                     "!pStereo[Jg]->Create"};
@@ -302,6 +308,14 @@ void CMainFrame::UpdateAllPictures() {
     }
     m_display->UpdateAllPictures(
         *m_state, [this] { UpdateCaption(); }, team);
+#ifdef AEROSTEP_MOVIES
+    // The recording takes the pictures just handed over.
+    if (m_movie && m_movie->Recording() && !m_movie->Capture())
+        QMetaObject::invokeMethod(
+            this,
+            [this] { StopMovie(QString::fromUtf8("Запись видео остановлена: кадр не записан.")); },
+            Qt::QueuedConnection);
+#endif
     if (solverThread) {
         // The next update is a whole output interval away: the drawing
         // members sleep now and leave the cores to the solver's team.

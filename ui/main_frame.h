@@ -34,6 +34,7 @@ class Instruments;
 class QuantityWindow;
 class SheetDialog;
 class KeyLockIndicators;
+class MovieRecording;
 
 // Action of the rotate/tilt auto-repeat, chosen by the mouse region.
 enum RepeatDirection : int { TiltForward = 1, RotateLeft = 2, RotateRight = 3, TiltBack = 4 };
@@ -94,6 +95,9 @@ class CMainFrame : public QMainWindow, public FrameLink {
     SolverControl& Control() { return m_control; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
+    // The View menu's "Подписи": maps drawn as labelled figures (any thread).
+    bool ShowLabels() const { return m_showLabels.load(); }
+    void SetShowLabels(bool on);
     SheetDialog* Sheet() const { return m_sheet; }
     // The run's history, which the solver records after every step.
     const RunHistory& History() const { return *m_runHistory; }
@@ -123,6 +127,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
     int m_repeatBusy = 0;
     int m_repeatDir = 0;
     QRect m_childRect{QPoint(50, 10), QPoint(449, 309)};  // (50, 10)-(450, 310)
+    // The recording, for tests: null when none was started.
+    MovieRecording* Movie() const { return m_movie.get(); }
 
   signals:
     // The solver paused itself and the Pause button now shows it.
@@ -182,6 +188,11 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void OnOpenRun();
     void OnExport(int id);
     void OnSavePicture();
+    // "Записать видео…" (main_frame_movie.cpp, with FFmpeg's libraries):
+    // starts recording the active window, or all windows, or stops it.
+    void AddMovieCommand(QMenu* file);
+    void OnRecordMovie();
+    void StopMovie(const QString& failure = {});
     // A copy of the run between two time steps; the run goes on meanwhile.
     std::unique_ptr<RunSnapshot> CopyRun();
 
@@ -190,6 +201,10 @@ class CMainFrame : public QMainWindow, public FrameLink {
     std::unique_ptr<Display> m_display;
     SharedViewSettings m_view;
     std::unique_ptr<RunHistory> m_runHistory;  // recorded by m_solver, which ends first
+    std::atomic<bool> m_showLabels{false};
+    // The recording in progress, captured after every picture update.
+    std::shared_ptr<MovieRecording> m_movie;
+    QAction* m_movieAction = nullptr;
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;
     Instruments* m_instruments = nullptr;  // a child: outlives the solver thread

@@ -150,6 +150,13 @@ void CMainFrame::CreateMenus() {
     connect(toolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(status, &QAction::triggered, this, [this](bool on) { statusBar()->setVisible(on); });
     CreateColorMapMenu(view);
+    view->addSeparator();
+    QAction* labels = view->addAction(QString::fromUtf8("Подписи"));
+    labels->setObjectName(QStringLiteral("showLabels"));
+    labels->setStatusTip(
+        QString::fromUtf8("Заголовок, оси в единицах канала и шкала значений на картах изолиний"));
+    labels->setCheckable(true);
+    connect(labels, &QAction::triggered, this, [this](bool on) { SetShowLabels(on); });
 
     CreateAnalysisMenu();
 
@@ -159,6 +166,12 @@ void CMainFrame::CreateMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(Command(ID_APP_ABOUT));
+}
+
+void CMainFrame::SetShowLabels(bool on) {
+    m_showLabels = on;
+    for (int Jg = 0; Jg < kQuantityCount; ++Jg)
+        if (QuantityWindow* w = Window(Isolines, Jg)) w->Redraw();
 }
 
 void CMainFrame::RebuildWindowMenu() {

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "dialogs/sheet_dialog.h"
+#include "display/figure_labels.h"
 #include "io/csv_writer.h"
 #include "io/io_text.h"
 #include "io/run_file.h"
@@ -40,7 +41,7 @@ std::string ShownPath(const QString& path) {
 FileRequest Request(int id, bool save, int filterId, const char* suffix) {
     QString title = CommandTooltip(id);
     title.remove(QChar(u'…'));
-    return {save, title, LoadString(filterId), QString::fromLatin1(suffix)};
+    return {save, title, LoadString(filterId), QString::fromLatin1(suffix), {}, nullptr};
 }
 
 }  // namespace
@@ -64,6 +65,9 @@ void CMainFrame::AddFileCommands(QMenu* file) {
             }
         });
     }
+#ifdef AEROSTEP_MOVIES
+    AddMovieCommand(file);
+#endif
     file->addSeparator();
 }
 
@@ -134,8 +138,12 @@ void CMainFrame::OnSavePicture() {
         AppMessageBox(this, LoadString(IDS_NO_ACTIVE_PICTURE));
         return;
     }
-    const QString path =
-        ChooseFile(this, Request(ID_FILE_SAVE_PICTURE, true, IDS_PNG_FILE_FILTER, "png"));
+    // Labelled unless the user unticks it in the dialog.
+    bool labelled = true;
+    FileRequest request = Request(ID_FILE_SAVE_PICTURE, true, IDS_PNG_FILE_FILTER, "png");
+    request.check = QString::fromUtf8("С подписями");
+    request.checked = &labelled;
+    const QString path = ChooseFile(this, request);
     if (path.isEmpty()) return;
     if (!window || !window->widget()) {
         AppMessageBox(this, LoadString(IDS_NO_ACTIVE_PICTURE));
@@ -149,7 +157,15 @@ void CMainFrame::OnSavePicture() {
     if (!qobject_cast<PictureBox*>(client))
         for (const PictureBox* box : client->findChildren<PictureBox*>())
             area |= QRect(box->mapTo(client, QPoint(0, 0)), box->size());
-    const QImage picture = client->grab(area.isEmpty() ? client->rect() : area).toImage();
+    if (area.isEmpty()) area = client->rect();
+    // A labelled figure of the current data, as large as the picture shown.
+    const qreal ratio = client->devicePixelRatioF();
+    const QImage picture =
+        labelled ? DrawLabelledFigure(
+                       *m_display->Snapshot(), m_display->Scale(), window->Jg(), window->Kind(),
+                       qRound(area.width() * ratio), qRound(area.height() * ratio), m_view.Load(),
+                       {QuantityTitle(window->Jg()), PresentationName(window->Kind())})
+                 : client->grab(area).toImage();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -45,6 +45,9 @@ class PictureBox : public QWidget {
     // (takes the display lock); null before the first drawing.
     std::shared_ptr<const DisplayData> ShownData(int& W, int& H) const;
 
+    // The slot its drawings are handed over to; it outlives the box.
+    std::shared_ptr<PictureSlot> Slot() const { return m_slot; }
+
     // Asks for a repaint from any thread without waiting.
     void RequestRepaint();
 

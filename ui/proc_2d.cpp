@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/figure_labels.h"
+#include "resources/strings.h"
 #include "ui/instruments.h"
 #include "ui/main_frame.h"
 #include "ui/pointer_value.h"
@@ -100,7 +102,23 @@ void Proc2D::OnSize() {
 
 void Proc2D::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    out.push_back(m_box->Request(Isolines, m_Jg));
+    PictureRequest r = m_box->Request(Isolines, m_Jg);
+    if (m_frame->ShowLabels()) {
+        if (!m_labelled)
+            m_labelled = std::make_shared<LabelledMapPicture>(
+                m_Jg, FigureText{res::QuantityTitle(m_Jg), res::PresentationName(Isolines)},
+                m_frame->Disp().Scale(r.colorMap));
+        r.plot = m_labelled;
+    }
+    out.push_back(std::move(r));
+}
+
+bool Proc2D::PointAt(QPoint pixel, MapPoint& p) const {
+    int W = 0, H = 0;
+    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H);
+    if (!data) return false;
+    return m_frame->ShowLabels() ? LabelledMapPointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p)
+                                 : IsolinePointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p);
 }
 
 void Proc2D::OnSetFocus() {
@@ -108,18 +126,14 @@ void Proc2D::OnSetFocus() {
 }
 
 void Proc2D::ShowPointer(QPoint pixel) {
-    int W = 0, H = 0;
-    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H);
     MapPoint p;
-    const bool found = data && IsolinePointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p);
+    const bool found = PointAt(pixel, p);
     m_frame->ReadyPane()->setText(found ? PointerValueText(m_Jg, p) : ReadyText());
 }
 
 PlotWindow* Proc2D::OpenProfile(QPoint start, bool alongRow) {
-    int W = 0, H = 0;
-    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H);
     MapPoint p;
-    if (!data || !IsolinePointAt(W, H, m_Jg, *data, start.x(), start.y(), p)) return nullptr;
+    if (!PointAt(start, p)) return nullptr;
     return alongRow ? m_frame->Analysis()->OpenProfileThrough(m_Jg, LineAxis::Row, p.j)
                     : m_frame->Analysis()->OpenProfileThrough(m_Jg, LineAxis::Column, p.i);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "display/isoline_map.h"
 #include "ui/picture_box.h"
 #include "ui/quantity_window.h"
 
@@ -34,7 +37,10 @@ class Proc2D : public QuantityWindow {
   private:
     class Client;
     void OnSize();
+    // The cell under a pixel of the picture shown, bare or labelled.
+    bool PointAt(QPoint pixel, MapPoint& p) const;
     PictureBox* m_box = nullptr;
+    std::shared_ptr<PlotPicture> m_labelled;  // the labelled map, made on first use
 };
 
 }  // namespace aerostep

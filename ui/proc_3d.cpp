@@ -67,6 +67,8 @@ void Proc3D::RequestPictures(std::vector<PictureRequest>& out) {
     r.view = m_frame->View().Load();
     r.view.centre = QPoint(m_r, m_r);
     r.view.drag = QPoint(m_dragX, m_dragY);
+    // Moved off the window's left and top edges when it would be cut there.
+    r.view.fit = SurfaceFit::KeepInside;
     // Every request is drawn, and every drawing signals the event at its end.
     SurfaceDoneEvent().Reset();
     m_drawn = true;

@@ -59,4 +59,40 @@ std::vector<QRect> CascadeLayout(int n, const QRect& area, int step, const QSize
     return rects;
 }
 
+QRect FreePlace(const QSize& size, const QRect& area, const std::vector<QRect>& taken,
+                const QPoint& preferred) {
+    const int w = std::clamp(size.width(), 0, std::max(area.width(), 0));
+    const int h = std::clamp(size.height(), 0, std::max(area.height(), 0));
+    // Left edges and top edges to try, each kept inside the area.
+    std::vector<int> xs{preferred.x(), area.left(), area.left() + area.width() - w};
+    std::vector<int> ys{preferred.y(), area.top(), area.top() + area.height() - h};
+    for (const QRect& r : taken) {
+        xs.insert(xs.end(), {r.left() + r.width(), r.left() - w, r.left()});
+        ys.insert(ys.end(), {r.top() + r.height(), r.top() - h, r.top()});
+    }
+    const auto overlap = [](const QRect& a, const QRect& b) {
+        const QRect c = a.intersected(b);
+        return c.isEmpty() ? 0LL : static_cast<long long>(c.width()) * c.height();
+    };
+    QRect best;
+    long long bestAll = 0, bestLast = 0, bestDistance = 0;
+    bool found = false;
+    for (int x : xs)
+        for (int y : ys) {
+            const QRect r(std::clamp(x, area.left(), area.left() + area.width() - w),
+                          std::clamp(y, area.top(), area.top() + area.height() - h), w, h);
+            long long all = 0;
+            for (const QRect& t : taken) all += overlap(r, t);
+            const long long last = taken.empty() ? 0 : overlap(r, taken.back());
+            const long long dx = r.left() - preferred.x(), dy = r.top() - preferred.y();
+            const long long distance = dx * dx + dy * dy;
+            if (!found || all < bestAll || (all == bestAll && last < bestLast) ||
+                (all == bestAll && last == bestLast && distance < bestDistance)) {
+                best = r, bestAll = all, bestLast = last, bestDistance = distance;
+                found = true;
+            }
+        }
+    return best;
+}
+
 }  // namespace aerostep

@@ -26,4 +26,14 @@ std::vector<QRect> TileLayout(int n, const QRect& area, TileOrientation orientat
 // window that would leave the area starts again at its top left corner.
 std::vector<QRect> CascadeLayout(int n, const QRect& area, int step, const QSize& minimum);
 
+// The place of a new window of `size` (cut to the area) in `area`, beside
+// the windows already there (`taken`, the last one opened last). The places
+// tried are `preferred` and those that touch the area's edges or the taken
+// windows' edges, all kept inside the area. The one chosen covers the least
+// of the taken windows; among equals, the least of the last one (a new
+// window never hides the one opened just before it when another place
+// does not), then the one nearest `preferred`.
+QRect FreePlace(const QSize& size, const QRect& area, const std::vector<QRect>& taken,
+                const QPoint& preferred);
+
 }  // namespace aerostep

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "display/stereo.h"
 #include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 
@@ -25,9 +26,10 @@ std::string Check(const std::vector<std::string>& args, PictureOptions& out) {
 TEST(BatchPictures, Options) {
     PictureOptions o;
     ASSERT_EQ(Check({"--png", "out", "--views", "isolines:R,surface:P,stereo:M,isolines:|U|",
-                     "--size", "640x480", "--png-every", "--steps", "3"},
+                     "--size", "640x480", "--png-every", "--labels", "--steps", "3"},
                     o),
               "");
+    EXPECT_TRUE(o.labels);
     EXPECT_EQ(o.dir, "out");
     ASSERT_EQ(o.views.size(), 4u);
     EXPECT_EQ(o.views[1].kind, Surface);
@@ -60,6 +62,7 @@ TEST(BatchPictures, Options) {
     EXPECT_TRUE(m.views[0].schlieren);
     EXPECT_FALSE(m.views[1].schlieren);
     EXPECT_EQ(PictureFileName(m.views[0], 12), "R-schlieren-Jt000012.png");
+    EXPECT_FALSE(d.labels);
 
     struct Case {
         std::vector<std::string> args;
@@ -83,6 +86,7 @@ TEST(BatchPictures, Options) {
         {{"--colormap", "grey"}, "--png"},
         {{"--png", "o", "--schlieren-k", "0"}, "--schlieren-k '0'"},
         {{"--png", "o", "--schlieren-k", "nan"}, "--schlieren-k 'nan'"},
+        {{"--labels"}, "--png"},
     };
     for (const Case& c : bad) {
         PictureOptions p;
@@ -171,6 +175,51 @@ TEST(BatchPictures, AColourMapAndTheSchlierenOfAPlanarJump) {
         const QRgb want = black ? qRgb(0, 0, 0) : grey ? qRgb(128, 128, 128) : qRgb(255, 255, 255);
         ASSERT_EQ(c, want) << "pixel " << x << " of row " << row;
     }
+}
+
+// With --labels: a title line over every picture, and a stereo pair whose
+// two surfaces lie whole inside their panes (the bare pair at this size is
+// cut at the panes' edges).
+TEST(BatchPictures, LabelledFiguresHaveATitleAndFitTheirPanes) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    PictureOptions o;
+    o.dir = tmp.path().toStdString();
+    ASSERT_TRUE(ParseViews("isolines:R,surface:P,stereo:M", o.views));
+    auto state = std::make_unique<FlowState>();
+    state->Reinitialise();
+    std::vector<QImage> bare, labelled;
+    for (bool labels : {false, true}) {
+        o.labels = labels;
+        PictureWriter writer(o);
+        ASSERT_TRUE(writer.Write(*state)) << writer.Error();
+        for (const std::string& path : writer.Written())
+            (labels ? labelled : bare).emplace_back(QString::fromStdString(path));
+    }
+    ASSERT_EQ(labelled.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(labelled[k].size(), QSize(800, 400));
+        int dark = 0;  // the title's letters in the top rows
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 800; ++x) dark += qGray(labelled[k].pixel(x, y)) < 128;
+        EXPECT_GT(dark, 150) << "no title on picture " << k;
+        EXPECT_NE(labelled[k], bare[k]);
+    }
+    // Each pane's picture keeps off the pane's left and right edges.
+    const QImage& pair = labelled[2];
+    const auto drawnIn = [&](int x) {
+        for (int y = 20; y < 400; ++y)
+            if (pair.pixel(x, y) == qRgb(255, 0, 0)) return true;
+        return false;
+    };
+    int bar = -1;
+    for (int x = 0; x < 800 && bar < 0; ++x)
+        if (pair.pixel(x, 200) == qRgb(192, 192, 192)) bar = x;
+    ASSERT_GT(bar, 100);
+    EXPECT_FALSE(drawnIn(0)) << "the left pane's surface is cut at its left edge";
+    EXPECT_FALSE(drawnIn(bar - 1)) << "the left pane's surface reaches the splitter";
+    EXPECT_FALSE(drawnIn(bar + kStereoBar)) << "the right pane's surface is cut at the splitter";
+    EXPECT_TRUE(drawnIn(bar / 2));
 }
 
 }  // namespace

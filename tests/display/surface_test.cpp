@@ -32,6 +32,51 @@ int CountColour(const QImage& img, QRgb c) {
 // The default view of a 400 x 300 surface window, worked out by hand:
 // size = trunc(300 * 0.6) = 180, A = 540, B = C = 180, the axis vectors and
 // the origin that centres the box on (150, 150).
+// The rectangle the projected box covers.
+QRect Bounds(const SurfaceProjection& p) {
+    QRect r(p.O, p.O);
+    for (QPoint base : {QPoint(0, 0), p.Pa, p.Pb, p.Pa + p.Pb})
+        for (QPoint up : {QPoint(0, 0), p.Pc}) r |= QRect(p.O + base + up, QSize(1, 1));
+    return r;
+}
+
+// A tiled window (wide and low) cut the default surface at its left edge:
+// KeepInside moves it in, before the drag, only along a side where it
+// fits; a box larger than its window stays where it was; Shrink fits it.
+TEST(Surface, FitKeepsTheBoxInsideWhereItCan) {
+    DisplayFixture fx;
+    fx.Fill(QP, [](int x, int y) { return 1.0 + 0.01 * x + 0.02 * y; });
+    struct Case {
+        int W, H;
+    } cases[] = {{692, 260}, {400, 300}, {800, 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H));
+        ViewSettings v = DefaultView();
+        const int r = std::min(c.W / 2, c.H / 2);
+        v.centre = QPoint(r, r);
+        const SurfaceProjection bare = ProjectAxes(*fx.data, QP, c.W, c.H, Surface, 0, v);
+        v.fit = SurfaceFit::KeepInside;
+        const SurfaceProjection kept = ProjectAxes(*fx.data, QP, c.W, c.H, Surface, 0, v);
+        const QRect b = Bounds(bare), k = Bounds(kept);
+        EXPECT_EQ(k.size(), b.size());
+        if (b.width() <= c.W) {
+            EXPECT_LT(b.left(), 0) << "the case shows no cut";
+            EXPECT_EQ(k.left(), 0) << "moved in, and no further";
+        } else {
+            EXPECT_EQ(k.left(), b.left()) << "too wide to fit: left alone";
+        }
+        if (b.height() > c.H) {
+            EXPECT_EQ(k.top(), b.top());
+        }
+        v.drag = QPoint(-500, 40);  // the drag still moves it anywhere
+        EXPECT_EQ(ProjectAxes(*fx.data, QP, c.W, c.H, Surface, 0, v).O, kept.O + v.drag);
+        v.drag = QPoint(0, 0);
+        v.fit = SurfaceFit::Shrink;
+        const QRect s = Bounds(ProjectAxes(*fx.data, QP, c.W, c.H, Surface, 0, v));
+        EXPECT_TRUE(QRect(0, 0, c.W, c.H).contains(s)) << "shrunk to fit";
+    }
+}
+
 TEST(Surface, DefaultProjection) {
     DisplayFixture fx;
     fx.Fill(QP, [](int x, int y) { return 1.0 + 0.01 * x + 0.02 * y; });

@@ -264,5 +264,133 @@ TEST_F(BatchCli, HelpShowsEveryOption) {
         EXPECT_NE(r.out.find(name), std::string::npos) << name << " missing from --help";
 }
 
+#ifdef AEROSTEP_MOVIES
+// A movie as ffprobe reads it back: codec, size, frame rate and the frames
+// it counts by decoding.
+struct MovieProbe {
+    std::string codec, rate;
+    int width = 0, height = 0, frames = -1;
+};
+bool ProbeMovie(const fs::path& file, MovieProbe& out) {
+    const ProcessResult r =
+        RunProcess("/usr/bin/ffprobe",
+                   {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
+                    "default=noprint_wrappers=1", file.string()},
+                   file.parent_path().string(), 60);
+    if (r.status != 0) return false;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "codec_name") out.codec = value;
+        if (key == "r_frame_rate") out.rate = value;
+        if (key == "width") out.width = std::stoi(value);
+        if (key == "height") out.height = std::stoi(value);
+        if (key == "nb_read_frames") out.frames = std::stoi(value);
+    }
+    return true;
+}
+
+// One frame at every output instant (as many as --png-every writes
+// pictures), at the size and rate asked for; H.264 and VP8 take even sizes.
+TEST_F(BatchCli, AMovieHoldsAFrameForEveryOutputInstant) {
+    if (!fs::exists("/usr/bin/ffprobe")) GTEST_SKIP() << "no ffprobe (Debian's ffmpeg)";
+    struct Case {
+        const char* file;
+        const char* codec;
+        int width, height;
+    } cases[] = {
+        {"run.mp4", "h264", 320, 160},
+        {"run.webm", "vp8", 320, 160},
+        {"run.gif", "gif", 321, 161},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string pictures = std::string("p-") + c.file;
+        const ProcessResult r =
+            Run(Small({"--quiet", "--set", "Lt=0.2", "--views", "isolines:R,surface:P", "--png",
+                       pictures, "--png-every", "--size", "64x32", "--movie", c.file,
+                       "--movie-size", "321x161", "--movie-fps", "7"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        int instants = 0;
+        for (const auto& e : fs::directory_iterator(m_dir / pictures))
+            instants += e.path().filename().string().rfind("R-isolines-", 0) == 0;
+        ASSERT_GT(instants, 3);
+        MovieProbe probe;
+        ASSERT_TRUE(ProbeMovie(m_dir / c.file, probe)) << "ffprobe cannot read it";
+        EXPECT_EQ(probe.codec, c.codec);
+        EXPECT_EQ(probe.width, c.width);
+        EXPECT_EQ(probe.height, c.height);
+        EXPECT_EQ(probe.frames, instants);
+        if (std::string(c.codec) != "gif") {
+            EXPECT_EQ(probe.rate, "7/1");
+        }
+    }
+    EXPECT_EQ(Temporaries(m_dir), "");
+}
+
+// A recording that does not end well leaves the earlier file of its name
+// whole, no temporary file, and says so: the solver fails, the run is
+// interrupted, the disk is full (a limit on the file size stands in for it).
+TEST_F(BatchCli, AFailedRecordingLeavesTheEarlierMovieAndSaysSo) {
+    const std::string earlier = "an earlier movie\n";
+    const auto reset = [&] { std::ofstream(m_dir / "old.mp4") << earlier; };
+    const std::vector<std::string> record = {"--movie", "old.mp4", "--views", "isolines:R"};
+
+    reset();
+    ProcessResult r = Run(Small(record + std::vector<std::string>{"--set", "CFL=5"}));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("--movie 'old.mp4': not written, the run failed; the file of that "
+                         "name is left as it was"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Read(m_dir / "old.mp4"), earlier);
+    EXPECT_EQ(Temporaries(m_dir), "");
+
+    reset();
+    r = RunProcess(BatchProgram(),
+                   Small(record + std::vector<std::string>{"--set", "Lt=1e6", "--set", "Nout=2"}),
+                   m_dir.string(), 60, [&](const ProcessResult& now) {
+                       return std::count(now.err.begin(), now.err.end(), '\r') >= 3;
+                   });
+    EXPECT_EQ(r.signal, SIGINT) << "status " << r.status << ", stderr: " << r.err;
+    EXPECT_NE(r.err.find("interrupted: the movie 'old.mp4' is not written; the file of that "
+                         "name is left as it was"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Read(m_dir / "old.mp4"), earlier);
+    EXPECT_EQ(Temporaries(m_dir), "");
+
+    reset();
+    std::string command = "trap '' XFSZ; ulimit -f 40; exec \"$0\" \"$@\"";
+    std::vector<std::string> args = {"-c", command, BatchProgram()};
+    args = args + Small(record + std::vector<std::string>{"--quiet", "--set", "Lt=0.5",
+                                                          "--movie-size", "640x320"});
+    r = RunProcess("/bin/bash", args, m_dir.string(), 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("--movie 'old.mp4': "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; the file of that name is left as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(Read(m_dir / "old.mp4"), earlier);
+    EXPECT_EQ(Temporaries(m_dir), "");
+}
+
+TEST_F(BatchCli, MovieOptionsAreCheckedBeforeTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mention;
+    } cases[] = {
+        {{"--movie", "run.avi"}, "--movie 'run.avi': the name must end in .mp4, .mkv, .webm"},
+        {{"--movie-fps", "7"}, "--movie-fps needs --movie FILE"},
+        {{"--movie", "a.mp4", "--movie-fps", "0"}, "--movie-fps '0'"},
+        {{"--movie", "a.mp4", "--movie-size", "2x"}, "--movie-size '2x'"},
+        {{"--movie", "a.mp4", "--views", "profile:R@y=0.5"}, "not profiles"},
+        {{"--movie", "afile/a.mp4"}, "--movie 'afile/a.mp4'"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(IsOneLineError(Run(Small(c.args)), c.mention));
+    EXPECT_FALSE(fs::exists(m_dir / "a.mp4"));
+}
+#endif
+
 }  // namespace
 }  // namespace aerostep::test

@@ -4,6 +4,7 @@
 #include "ui/comparison_window.h"
 
 #include <QComboBox>
+#include <QScreen>
 
 #include "tests/ui/frame_fixture.h"
 
@@ -82,6 +83,12 @@ TEST_F(ComparisonWindowTest, StartPauseResetRunTheSchemesInLockstep) {
     // A profile: one plot with a line in each scheme's colour.
     QWidget* profile = w->OpenProfile(LineAxis::Row, 0.5, QR);
     profile->show();
+    // A second one opens beside it, on the screen.
+    QWidget* second = w->OpenProfile(LineAxis::Column, 1.0, QP);
+    second->show();
+    EXPECT_NE(second->pos(), profile->pos()) << "the new profile lies on the last one";
+    EXPECT_TRUE(w->screen()->availableGeometry().contains(second->frameGeometry()));
+    second->close();
     const QImage plot = w->ProfileImage(profile);
     ASSERT_FALSE(plot.isNull());
     for (int k = 0; k < 3; ++k) {

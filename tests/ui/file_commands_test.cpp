@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,6 +21,9 @@
 #include "resources/strings.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/file_chooser.h"
+#ifdef AEROSTEP_MOVIES
+#include "ui/movie_recording.h"
+#endif
 #include "ui/picture_box.h"
 
 namespace aerostep::testing {
@@ -42,6 +46,9 @@ class FileCommandsTest : public FrameTest {
         ASSERT_TRUE(dir.isValid());
         SetFileChooser([this](QWidget*, const FileRequest& r) {
             requests.push_back(r);
+            // The check box as the dialog shows it, then as the user leaves it.
+            checkShown = r.checked && *r.checked;
+            if (r.checked) *r.checked = tickCheck;
             if (duringDialog) duringDialog();
             return answer;
         });
@@ -68,6 +75,8 @@ class FileCommandsTest : public FrameTest {
     }
 
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    bool tickCheck = true;
+    bool checkShown = false;
     QAction* FileItem(int id) {
         for (QAction* m : frame->menuBar()->actions())
             if (m->text() == "&File")
@@ -129,8 +138,15 @@ TEST_F(FileCommandsTest, TheFileMenuOpensWithTheSectionOfFileCommands) {
         EXPECT_EQ(items[k]->statusTip(), QString::fromUtf8(expected[k].prompt)) << k;
         EXPECT_TRUE(items[k]->isEnabled()) << k;
     }
-    EXPECT_TRUE(items[5]->isSeparator());
-    EXPECT_EQ(items[6]->objectName(), QString::number(ID_FILE_PRINT));
+    int next = 5;
+#ifdef AEROSTEP_MOVIES
+    EXPECT_EQ(items[next]->text(), "Записать видео…");
+    EXPECT_EQ(items[next]->statusTip(),
+              "Запись активного окна или всех окон в видеофайл в каждый момент вывода");
+    ++next;
+#endif
+    EXPECT_TRUE(items[next]->isSeparator());
+    EXPECT_EQ(items[next + 1]->objectName(), QString::number(ID_FILE_PRINT));
 }
 
 TEST_F(FileCommandsTest, ARunSavedWhileRunningContinuesBitIdenticallyInAFreshProgram) {
@@ -316,16 +332,29 @@ TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {
             shown = pane->parentWidget();
             ASSERT_LT(shown->height(), w->widget()->height());
         }
-        const QString path = dir.filePath(QStringLiteral("picture-%1.png").arg(int(kind)));
-        Choose(ID_FILE_SAVE_PICTURE, path);
-        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-        EXPECT_EQ(requests.back().suffix, "png");
-        QImage saved(path, "PNG");
-        ASSERT_FALSE(saved.isNull()) << "no PNG written for kind " << kind;
-        EXPECT_EQ(saved.size(), shown->size() * shown->devicePixelRatio()) << kind;
-        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-                  shown->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        // Unticked "С подписями": the picture on the screen; ticked (as
+        // the dialog starts): a labelled figure of the same size.
+        QImage saved[2];
+        for (bool labels : {false, true}) {
+            tickCheck = labels;
+            const QString path =
+                dir.filePath(QStringLiteral("picture-%1-%2.png").arg(int(kind)).arg(labels));
+            Choose(ID_FILE_SAVE_PICTURE, path);
+            ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_EQ(requests.back().suffix, "png");
+            EXPECT_EQ(requests.back().check, "С подписями");
+            EXPECT_TRUE(checkShown) << "the check box starts unticked";
+            saved[labels] = QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(saved[labels].isNull()) << "no PNG written for kind " << kind;
+            EXPECT_EQ(saved[labels].size(), shown->size() * shown->devicePixelRatio()) << kind;
+        }
+        EXPECT_EQ(saved[0], shown->grab().toImage().convertToFormat(QImage::Format_RGB32))
             << "the PNG of kind " << kind << " is not the picture on the screen";
+        int dark = 0;  // the title's letters
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < saved[1].width(); ++x) dark += qGray(saved[1].pixel(x, y)) < 128;
+        EXPECT_GT(dark, 100) << "no title on the labelled picture of kind " << kind;
+        EXPECT_NE(saved[1], saved[0]);
     }
     // Cancelled: nothing said.
     Choose(ID_FILE_SAVE_PICTURE, QString());
@@ -392,6 +421,67 @@ TEST_F(FileCommandsTest, ExportsWriteTheFilesOfTheStateShown) {
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
 }
+
+#ifdef AEROSTEP_MOVIES
+// ffprobe's reading of a movie: "codec,width,height,frames".
+QString ProbeMovie(const QString& path) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return {};
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// "Записать видео…": the active window's pictures (or all windows as they
+// stand in the area) at every picture update until the command is given
+// again; a movie that cannot be written is said so, and nothing is left.
+TEST_F(FileCommandsTest, RecordsTheActiveWindowOrAllOfThemUntilStopped) {
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "no ffprobe";
+    QAction* record = frame->findChild<QAction*>(QStringLiteral("recordMovie"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->text(), "Записать видео…");
+    PauseAndSettle();
+    QuantityWindow* map = frame->Window(Isolines, 1);
+    Activate(map);
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all windows" : "the active window");
+        tickCheck = all;
+        const QString path = Path(all ? "all.mp4" : "one.mp4");
+        answer = path;
+        record->trigger();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(requests.back().check, "Все окна в одном кадре");
+        EXPECT_EQ(record->text(), "Остановить запись видео");
+        const int drawn = frame->DrawingCount();
+        // A few output instants of the run, then paused again.
+        Trigger(ID_START);
+        ASSERT_TRUE(WaitUntil([&] { return frame->DrawingCount() >= drawn + 4; }));
+        PauseAndSettle();
+        // One frame at the start, one at every update since.
+        const int frames = 1 + frame->DrawingCount() - drawn;
+        EXPECT_EQ(frame->Movie()->Frames(), frames);
+        record->trigger();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(record->text(), "Записать видео…");
+        const QSize size = all ? area.size() : map->widget()->size();
+        EXPECT_EQ(ProbeMovie(path), QStringLiteral("h264,%1,%2,%3")
+                                        .arg(size.width() & ~1)
+                                        .arg(size.height() & ~1)
+                                        .arg(frames));
+    }
+    // A place that takes no file: the message, and no file.
+    answer = Path("missing/run.mp4");
+    record->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Видео %1 не записано: ").arg(answer)))
+        << messages[0].toStdString();
+    messages.clear();
+    EXPECT_EQ(record->text(), "Записать видео…");
+    EXPECT_FALSE(QFileInfo::exists(answer));
+}
+#endif
 
 }  // namespace
 }  // namespace aerostep::testing

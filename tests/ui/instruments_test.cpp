@@ -349,6 +349,11 @@ TEST_F(PointerTest, MenuCommandsAskAndOpen) {
     plots = PlotWindows(*frame);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[1]->windowTitle(), "Плотность R: профиль по y при x = 2.50625");
+    // The second does not hide the first, and both stay inside the area.
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    EXPECT_FALSE(plots[1]->geometry().intersects(plots[0]->geometry()))
+        << "the new window lies over the one opened before it";
+    for (PlotWindow* w : plots) EXPECT_TRUE(area.contains(w->geometry()));
 }
 
 }  // namespace

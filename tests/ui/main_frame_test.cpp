@@ -10,6 +10,8 @@
 #include "dialogs/sheet_dialog.h"
 #include "frame_fixture.h"
 #include "resources/strings.h"
+#include "ui/proc_2d.h"
+#include "ui/proc_3d.h"
 
 namespace aerostep::testing {
 namespace {
@@ -27,11 +29,11 @@ TEST_F(FrameTest, StartsWithFiveTiledWindowsAndTheSolverRunning) {
     };
     // Opened in this order and tiled horizontally: two columns of half the
     // width, H and P in the left one, M, R and S in the right one.
-    const Expected windows[] = {{Isolines, 4, "Энтальпия H"},
-                                {Isolines, 1, "Давление P"},
-                                {Isolines, 3, "Число Маха M"},
-                                {Surface, 0, "Плотность R"},
-                                {Surface, 5, "Энтропия S"}};
+    const Expected windows[] = {{Isolines, 4, "Энтальпия H — изолинии"},
+                                {Isolines, 1, "Давление P — изолинии"},
+                                {Isolines, 3, "Число Маха M — изолинии"},
+                                {Surface, 0, "Плотность R — поверхность"},
+                                {Surface, 5, "Энтропия S — поверхность"}};
     const QList<QMdiSubWindow*> list = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(list.size(), 5);
     const QRect area = frame->MdiArea()->viewport()->rect();
@@ -197,8 +199,9 @@ TEST_F(FrameTest, WindowMenuListsTheOpenWindows) {
     QStringList titles;
     for (QAction* a : menu->actions())
         if (a->isCheckable()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&1 Энтальпия H", "&2 Давление P", "&3 Число Маха M",
-                                   "&4 Плотность R", "&5 Энтропия S"}));
+    EXPECT_EQ(titles, (QStringList{"&1 Энтальпия H — изолинии", "&2 Давление P — изолинии",
+                                   "&3 Число Маха M — изолинии", "&4 Плотность R — поверхность",
+                                   "&5 Энтропия S — поверхность"}));
 }
 
 TEST_F(RunningFrameTest, PauseStopsJtAndRedrawsOnce) {
@@ -244,6 +247,49 @@ TEST_F(RunningFrameTest, RefreshWhilePausedAdvancesOneStep) {
     EXPECT_TRUE(frame->Command(ID_PAUSE)->isChecked());
 }
 
+// "Подписи" in the View menu, off at start: the maps become labelled
+// figures (a title line over them), the surfaces stay as they are; unticked,
+// the maps are bare again, as before.
+TEST_F(FrameTest, LabelsInTheViewMenuLabelTheMapsOnly) {
+    QMenu* view = nullptr;
+    for (QAction* m : frame->menuBar()->actions())
+        if (m->text() == "&View") view = m->menu();
+    ASSERT_NE(view, nullptr);
+    QAction* labels = nullptr;
+    for (QAction* a : view->actions())
+        if (a->text() == QString::fromUtf8("Подписи")) labels = a;
+    ASSERT_NE(labels, nullptr);
+    EXPECT_TRUE(labels->isCheckable());
+    EXPECT_FALSE(labels->isChecked());
+    EXPECT_FALSE(frame->ShowLabels());
+
+    Trigger(ID_PAUSE);
+    ASSERT_TRUE(WaitSolverIdle());
+    auto* map = dynamic_cast<Proc2D*>(frame->Window(Isolines, 1));
+    auto* surface = dynamic_cast<Proc3D*>(frame->Window(Surface, 0));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(surface, nullptr);
+    const auto shown = [](PictureBox* box) {
+        return box->Picture().copy(0, 0, box->width(), box->height());
+    };
+    const auto titled = [](const QImage& picture) {
+        int dark = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
+        return dark > 100;
+    };
+    const QImage bareMap = shown(map->Box()), bareSurface = shown(surface->Box());
+    EXPECT_FALSE(titled(bareMap));
+    labels->trigger();
+    EXPECT_TRUE(frame->ShowLabels());
+    EXPECT_TRUE(titled(shown(map->Box()))) << "the map has no title";
+    frame->UpdateAllPictures();  // as the solver's updates do
+    EXPECT_TRUE(titled(shown(map->Box()))) << "the update drew the bare map again";
+    EXPECT_EQ(shown(surface->Box()), bareSurface);
+    labels->trigger();
+    EXPECT_EQ(shown(map->Box()), bareMap);
+}
+
 TEST_F(FrameTest, QuantityCommandRaisesTheExistingWindow) {
     QuantityWindow* h = frame->Window(Isolines, 4);
     Trigger(ID_QUANTITY_H);
@@ -261,12 +307,13 @@ TEST_F(FrameTest, PresentationChoiceOpensNothingUntilAQuantityCommand) {
     EXPECT_EQ(WindowCount(), 6);
     ASSERT_NE(frame->Window(Surface, 4), nullptr);
     EXPECT_NE(frame->Window(Isolines, 4), nullptr) << "the isoline window of H closed";
-    EXPECT_EQ(frame->Window(Surface, 4)->windowTitle(), "Энтальпия H");
+    EXPECT_EQ(frame->Window(Surface, 4)->windowTitle(), "Энтальпия H — поверхность");
     // The same quantity in the third presentation as well.
     Trigger(ID_STEREOGRAM);
     Trigger(ID_QUANTITY_H);
     EXPECT_EQ(WindowCount(), 7);
-    EXPECT_NE(frame->Window(Stereogram, 4), nullptr);
+    ASSERT_NE(frame->Window(Stereogram, 4), nullptr);
+    EXPECT_EQ(frame->Window(Stereogram, 4)->windowTitle(), "Энтальпия H — стереограмма");
 }
 
 TEST_F(FrameTest, ClosingAWindowEmptiesItsTableEntry) {

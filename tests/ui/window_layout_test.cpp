@@ -156,5 +156,53 @@ TEST(CascadeLayoutTest, SameSizeStepByStepAndBackToTheCorner) {
     }
 }
 
+TEST(FreePlaceTest, ANewWindowGoesWhereItHidesTheLeast) {
+    struct Case {
+        const char* what;
+        QRect area;
+        Rects taken;
+        QSize size;
+        QRect expected;
+    };
+    const QPoint preferred(50, 10);
+    const Case cases[] = {
+        {"an empty area: the preferred place",
+         {0, 0, 1200, 900},
+         {},
+         {400, 300},
+         {50, 10, 400, 300}},
+        {"beside the one there, nearest the preferred place",
+         {0, 0, 1200, 900},
+         {{50, 10, 400, 300}},
+         {400, 300},
+         {50, 310, 400, 300}},
+        {"a tiled area: not over the last window",
+         {0, 0, 1200, 900},
+         {{0, 0, 600, 900}, {600, 0, 600, 900}},
+         {400, 300},
+         {50, 10, 400, 300}},
+        {"no free place: inside the area, off the other as far as it goes",
+         {0, 0, 500, 400},
+         {{0, 0, 400, 300}},
+         {400, 300},
+         {100, 100, 400, 300}},
+        {"taller than the area: cut to it, never below its edge",
+         {0, 0, 1200, 250},
+         {},
+         {400, 300},
+         {50, 0, 400, 250}},
+        {"an area away from the origin",
+         {100, 200, 800, 600},
+         {{100, 200, 800, 300}},
+         {400, 300},
+         {100, 500, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        const QRect r = FreePlace(c.size, c.area, c.taken, preferred);
+        EXPECT_EQ(r, c.expected) << c.what;
+        EXPECT_TRUE(c.area.contains(r)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace aerostep

@@ -271,7 +271,7 @@ class StereoTest : public WindowsTest {
 };
 
 TEST_F(StereoTest, LayoutOfA600x300Pair) {
-    EXPECT_EQ(stereo->windowTitle(), "Число Маха M");
+    EXPECT_EQ(stereo->windowTitle(), "Число Маха M — стереограмма");
     EXPECT_EQ(stereo->LeftPane()->height(), 300);
     EXPECT_EQ(stereo->RegionCentre(), QPoint(147, 150));
     EXPECT_EQ(stereo->LeftPane()->Centre(), QPoint(220, 150));

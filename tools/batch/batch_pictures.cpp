@@ -3,15 +3,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "display/figure_labels.h"
 #include "display/schlieren.h"
 #include "display/stereo.h"
+#include "io/movie_format.h"
 #include "platform/atomic_file.h"
 #include "platform/cpu_state.h"
+#include "resources/strings.h"
 #include "tools/batch/batch_export.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_profiles.h"
@@ -51,10 +56,10 @@ int ParseSide(const char* first, const char* last, int& out) {
 }  // namespace
 
 std::vector<std::string> PictureValueOptions() {
-    return {"--png", "--views", "--size", "--colormap"};
+    return {"--png", "--views", "--size", "--colormap", "--movie", "--movie-fps", "--movie-size"};
 }
 std::vector<std::string> PictureFlagOptions() {
-    return {"--png-every"};
+    return {"--png-every", "--labels"};
 }
 
 const char* PictureUsageText() {
@@ -68,6 +73,13 @@ const char* PictureUsageText() {
            "  --png-every     also write them at every output instant\n"
            "  --colormap NAME colours of maps and surfaces: design (default), viridis,\n"
            "                  cividis, coolwarm or grey\n"
+           "  --labels        labelled figures: a title line (quantity, presentation, scheme,\n"
+           "                  Jt, Time), axes in channel units and a colour bar with its\n"
+           "                  values; surfaces and stereograms fitted to the picture\n"
+           "  --movie FILE    record the views at every output instant, tiled in one frame,\n"
+           "                  as a movie: FILE.mp4 or .mkv (H.264), .webm (VP8) or .gif\n"
+           "  --movie-fps N   its frame rate, 1 ... 120, default 10\n"
+           "  --movie-size WxH  its frame size, default the picture size\n"
            "  Files are named <quantity>-<presentation>-Jt<Jt>.png (presentation\n"
            "  profile-y<Y> or profile-x<X> for a profile, schlieren for the schlieren).\n";
 }
@@ -138,7 +150,8 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
     PictureOptions o;
     if (std::string e = ParseSchlierenK(extra, o.schlierenK); !e.empty()) return e;
     bool png = false;
-    std::string without;  // a picture option given without --png
+    std::string without;    // a picture option given without --png or --movie
+    std::string movieOnly;  // a movie option given without --movie
     for (const auto& [name, value] : extra) {
         if (name == "--png") {
             if (value.empty()) return "--png needs a directory";
@@ -163,9 +176,37 @@ std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::st
         } else if (name == "--png-every") {
             o.every = true;
             without = name;
+        } else if (name == "--labels") {
+            o.labels = true;
+            without = name;
+        } else if (name == "--movie") {
+            if (value.empty()) return "--movie needs a file name";
+            o.movie = value;
+        } else if (name == "--movie-fps") {
+            const ParsedNumber n = ParseNumber(value);
+            if (n.status != ParsedNumber::Ok || n.value != std::floor(n.value) || n.value < 1 ||
+                n.value > 120)
+                return "--movie-fps " + QuoteArgument(value) +
+                       ": expected a whole number 1 ... 120";
+            o.movieFps = static_cast<int>(n.value);
+            movieOnly = name;
+        } else if (name == "--movie-size") {
+            std::string error;
+            if (!ParseSize(value, o.movieWidth, o.movieHeight, &error))
+                return "--movie-size " + QuoteArgument(value) + ": " + error;
+            movieOnly = name;
         }
     }
-    if (!png && !without.empty()) return without + " needs --png DIR";
+    if (!o.movie.empty()) {
+        std::string error;
+        if (io::MovieFormatOf(o.movie, &error).empty())
+            return "--movie " + QuoteArgument(o.movie) + ": " + error;
+        if (std::any_of(o.views.begin(), o.views.end(),
+                        [](const PictureView& v) { return v.profile; }))
+            return "--movie records maps, surfaces and stereograms, not profiles";
+    }
+    if (o.movie.empty() && !movieOnly.empty()) return movieOnly + " needs --movie FILE";
+    if (!png && o.movie.empty() && !without.empty()) return without + " needs --png DIR";
     out = std::move(o);
     return {};
 }
@@ -220,23 +261,26 @@ OffscreenApplication::~OffscreenApplication() {
     g_qtHandler = nullptr;
 }
 
-QImage PictureWriter::Draw(const PictureView& view) {
-    const int W = m_options.width, H = m_options.height;
+QImage DrawPictureView(const PictureView& view, int W, int H, bool labels, const DisplayData& d,
+                       const ColorScale& scale, NodePlane& nodes, double schlierenK) {
+    ViewSettings settings = SharedViewSettings().Load();
+    if (labels && !view.profile && !view.schlieren) {
+        const FigureText text{res::QuantityTitle(view.Jg), res::PresentationName(view.kind)};
+        return DrawLabelledFigure(d, scale, view.Jg, view.kind, W, H, settings, text);
+    }
+    if (view.profile) return DrawProfileView(view, d, W, H);
     QImage picture(W, H, QImage::Format_RGB32);
     picture.fill(Qt::white);  // the window background
-    ViewSettings settings = SharedViewSettings().Load();
-    if (view.profile) {
-        return DrawProfileView(view, m_display.Data(), W, H);
-    } else if (view.schlieren) {
+    if (view.schlieren) {
         const auto field = std::make_unique<SchlierenArray>();
-        CalcSchlieren(m_display.Data(), m_options.schlierenK, *field);
-        DrawSchlieren(picture, W, H, m_display.Data(), *field, m_options.schlierenK);
+        CalcSchlieren(d, schlierenK, *field);
+        DrawSchlieren(picture, W, H, d, *field, schlierenK);
     } else if (view.kind == Isolines) {
-        m_display.DrawIsolineMap(picture, W, H, view.Jg, m_options.colorMap);
+        DrawIsolineMap(picture, W, H, view.Jg, d, scale);
     } else if (view.kind == Surface) {
         const int r = std::min(W / 2, H / 2);
         settings.centre = QPoint(r, r);
-        m_display.DrawSurface(picture, W, H, view.Jg, Surface, 0, settings, m_options.colorMap);
+        DrawSurface(picture, W, H, view.Jg, Surface, 0, settings, d, scale, nodes);
     } else {
         // Two panes side by side with the splitter bar between them, laid
         // out as the stereogram window does; the right pane is drawn first.
@@ -246,17 +290,21 @@ QImage PictureWriter::Draw(const PictureView& view) {
         QImage right(std::max(rightW, 1), H, QImage::Format_RGB32);
         QImage left(std::max(leftW, 1), H, QImage::Format_RGB32);
         settings.centre = layout.rightCentre;
-        m_display.DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings,
-                              m_options.colorMap);
+        DrawSurface(right, rightW, H, view.Jg, Stereogram, kRightPaneAngle, settings, d, scale,
+                    nodes);
         settings.centre = layout.leftCentre;
-        m_display.DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings,
-                              m_options.colorMap);
+        DrawSurface(left, leftW, H, view.Jg, Stereogram, kLeftPaneAngle, settings, d, scale, nodes);
         QPainter p(&picture);
         p.fillRect(leftW, 0, kStereoBar, H, QColor(192, 192, 192));
         if (leftW > 0) p.drawImage(0, 0, left, 0, 0, leftW, H);
         if (rightW > 0) p.drawImage(leftW + kStereoBar, 0, right, 0, 0, rightW, H);
     }
     return picture;
+}
+
+QImage PictureWriter::Draw(const PictureView& view, int W, int H) {
+    return DrawPictureView(view, W, H, m_options.labels, m_display.Data(),
+                           m_display.Scale(m_options.colorMap), *m_nodes, m_options.schlierenK);
 }
 
 bool PictureWriter::Write(const FlowState& state) {

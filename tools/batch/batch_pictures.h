@@ -31,6 +31,11 @@ struct PictureOptions {
     bool every = false;                        // also at every output instant
     ColorMapId colorMap = ColorMapId::Design;  // of the maps and surfaces
     double schlierenK = kDefaultSchlierenK;    // --schlieren-k
+    bool labels = false;                       // labelled figures (title, axes, colour bar)
+    // --movie FILE: the views at every output instant, tiled in one frame.
+    std::string movie;
+    int movieFps = 10;
+    int movieWidth = 0, movieHeight = 0;  // 0: the picture size
 };
 
 // The picture options for ParseBatchOptions: those with a value, and the flag.
@@ -38,7 +43,8 @@ std::vector<std::string> PictureValueOptions();
 std::vector<std::string> PictureFlagOptions();
 const char* PictureUsageText();
 
-// Reads --png, --views, --size and --png-every from the options passed on by
+// Reads --png, --views, --size, --png-every, --labels, --movie, --movie-fps
+// and --movie-size from the options passed on by
 // ParseBatchOptions. Returns an error text naming the argument, or "".
 std::string ParsePictureOptions(const std::vector<std::pair<std::string, std::string>>& extra,
                                 PictureOptions& out);
@@ -79,6 +85,11 @@ class OffscreenApplication {
     std::unique_ptr<QGuiApplication> m_app;
 };
 
+// The picture of one view of `d` at W x H (labelled with `labels`); nodes
+// is the surfaces' scratch, schlierenK the contrast of a schlieren view.
+QImage DrawPictureView(const PictureView& view, int W, int H, bool labels, const DisplayData& d,
+                       const ColorScale& scale, NodePlane& nodes, double schlierenK);
+
 // Draws and writes the pictures of one instant.
 class PictureWriter {
   public:
@@ -91,11 +102,17 @@ class PictureWriter {
     const std::string& Error() const { return m_error; }
     const std::vector<std::string>& Written() const { return m_written; }
 
-  private:
-    QImage Draw(const PictureView& view);
+    // The picture of one view of the current display data, at the picture
+    // size or at W x H.
+    QImage Draw(const PictureView& view) { return Draw(view, m_options.width, m_options.height); }
+    QImage Draw(const PictureView& view, int W, int H);
+    // Computes the display data of `state` (no file is written).
+    void Update(const FlowState& state) { m_display.UpdateAllPictures(state); }
 
+  private:
     PictureOptions m_options;
     Display m_display;
+    std::unique_ptr<NodePlane> m_nodes = std::make_unique<NodePlane>();
     std::string m_error;
     std::vector<std::string> m_written;
 };

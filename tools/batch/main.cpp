@@ -1,7 +1,9 @@
 // aerostep-batch: the flow solver without the window, for runs from the
 // command line and for checks of the solver.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,10 @@
 #include "tools/batch/batch_pictures.h"
 #include "tools/batch/batch_profiles.h"
 #endif
+#ifdef AEROSTEP_MOVIES
+#include "tools/batch/batch_movie.h"
+#endif
+#include <unistd.h>
 
 using namespace aerostep;
 using namespace aerostep::batch;
@@ -31,10 +37,26 @@ int Error(const std::string& message, int status) {
     return status;
 }
 
+// What an interrupted run says of the movie it was recording: set before
+// the run, written by the signal handler while g_movieNoticeLength > 0.
+char g_movieNotice[256];
+volatile std::sig_atomic_t g_movieNoticeLength = 0;
+
+#ifdef AEROSTEP_MOVIES
+void SetMovieNotice(const std::string& text) {
+    g_movieNoticeLength = 0;
+    const std::size_t n = std::min(text.size(), sizeof g_movieNotice);
+    std::memcpy(g_movieNotice, text.data(), n);
+    g_movieNoticeLength = static_cast<std::sig_atomic_t>(n);
+}
+#endif
+
 // An interrupted run removes the output file it was writing, then ends as the
 // signal would have ended it; the files from before stay as they were.
 void OnSignal(int signal) {
     RemovePendingAtomicFiles();
+    if (g_movieNoticeLength > 0) [[maybe_unused]]
+        const auto n = write(2, g_movieNotice, g_movieNoticeLength);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -117,6 +139,15 @@ int main(int argc, char** argv) {
     if (CompareList(options.extra))
         for (const PictureView& v : pictureOptions.views)
             if (v.schlieren) return Error("--views schlieren does not go with --compare", 2);
+#ifndef AEROSTEP_MOVIES
+    if (!pictureOptions.movie.empty())
+        return Error("--movie needs aerostep-batch built with FFmpeg's libraries", 2);
+#endif
+    if (!pictureOptions.movie.empty() && CompareList(options.extra))
+        return Error("--movie does not go with --compare", 2);
+    if (!pictureOptions.movie.empty())
+        if (const std::string e = CheckAtomicFilePlace(pictureOptions.movie); !e.empty())
+            return Error("--movie " + QuoteArgument(pictureOptions.movie) + ": " + e, 2);
 #endif
     auto dumpPlace = [&]() -> std::string {
         if (options.dumpFile.empty()) return {};
@@ -176,11 +207,28 @@ int main(int argc, char** argv) {
     std::unique_ptr<OffscreenApplication> app;
     std::unique_ptr<PictureWriter> pictures;
     bool picturesFailed = false;
-    if (!pictureOptions.dir.empty()) {
+    if (!pictureOptions.dir.empty() || !pictureOptions.movie.empty())
         app = std::make_unique<OffscreenApplication>(options.quiet);
+    if (!pictureOptions.dir.empty()) {
         pictures = std::make_unique<PictureWriter>(pictureOptions);
         // At every output instant, on the solver thread between two steps.
         if (pictureOptions.every) onPictures = [&] { picturesFailed |= !pictures->Write(*state); };
+    }
+#endif
+#ifdef AEROSTEP_MOVIES
+    // A frame at every output instant; the encoder works on its own thread.
+    std::unique_ptr<MovieRecorder> movie;
+    bool movieFailed = false;
+    if (!pictureOptions.movie.empty()) {
+        movie = std::make_unique<MovieRecorder>(pictureOptions);
+        if (const std::string e = movie->Open(); !e.empty()) return Error(e, 2);
+        SetMovieNotice("aerostep-batch: interrupted: the movie " +
+                       QuoteArgument(pictureOptions.movie) +
+                       " is not written; the file of that name is left as it was\n");
+        onPictures = [&, pictureHook = onPictures] {
+            if (pictureHook) pictureHook();
+            if (!movieFailed) movieFailed = !movie->AddFrame(*state);
+        };
     }
 #endif
 
@@ -197,7 +245,22 @@ int main(int argc, char** argv) {
         return finish(Error(message, 1), message);
     };
     // A failed run leaves the files of earlier runs as they are.
+#ifdef AEROSTEP_MOVIES
+    if (movie && outcome.status != 0) {
+        movie->Abort();
+        Error("--movie " + QuoteArgument(pictureOptions.movie) +
+                  ": not written, the run failed; the file of that name is left as it was",
+              0);
+    }
+#endif
     if (outcome.status != 0) return finish(outcome.status, outcome.message);
+#ifdef AEROSTEP_MOVIES
+    if (movie) {
+        g_movieNoticeLength = 0;
+        const std::string e = movie->Finish();
+        if (!e.empty()) return fail(e);
+    }
+#endif
 #ifdef AEROSTEP_BATCH_PICTURES
     if (pictures && (picturesFailed || !pictures->Write(*state))) return fail(pictures->Error());
 #endif

@@ -1,0 +1,393 @@
+#include "display/figure_labels.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "display/format_g.h"
+#include "display/profiles.h"
+#include "display/raster.h"
+#include "display/stereo.h"
+#include "solver/flow_params.h"
+#include "solver/grid_geometry.h"
+
+namespace aerostep {
+
+namespace {
+
+constexpr int kTick = 4;       // length of a tick mark
+constexpr int kGap = 4;        // between a tick and its label, and around the texts
+constexpr int kBarWidth = 14;  // of the colour bar
+constexpr int kBarGap = 12;    // between the plot and the bar
+constexpr QRgb kStepGrey = 0xffc0c0c0u;
+
+bool HaveFonts() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The metrics of the font the labels are drawn in: that of a painter on an
+// image, whatever the screen.
+QFontMetrics LabelMetrics() {
+    static const QImage probe(1, 1, QImage::Format_RGB32);
+    return QFontMetrics(QGuiApplication::font(), &probe);
+}
+
+QString G(double v) {
+    return QString::fromStdString(FormatG(v));
+}
+
+int Ny(const DisplayGrid& g) {
+    return g.YMax - 3;
+}
+
+bool GridDrawable(const DisplayGrid& g) {
+    return g.Nx > 0 && Ny(g) > 0 && g.Lx > 0 && g.Ly > 0 && g.XMax >= 2 && g.YMax >= 2;
+}
+
+// The texts at the bar's ends and its tick values, for the widest of them.
+struct BarTexts {
+    QString max, min;
+    std::vector<double> ticks;
+};
+BarTexts BarTextsOf(int Jg, const DisplayData& d, int rows) {
+    BarTexts t;
+    const QuantityRange& r = d.range[Jg];
+    t.max = QStringLiteral("max=") + G(r.max);
+    t.min = QStringLiteral("min=") + G(r.min);
+    t.ticks = AxisTicks(r.min, r.max, std::max(rows / 32, 2));
+    return t;
+}
+
+int BarTextWidth(const QFontMetrics& fm, const BarTexts& t) {
+    int w = std::max(fm.horizontalAdvance(t.max), fm.horizontalAdvance(t.min));
+    for (double v : t.ticks) w = std::max(w, kTick + kGap + fm.horizontalAdvance(G(v)));
+    return w;
+}
+
+// The bar and its low cap, beside the plot, `rows` high around row `middle`.
+void PlaceBar(FigureLayout& l, int x, int middle, int rows) {
+    const int cap = std::max(rows / (LevelCount - 1), 4);
+    const int top = middle - (rows + cap) / 2;
+    l.bar = QRect(x, top, kBarWidth, rows);
+    l.lowCap = QRect(x, top + rows, kBarWidth, cap);
+}
+
+}  // namespace
+
+QString FigureTitle(const FigureText& text, const DisplayData& d) {
+    QString title = text.quantity;
+    if (!text.presentation.isEmpty()) title += QString::fromUtf8(" — ") + text.presentation;
+    const char* scheme = MethodName(d.method);
+    if (*scheme) title += QStringLiteral(", ") + QString::fromUtf8(scheme);
+    return title + QString::asprintf(", Jt=%d, Time=%.4f", d.Jt, d.Time);
+}
+
+std::vector<double> AxisTicks(double lo, double hi, int most) {
+    std::vector<double> ticks;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return ticks;
+    most = std::max(most, 1);
+    // The finest of the steps 1, 2, 5 times a power of ten that gives at
+    // most `most` steps, starting a decade below the even division.
+    const double raw = (hi - lo) / most;
+    const auto count = [&](double step) {
+        return std::floor(hi / step + 1e-9) - std::ceil(lo / step - 1e-9) + 1;
+    };
+    double step = 0;
+    for (double magnitude = std::pow(10.0, std::floor(std::log10(raw)) - 1); step == 0;
+         magnitude *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (count(m * magnitude) <= most + 1) {
+                step = m * magnitude;
+                break;
+            }
+    const double first = std::ceil(lo / step - 1e-9);
+    for (double k = first; k * step <= hi + step * 1e-9; k += 1) {
+        const double v = k * step;
+        ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
+        if (ticks.size() > 1000) break;
+    }
+    return ticks;
+}
+
+FigureLayout LabelledMapLayout(int W, int H, int Jg, const DisplayData& d) {
+    FigureLayout l;
+    if (!HaveFonts() || W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return l;
+    const QFontMetrics fm = LabelMetrics();
+    const int fh = fm.height();
+    l.title = QRect(0, 0, W, fh + 2 * kGap);
+    const DisplayGrid& g = d.grid;
+    if (!GridDrawable(g)) return l;
+    int yLabels = 0;
+    for (double v : AxisTicks(0, g.Ly, 6)) yLabels = std::max(yLabels, fm.horizontalAdvance(G(v)));
+    const int left = kGap + yLabels + kGap + kTick;
+    // Room for "y" above the top tick's label, and for the bar's max text.
+    const int top = l.title.bottom() + 1 + fh + kGap + fm.ascent() / 2;
+    const int bottom = kTick + kGap + fh + kGap + fh;  // tick labels; the bar's min text
+    const BarTexts texts = BarTextsOf(Jg, d, H - top - bottom);
+    const int right = kBarGap + kBarWidth + kGap + BarTextWidth(fm, texts) + kGap;
+    const int aw = W - left - right, ah = H - top - bottom;
+    if (aw < 8 || ah < 8) return l;
+    // One scale for both directions: the channel keeps its proportions.
+    const double k = std::min(aw / g.Lx, ah / g.Ly);
+    const int mapW = std::max(1, static_cast<int>(k * g.Lx)),
+              mapH = std::max(1, static_cast<int>(k * g.Ly));
+    l.plot = QRect(left, top + (ah - mapH) / 2, mapW, mapH);
+    l.s = k * g.Lx / g.Nx;
+    const int rows = std::min(std::max(mapH, std::min(ah, 120)), ah - ah / 8);
+    PlaceBar(l, l.plot.right() + 1 + kBarGap, l.plot.center().y(), rows);
+    return l;
+}
+
+FigureLayout LabelledSurfaceLayout(int W, int H, int Jg, const DisplayData& d) {
+    FigureLayout l;
+    if (!HaveFonts() || W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return l;
+    const QFontMetrics fm = LabelMetrics();
+    const int fh = fm.height();
+    l.title = QRect(0, 0, W, fh + 2 * kGap);
+    const int top = l.title.bottom() + 1;
+    const int ah = H - top;
+    const BarTexts texts = BarTextsOf(Jg, d, ah * 2 / 3);
+    const int right = kBarGap + kBarWidth + kGap + BarTextWidth(fm, texts) + kGap;
+    if (W - right < 8 || ah < 4 * fh) return l;
+    l.plot = QRect(0, top, W - right, ah);
+    l.s = 1;
+    PlaceBar(l, l.plot.right() + 1 + kBarGap, top + ah / 2, ah * 2 / 3 - 2 * fh);
+    return l;
+}
+
+int BarRow(const FigureLayout& l, double v, double min, double max) {
+    if (!(max > min)) return l.bar.bottom();
+    const double t = std::clamp((v - min) / (max - min), 0.0, 1.0);
+    return l.bar.bottom() - static_cast<int>(std::lround(t * (l.bar.height() - 1)));
+}
+
+// As the quads are filled: channel point (x, y) lies k x, k y pixels right
+// of and above the plot's bottom left corner; the edges x = Lx and y = Ly
+// fall on the frame round the plot.
+int MapColumn(const FigureLayout& l, double x, const DisplayGrid& g) {
+    const double px = std::clamp(x / g.Lx, 0.0, 1.0) * l.plot.width();
+    return l.plot.left() + static_cast<int>(px);
+}
+
+int MapRow(const FigureLayout& l, double y, const DisplayGrid& g) {
+    const double py = std::clamp(y / g.Ly, 0.0, 1.0) * l.plot.height();
+    return l.plot.bottom() - static_cast<int>(py);
+}
+
+void DrawFigureFrame(QImage& picture, const FigureLayout& l, int Jg, const DisplayData& d,
+                     const ColorScale& scale, const QString& title) {
+    if (picture.isNull() || !HaveFonts() || Jg < 0 || Jg >= kQuantityCount) return;
+    QPainter p(&picture);
+    p.setFont(QGuiApplication::font());
+    const QFontMetrics fm = p.fontMetrics();
+    p.setPen(Qt::black);
+    if (!l.title.isEmpty())
+        p.drawText(l.title.adjusted(kGap + 2, 0, -kGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(title, Qt::ElideRight, l.title.width() - 2 * kGap - 2));
+    if (l.bar.height() < 2) return;
+
+    // Bands 1 .. LevelCount - 1 hold the values between two levels; band 0
+    // only the minimum, in the cap below.
+    const QuantityRange& r = d.range[Jg];
+    const int n = LevelCount - 1;
+    for (int k = 1; k < LevelCount; ++k) {
+        const int y0 = l.bar.bottom() + 1 - l.bar.height() * k / n;
+        const int y1 = l.bar.bottom() + 1 - l.bar.height() * (k - 1) / n;
+        p.fillRect(QRect(l.bar.left(), y0, l.bar.width(), y1 - y0),
+                   QColor::fromRgb(scale.ColorTable[k]));
+    }
+    p.fillRect(l.lowCap, QColor::fromRgb(scale.ColorTable[0]));
+    p.drawRect(l.bar.adjusted(0, 0, -1, -1));
+    p.drawRect(l.lowCap.adjusted(0, 0, -1, -1));
+
+    // The ends: the maximum above the bar, the minimum below its cap.
+    const BarTexts texts = BarTextsOf(Jg, d, l.bar.height());
+    p.drawText(l.bar.left(), l.bar.top() - kGap - fm.descent(), texts.max);
+    p.drawText(l.bar.left(), l.lowCap.bottom() + 1 + kGap + fm.ascent(), texts.min);
+    // Tick values right of the bar, where the bar's scale puts them.
+    const int tx = l.bar.right() + 1;
+    for (double v : texts.ticks) {
+        const int y = BarRow(l, v, r.min, r.max);
+        p.drawLine(tx, y, tx + kTick - 1, y);
+        p.drawText(tx + kTick + kGap, y + fm.ascent() / 2 - 1, G(v));
+    }
+}
+
+void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
+                     const ColorScale& scale, const FigureText& text) {
+    if (picture.isNull() || W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return;
+    W = std::min(W, picture.width()), H = std::min(H, picture.height());
+    raster::Canvas(picture, W, H).FillRect(0, 0, W, H, kWindowBackground);
+    const FigureLayout l = LabelledMapLayout(W, H, Jg, d);
+    const DisplayGrid& g = d.grid;
+    if (l.s > 0) {
+        // The quads drawn into a margin of two cells round the channel, so
+        // that the ghost cells' halves fall outside it, then the channel cut out.
+        const double sx = l.plot.width() / double(g.Nx), sy = l.plot.height() / double(Ny(g));
+        const int pad = static_cast<int>(std::ceil(2 * std::max(sx, sy))) + 1;
+        const int mw = l.plot.width() + 2 * pad, mh = l.plot.height() + 2 * pad;
+        QImage map(mw, mh, QImage::Format_RGB32);
+        map.fill(kWindowBackground);
+        const QuantityArray& f = d.fields[Jg];
+        for (int j = 0; j < g.YMax; ++j)
+            for (int i = 0; i < g.XMax; ++i)
+                DrawIsolineCell(map, mw, mh, pad + sx * (i - 1.5), pad + sx * (i - 0.5),
+                                pad + sy * (j - 1.5), pad + sy * (j - 0.5), f[Idx(i, j)],
+                                f[Idx(i + 1, j)], f[Idx(i, j + 1)], f[Idx(i + 1, j + 1)], Jg,
+                                d.levels, scale);
+        QPainter p(&picture);
+        p.drawImage(l.plot.topLeft(), map, QRect(pad, pad, l.plot.width(), l.plot.height()));
+        // The step is a solid body: no flow is shown there.
+        const int stepRight = l.plot.right() + 1;
+        const int stepLeft = l.plot.left() + static_cast<int>(std::lround(sx * g.Mx));
+        const int stepTop = l.plot.bottom() + 1 - static_cast<int>(std::lround(sy * g.My));
+        if (g.My > 0 && stepLeft < stepRight) {
+            const QRect step(QPoint(stepLeft, stepTop), QPoint(stepRight - 1, l.plot.bottom()));
+            p.fillRect(step, QColor::fromRgb(kStepGrey));
+            p.setPen(Qt::black);
+            p.drawLine(step.topLeft(), step.topRight());
+            p.drawLine(step.topLeft(), step.bottomLeft());
+        }
+        p.setPen(Qt::black);
+        p.drawRect(l.plot.adjusted(-1, -1, 0, 0));
+
+        // The axes: ticks in channel units below and left of the channel.
+        const QFontMetrics fm = p.fontMetrics();
+        const int xTicks = std::max(l.plot.width() / 70, 2),
+                  yTicks = std::max(l.plot.height() / 35, 2);
+        for (double x : AxisTicks(0, g.Lx, xTicks)) {
+            const int c = MapColumn(l, x, g), y = l.plot.bottom() + 1;
+            p.drawLine(c, y, c, y + kTick - 1);
+            const QString s = G(x);
+            p.drawText(c - fm.horizontalAdvance(s) / 2, y + kTick + kGap / 2 + fm.ascent(), s);
+        }
+        for (double y : AxisTicks(0, g.Ly, yTicks)) {
+            const int row = MapRow(l, y, g), x = l.plot.left() - 1;
+            p.drawLine(x - kTick, row, x - 1, row);
+            const QString s = G(y);
+            p.drawText(x - kTick - kGap - fm.horizontalAdvance(s), row + fm.ascent() / 2 - 1, s);
+        }
+        p.drawText(l.plot.right() + 1 - fm.horizontalAdvance(QStringLiteral("x")),
+                   l.plot.bottom() + 1 + kTick + kGap + fm.height() + fm.ascent(),
+                   QStringLiteral("x"));
+        p.drawText(l.plot.left() - kTick - kGap - fm.horizontalAdvance(QStringLiteral("y")),
+                   l.plot.top() - kGap - fm.descent() - fm.ascent() / 2, QStringLiteral("y"));
+    }
+    DrawFigureFrame(picture, l, Jg, d, scale, FigureTitle(text, d));
+}
+
+void DrawSurfaceTicks(QImage& picture, QPoint offset, const SurfaceProjection& sp,
+                      const DisplayData& d) {
+    const DisplayGrid& g = d.grid;
+    if (picture.isNull() || !HaveFonts() || !GridDrawable(g) || sp.W <= 0) return;
+    QPainter p(&picture);
+    p.setClipRect(QRect(offset, QSize(sp.W, sp.H)));
+    p.translate(offset);
+    p.setPen(Qt::black);
+    const QFontMetrics fm = p.fontMetrics();
+    // Node i sits at x = (i - 1.5) Lx / Nx, and the axis O -> O + Pa runs
+    // over nodes 0 .. XMax - 1; the same for y along Pb.
+    const QPointF O = sp.O, mid = QPointF(sp.O) + QPointF(sp.Pa + sp.Pb) / 2;
+    const auto along = [&](QPoint axis, double at, double cells, int nodes) {
+        return O + QPointF(axis) * ((at / cells + 1.5) / (nodes - 1));
+    };
+    const auto mark = [&](QPointF at, const QString& s, bool tick = true) {
+        // Outward, away from the middle of the base.
+        QPointF out = at - mid;
+        const double len = std::hypot(out.x(), out.y());
+        out = len > 0 ? out / len : QPointF(0, 1);
+        if (tick) p.drawLine(at, at + out * kTick);
+        const QPointF c = at + out * (kTick + kGap + fm.height() / 2.0);
+        p.drawText(QPointF(c.x() - fm.horizontalAdvance(s) / 2.0, c.y() + fm.ascent() / 2.0 - 1),
+                   s);
+    };
+    const double dx = g.Lx / g.Nx, dy = g.Ly / Ny(g);
+    const double aLen = std::hypot(sp.Pa.x(), sp.Pa.y()), bLen = std::hypot(sp.Pb.x(), sp.Pb.y());
+    for (double x : AxisTicks(0, g.Lx, std::clamp(int(aLen / 60), 2, 8)))
+        mark(along(sp.Pa, x, dx, g.XMax), G(x));
+    // The origin is labelled once, on the x axis.
+    for (double y : AxisTicks(0, g.Ly, std::clamp(int(bLen / 40), 1, 6)))
+        if (y > 0) mark(along(sp.Pb, y, dy, g.YMax), G(y));
+    QFont bold = p.font();
+    bold.setBold(true);
+    p.setFont(bold);
+    mark(along(sp.Pa, g.Lx * 1.08, dx, g.XMax), QStringLiteral("x"), false);
+    mark(along(sp.Pb, g.Ly * 1.25, dy, g.YMax), QStringLiteral("y"), false);
+}
+
+bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out) {
+    const FigureLayout l = LabelledMapLayout(W, H, Jg, d);
+    const DisplayGrid& g = d.grid;
+    if (!(l.s > 0) || !l.plot.contains(px, py)) return false;
+    const double x = (px + 0.5 - l.plot.left()) / l.plot.width() * g.Lx;
+    const double y = (l.plot.bottom() + 0.5 - py) / l.plot.height() * g.Ly;
+    // The cell that holds the point: its centre lies nearest.
+    const int i = std::clamp(static_cast<int>(std::floor(x / (g.Lx / g.Nx))) + 2, 2, g.Nx + 1);
+    const int j = std::clamp(static_cast<int>(std::floor(y / (g.Ly / Ny(g)))) + 2, 2, Ny(g) + 1);
+    const ChannelGrid channel = ChannelGridOf(g);
+    if (IsStepCell(channel, i, j)) return false;
+    out.i = i, out.j = j;
+    out.x = NodeX(channel, i);
+    out.y = NodeY(channel, j);
+    out.value = d.Value(Jg, i, j);
+    return true;
+}
+
+QImage DrawLabelledFigure(const DisplayData& d, const ColorScale& scale, int Jg, ViewKind kind,
+                          int W, int H, ViewSettings view, const FigureText& text) {
+    if (W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return {};
+    QImage picture(W, H, QImage::Format_RGB32);
+    picture.fill(kWindowBackground);
+    if (kind == Isolines) {
+        DrawLabelledMap(picture, W, H, Jg, d, scale, text);
+        return picture;
+    }
+    const FigureLayout l = LabelledSurfaceLayout(W, H, Jg, d);
+    if (l.plot.isEmpty()) return picture;
+    view.fit = SurfaceFit::Shrink;
+    view.drag = QPoint(0, 0);
+    const int pw = l.plot.width(), ph = l.plot.height();
+    // One surface, or the two pictures of a stereo pair side by side with
+    // the splitter bar between them (the right one drawn first), each
+    // fitted into its pane.
+    struct Pane {
+        int x, w, angle;
+        QPoint centre;
+    };
+    std::vector<Pane> panes;
+    if (kind == Surface) {
+        panes.push_back({0, pw, 0, QPoint(pw / 2, ph / 2)});
+    } else {
+        const StereoLayout layout = LayoutStereo(pw, ph, view.stereoShift);
+        const int leftW = std::max(0, std::min(layout.halfW, pw - kStereoBar));
+        const int rightW = std::max(0, pw - leftW - kStereoBar);
+        panes.push_back({leftW + kStereoBar, rightW, kRightPaneAngle, layout.rightCentre});
+        panes.push_back({0, leftW, kLeftPaneAngle, layout.leftCentre});
+        QPainter(&picture).fillRect(l.plot.left() + leftW, l.plot.top(), kStereoBar, ph,
+                                    QColor(192, 192, 192));
+    }
+    auto nodes = std::make_unique<NodePlane>();
+    for (const Pane& pane : panes) {
+        if (pane.w <= 0) continue;
+        QImage image(pane.w, ph, QImage::Format_RGB32);
+        view.centre = pane.centre;
+        const SurfaceProjection p =
+            DrawSurface(image, pane.w, ph, Jg, kind, pane.angle, view, d, scale, *nodes);
+        const QPoint at = l.plot.topLeft() + QPoint(pane.x, 0);
+        QPainter(&picture).drawImage(at, image, QRect(0, 0, pane.w, ph));
+        DrawSurfaceTicks(picture, at, p, d);
+    }
+    DrawFigureFrame(picture, l, Jg, d, scale, FigureTitle(text, d));
+    return picture;
+}
+
+QSize LabelledMapPicture::Draw(QImage& picture, int W, int H, const DisplayData& data) {
+    if (picture.isNull() || W <= 0 || H <= 0) return {};
+    DrawLabelledMap(picture, W, H, m_Jg, data, m_scale, m_text);
+    return QSize(std::min(W, picture.width()), std::min(H, picture.height()));
+}
+
+}  // namespace aerostep
