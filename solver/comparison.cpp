@@ -247,6 +247,12 @@ void Comparison::Arrive(int i) {
     const auto leaving = [&] { return s.control.Quit != 0 || s.control.ResetRequest != 0; };
     if (leaving() || !InLockstep(s)) return;
     if (m_stepLimit >= 0 && s.state->Jt >= m_stepLimit) {
+        // The pause after the last step kept the instant that step took from
+        // being drawn: it is a common instant all the same, as in a solo run.
+        if (s.state->OutIndex > s.outIndex) {
+            Park(s, s.state->OutIndex, lock);
+            if (leaving() || !InLockstep(s)) return;
+        }
         if (s.control.Running != 0) PauseCommand(s.control);
         s.stopped = true;
         const bool all = DroppedOut();
@@ -308,6 +314,8 @@ void Comparison::Complete(std::unique_lock<std::mutex>& lock) {
         for (std::size_t b = a + 1; b < live.size(); ++b) {
             const FlowState& A = *m_schemes[live[a]]->state;
             const FlowState& B = *m_schemes[live[b]]->state;
+            // The initial state, before either has stepped, compares nothing.
+            if (A.Jt == 0 && B.Jt == 0) continue;
             PairDifference p;
             p.valid = true;
             p.Jt[0] = A.Jt, p.Jt[1] = B.Jt;
