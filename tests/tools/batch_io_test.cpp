@@ -4,6 +4,7 @@
 // values.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -118,6 +119,13 @@ TEST_F(BatchIo, ARestoredRunTakesLiveParametersAndTheGivenMethodButRefusesResetO
     EXPECT_EQ(r.err.rfind("aerostep-batch: --restore 'bad.run': truncated: ", 0), 0u) << r.err;
     EXPECT_TRUE(Read(m_dir / "a.run") == run);
     EXPECT_FALSE(fs::exists(m_dir / "t.json"));
+    // A pipe with no writer is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    r = Run({"--restore", "fifo", "--steps", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "aerostep-batch: --restore 'fifo': not a regular file (a pipe, a device or a "
+              "socket)\n");
 }
 
 TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
