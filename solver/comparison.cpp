@@ -1,6 +1,7 @@
 #include "solver/comparison.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -185,6 +186,7 @@ void Comparison::Reset() {
         s->parked = false;
         s->failed = s->stopped = false;
         s->failure.clear();
+        s->waited = 0.0;
         ResetCommand(s->control);
     }
     m_pauseRequested = false;
@@ -241,6 +243,11 @@ std::uint64_t Comparison::Instants() const {
     return m_instants;
 }
 
+double Comparison::WaitedSeconds(int i) const {
+    std::lock_guard lock(m_mutex);
+    return m_schemes[i]->waited;
+}
+
 void Comparison::Arrive(int i) {
     Scheme& s = *m_schemes[i];
     std::unique_lock lock(m_mutex);
@@ -266,6 +273,7 @@ void Comparison::Arrive(int i) {
 
 void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& lock) {
     const auto leaving = [&] { return s.control.Quit != 0 || s.control.ResetRequest != 0; };
+    const auto since = std::chrono::steady_clock::now();
     s.outIndex = outIndex;
     s.parked = true;
     LendThreads();
@@ -294,6 +302,9 @@ void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& loc
         m_cv.wait(lock);
     }
     s.parked = false;
+    // A wait cut short by a reset belongs to the run before it.
+    if (!leaving())
+        s.waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     LendThreads();
 }
 

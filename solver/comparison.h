@@ -137,6 +137,10 @@ class Comparison {
     PairDifference Difference(int a, int b) const;
     // The count of lockstep instants since the start or the last reset.
     std::uint64_t Instants() const;
+    // The seconds solver i has spent waiting for the others at the common
+    // instants (the end of the run included) since the start or the last
+    // reset: its wall time less this is its own computing time.
+    double WaitedSeconds(int i) const;
 
   private:
     class SchemeLink final : public FrameLink {
@@ -167,6 +171,7 @@ class Comparison {
         bool failed = false;
         bool stopped = false;
         std::string failure;
+        double waited = 0.0;  // seconds spent waiting in Park since the reset
         // The solver thread's own: the step limit has paused it.
         bool limitReached = false;
         int threads = 1;  // its own share, from SetThreads

@@ -178,7 +178,7 @@ bool SameNumber(const std::string& a, const std::string& b) {
 }
 
 // The summary follows its schema; each scheme's member is what its solo run's
-// --json says (but the wall seconds), the failed one's included; each pair's
+// --json says (but the wall and computing seconds), the failed one's included; each pair's
 // member is its line of the table; the top says how the tool ended.
 TEST_F(BatchCompare, TheJsonHoldsEachSchemesSoloSummaryAndTheTablesPairs) {
     if (const std::string missing = testing::PythonMissing("jsonschema"); !missing.empty())
@@ -203,8 +203,9 @@ TEST_F(BatchCompare, TheJsonHoldsEachSchemesSoloSummaryAndTheTablesPairs) {
         "for s in doc['comparison']['schemes']:\n"
         "    solo = json.load(open(sys.argv[3] + s['method'] + '.json'))\n"
         "    jsonschema.Draft202012Validator(schema).validate(solo)\n"
-        "    assert s['seconds'] >= 0\n"
-        "    del s['seconds'], solo['seconds']\n"
+        "    assert 0 <= s['computing_seconds'] <= s['seconds']\n"
+        "    assert 'computing_seconds' not in solo\n"
+        "    del s['seconds'], s['computing_seconds'], solo['seconds']\n"
         "    print('same' if s == solo else 'differs', s['method'])\n"
         "for p in doc['comparison']['pairs']:\n"
         "    print(p['a'], p['b'], p['Jt_a'], p['Jt_b'], *[float(p[k]).hex() for k in\n"
