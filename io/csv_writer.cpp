@@ -5,9 +5,10 @@
 namespace aerostep::io {
 
 std::string CsvTable(const RunSnapshot& s) {
-    std::string out = "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed\n";
+    std::string out =
+        "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed,solid\n";
     const int Nx = s.XLast - 1, Ny = s.YLast - 1;
-    out.reserve(out.size() + std::size_t(Nx) * std::size_t(Ny) * 11 * 24);
+    out.reserve(out.size() + std::size_t(Nx) * std::size_t(Ny) * (11 * 24 + 2));
     const double G = s.params.G;
     const FlowField& f = s.field;
     for (int i = 0; i < Nx; ++i)
@@ -20,7 +21,8 @@ std::string CsvTable(const RunSnapshot& s) {
                 AppendNumber(out, v);
                 out += ',';
             }
-            out.back() = '\n';
+            const bool solid = i + 2 > s.XFront && j + 2 <= s.YTop;
+            out += solid ? "1\n" : "0\n";
         }
     return out;
 }

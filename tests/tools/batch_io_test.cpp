@@ -244,7 +244,9 @@ TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
         std::vector<double> v;
         std::istringstream in(line);
         for (std::string c; std::getline(in, c, ',');) v.push_back(std::strtod(c.c_str(), nullptr));
-        ASSERT_EQ(v.size(), 11u);
+        ASSERT_EQ(v.size(), 12u);
+        // Solid: the step's cells, x > 6 Lx / Nx and y < 3 Ly / Ny.
+        EXPECT_EQ(v[11], v[0] > 6 * (3.0 / 30) && v[1] < 3 * (1.0 / 12) ? 1 : 0) << line;
         // The centre gives the cell: x = (i + 0.5) Lx / Nx, column i + 2.
         const int x = static_cast<int>(std::floor(v[0] / (3.0 / 30))) + 2;
         const int y = static_cast<int>(std::floor(v[1] / (1.0 / 12))) + 2;
