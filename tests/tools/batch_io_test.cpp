@@ -177,7 +177,12 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
         std::string message;
         for (std::size_t k = 0; k + 1 < failure.size(); k += 2)
             message += static_cast<char>(std::stoi(failure.substr(k, 2), nullptr, 16));
-        const std::string prefix = c.status == 1 ? "aerostep-batch: " : "";
+        // A solver's failure comes after one English line naming the step.
+        const std::string prefix = c.status == 1 ? "aerostep-batch: "
+                                   : c.status == 3
+                                       ? "aerostep-batch: solver failure at Jt=" + jt +
+                                             ": the flow runs back into the channel at the outlet\n"
+                                       : "";
         EXPECT_EQ(message.empty() ? "" : prefix + message + "\n", r.err);
     }
 }

@@ -245,15 +245,23 @@ TEST(BatchRun, TheSummaryCountsNonFiniteFluidCellsAndNeverRangesThem) {
         << text;
 }
 
-// The tool itself: a halt exits with status 3, the message on stderr and the
-// summary on stdout; a time step of 0 without --steps ends at once.
+// The tool itself: a halt exits with status 3, one English line and the
+// solver's message on stderr and the summary on stdout; a time step of 0
+// without --steps ends at once.
 TEST(BatchTool, AHaltExitsWithStatus3AndItsMessageOnStderr) {
     struct Case {
         const char* args;
+        const char* line;
         const char* message;
     } cases[] = {
-        {"--set CFL=5", "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): плотность"},
-        {"--set CFL=0", "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): шаг по времени"},
+        {"--set CFL=5",
+         "solver failure at Jt=2: a fluid cell's density or pressure is not finite, or not "
+         "positive",
+         "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): плотность"},
+        {"--set CFL=0", "solver failure at Jt=1: the time step is too small to advance Time",
+         "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): шаг по времени"},
+        {"--set Uo=-1", "solver failure at Jt=1: the flow runs back into the channel at the outlet",
+         "Ошибка в Free_X: неверное направление потока на границе."},
     };
     const std::string dir = ::testing::TempDir();
     const auto read = [](const std::string& path) {
@@ -274,7 +282,8 @@ TEST(BatchTool, AHaltExitsWithStatus3AndItsMessageOnStderr) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3) << "124: it did not end within a minute";
-        EXPECT_EQ(read(err).rfind(c.message, 0), 0u) << read(err);
+        const std::string first = std::string("aerostep-batch: ") + c.line + "\n";
+        EXPECT_EQ(read(err).rfind(first + c.message, 0), 0u) << read(err);
         EXPECT_NE(read(out).find("\nnon-finite cells  0 of 16128\n"), std::string::npos)
             << read(out);
         std::remove(out.c_str());

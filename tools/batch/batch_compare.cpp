@@ -257,8 +257,9 @@ int CompareMain(const BatchOptions& options, const FlowParams& params,
     std::string firstFailure;
     for (int k = 0; k < c.Count(); ++k)
         if (!outcome.message[k].empty()) {
-            const std::string line =
-                std::string(SchemeCliName(c.Method(k))) + ": " + outcome.message[k];
+            const std::string scheme = SchemeCliName(c.Method(k));
+            const std::string line = scheme + ": " + outcome.message[k];
+            error(scheme + ": " + SolverFailureLine(c.State(k).Jt, outcome.message[k]), 0);
             std::fprintf(stderr, "%s\n", line.c_str());
             if (firstFailure.empty()) firstFailure = line;
         }

@@ -5,8 +5,8 @@
 
 #include "solver/flow_state.h"
 #include "solver/fluid_ranges.h"
-#include "solver/run_snapshot.h"
 #include "solver/probes.h"
+#include "solver/run_snapshot.h"
 #include "tools/batch/batch_options.h"
 
 namespace aerostep::batch {
@@ -42,6 +42,11 @@ bool WriteDump(const FlowState& state, double lastDt, std::FILE* out);
 // The end-of-run summary for stdout: the density and pressure ranges of the
 // fluid cells and the count of those whose density or pressure is not finite.
 void WriteSummary(const FlowState& state, const BatchOutcome& outcome, std::FILE* out);
+
+// The English line that goes before the solver's own (Russian) failure
+// message: "solver failure at Jt=<Jt>: <what failed>", what failed told from
+// the routine the message names.
+std::string SolverFailureLine(int Jt, const std::string& message);
 
 // A double as C's "%.17g" writes it in the "C" locale, whatever the locale.
 std::string Format17g(double value);
