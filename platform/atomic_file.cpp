@@ -99,6 +99,42 @@ int CreateTemporary(const Target& t, std::string& temporary) {
 
 }  // namespace
 
+// The stream writes through this, so that the reason of a failed write is
+// kept whoever writes (Write, or a writer given Stream()).
+struct AtomicFile::Sink {
+    int fd = -1;
+    int error = 0;  // errno of the first failed write or close, 0 when none
+};
+
+namespace {
+
+ssize_t SinkWrite(void* cookie, const char* data, std::size_t size) {
+    auto* sink = static_cast<AtomicFile::Sink*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(sink->fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (sink->error == 0) sink->error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);  // short: the stream marks the error
+}
+
+int SinkClose(void* cookie) {
+    auto* sink = static_cast<AtomicFile::Sink*>(cookie);
+    const int closed = ::close(sink->fd);
+    if (closed != 0 && sink->error == 0) sink->error = errno;
+    sink->fd = -1;
+    return closed;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile() = default;
+
 AtomicFile::~AtomicFile() {
     Discard();
 }
@@ -106,6 +142,27 @@ AtomicFile::~AtomicFile() {
 bool AtomicFile::Fail(const char* what) {
     m_error = Reason(what, errno);
     Discard();
+    return false;
+}
+
+bool AtomicFile::FailWrite() {
+    if (m_sink && m_sink->error != 0) errno = m_sink->error;
+    return Fail("write failed");
+}
+
+std::string AtomicFile::Error() const {
+    if (m_error.empty() && m_sink && m_sink->error != 0)
+        return Reason("write failed", m_sink->error);
+    return m_error;
+}
+
+bool AtomicFile::OpenStream(int fd) {
+    m_sink = std::make_unique<Sink>();
+    m_sink->fd = fd;
+    m_stream = ::fopencookie(m_sink.get(), "w", {nullptr, SinkWrite, nullptr, SinkClose});
+    if (m_stream) return true;
+    ::close(fd);
+    m_sink.reset();
     return false;
 }
 
@@ -119,8 +176,8 @@ bool AtomicFile::Open(const std::string& path) {
     }
     m_path = t.path;
     if (t.direct) {
-        m_stream = std::fopen(m_path.c_str(), "w");
-        if (!m_stream) return Fail("cannot open it for writing");
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || !OpenStream(fd)) return Fail("cannot open it for writing");
         return true;
     }
     const int fd = CreateTemporary(t, m_temporary);
@@ -130,16 +187,16 @@ bool AtomicFile::Open(const std::string& path) {
     }
     m_slot = Register(m_temporary);
     if (t.exists) ::fchmod(fd, t.st.st_mode & 07777);  // best effort, as a copy would
-    m_stream = ::fdopen(fd, "w");
-    if (!m_stream) {
-        ::close(fd);
-        return Fail("cannot write");
-    }
+    if (!OpenStream(fd)) return Fail("cannot write");
     return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
-    return m_stream && std::fwrite(data, 1, size, m_stream) == size;
+    if (!m_stream) return false;
+    if (std::fwrite(data, 1, size, m_stream) == size) return true;
+    if (m_error.empty()) m_error = Error();
+    if (m_error.empty()) m_error = "write failed";
+    return false;
 }
 
 bool AtomicFile::Commit() {
@@ -147,11 +204,12 @@ bool AtomicFile::Commit() {
         if (m_error.empty()) m_error = "not open";
         return false;
     }
-    if (std::fflush(m_stream) != 0 || std::ferror(m_stream)) return Fail("write failed");
-    if (!m_temporary.empty() && ::fsync(::fileno(m_stream)) != 0) return Fail("write failed");
+    if (std::fflush(m_stream) != 0 || std::ferror(m_stream)) return FailWrite();
+    if (!m_temporary.empty() && ::fsync(m_sink->fd) != 0) return Fail("write failed");
     const int closed = std::fclose(m_stream);
     m_stream = nullptr;
-    if (closed != 0) return Fail("write failed");
+    if (closed != 0) return FailWrite();
+    m_sink.reset();
     if (m_temporary.empty()) return true;
     if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) return Fail("cannot replace it");
     Unregister(m_slot);
@@ -162,6 +220,7 @@ bool AtomicFile::Commit() {
 void AtomicFile::Discard() {
     if (m_stream) std::fclose(m_stream);
     m_stream = nullptr;
+    m_sink.reset();
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();
     Unregister(m_slot);

@@ -98,6 +98,27 @@ TEST_F(AtomicFileTest, ALinkStaysALinkAndTheModeIsKept) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A failed write gives the system's reason, by Write, by Commit, and through
+// Stream() before Commit.
+TEST_F(AtomicFileTest, AFailedWriteGivesTheSystemsReason) {
+    const std::string big(1 << 16, 'x');
+    const std::string reason = "write failed: No space left on device";
+    AtomicFile a;
+    ASSERT_TRUE(a.Open("/dev/full")) << a.Error();
+    EXPECT_FALSE(a.Write(big.data(), big.size()));
+    EXPECT_EQ(a.Error(), reason);
+    AtomicFile b;
+    ASSERT_TRUE(b.Open("/dev/full")) << b.Error();
+    ASSERT_TRUE(b.Write("x", 1));
+    EXPECT_FALSE(b.Commit());
+    EXPECT_EQ(b.Error(), reason);
+    AtomicFile c;
+    ASSERT_TRUE(c.Open("/dev/full")) << c.Error();
+    std::fputs("x", c.Stream());
+    EXPECT_NE(std::fflush(c.Stream()), 0);
+    EXPECT_EQ(c.Error(), reason);
+}
+
 TEST_F(AtomicFileTest, PlacesThatCannotTakeTheFileAreRefusedBeforeWriting) {
     fs::create_directory(m_dir / "sub");
     struct Case {

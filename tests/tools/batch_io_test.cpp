@@ -226,6 +226,29 @@ TEST_F(BatchIo, AVtkSeriesHoldsEveryOutputInstantAndItsCollection) {
     EXPECT_EQ(Temporaries(), "");
 }
 
+// A file that cannot be written whole names the system's reason, whichever
+// option wrote it: a full device, and a file size limit that stands in for a
+// full disk (the write goes to a temporary there; the old file stays).
+TEST_F(BatchIo, AFailedWriteNamesItsReason) {
+    std::ofstream(m_dir / "old") << "old\n";
+    const std::string limited = "trap '' XFSZ; ulimit -f 16; exec \"$0\" --quiet --steps 1 \"$@\"";
+    for (const char* option : {"--dump", "--save", "--vtk", "--csv", "--json"}) {
+        SCOPED_TRACE(option);
+        ProcessResult r = Run({"--steps", "1", option, "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("aerostep-batch: ") + option +
+                             " '/dev/full': write failed: No space left on device\n");
+        if (std::string(option) == "--json") continue;  // its summary is small
+        r = RunProcess("/bin/sh", {"-c", limited, BatchProgram(), option, "old"}, m_dir.string(),
+                       120);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, std::string("aerostep-batch: ") + option +
+                             " 'old': write failed: File too large\n");
+        EXPECT_EQ(Read(m_dir / "old"), "old\n");
+    }
+    EXPECT_EQ(Temporaries(), "");
+}
+
 TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
     const ProcessResult r = Run({"--set", "Nx=30", "--set", "Ny=12", "--set", "Mx=6", "--set",
                                  "My=3", "--steps", "25", "--dump", "d.txt", "--csv", "c.csv"});
