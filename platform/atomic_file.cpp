@@ -1,14 +1,19 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace aerostep {
 
@@ -83,13 +88,97 @@ std::string Resolve(const std::string& path, Target& t) {
     return {};
 }
 
+// Whose process ids a temporary's name holds: a tag of this machine's boot
+// and of the process-id namespace, so that a directory shared between
+// machines or containers tells their temporaries apart. Empty when the
+// system does not say (no /proc): then no temporary is ever judged stale.
+struct Owner {
+    std::string tag = "0";
+    bool known = false;
+};
+
+const Owner& ThisOwner() {
+    static const Owner owner = [] {
+        Owner o;
+        std::string id;
+        char buf[256];
+        if (std::FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+            id.append(buf, std::fread(buf, 1, sizeof buf, f));
+            std::fclose(f);
+        }
+        const ssize_t n = ::readlink("/proc/self/ns/pid", buf, sizeof buf);
+        if (id.empty() || n <= 0) return o;
+        id.append(buf, static_cast<std::size_t>(n));
+        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        o.tag = hex;
+        o.known = true;
+        return o;
+    }();
+    return owner;
+}
+
+// Reads "<pid>-<n>" (decimal digits each) that ends a temporary's name.
+bool ParseTail(const char* s, long& pid) {
+    const auto digits = [&](long& v) {
+        if (*s < '0' || *s > '9') return false;
+        v = 0;
+        for (; *s >= '0' && *s <= '9'; ++s) {
+            if (v > INT_MAX / 10) return false;
+            v = v * 10 + (*s - '0');
+        }
+        return true;
+    };
+    long n = 0;
+    if (!digits(pid) || *s++ != '-' || !digits(n)) return false;
+    return *s == '\0';
+}
+
+// Removes the temporaries of `dir` that processes of this machine and
+// namespace left when they were killed: names of this naming and owner
+// (".NAME.tmp-<owner>-<pid>-<n>"), regular files, whose process is gone. A
+// process that lives (or whose state cannot be told) keeps its files. Once
+// per directory and process: a process's own temporaries go as it ends.
+void RemoveStaleTemporaries(const std::string& dir) {
+    const Owner& owner = ThisOwner();
+    if (!owner.known) return;
+    {
+        static std::mutex mutex;
+        static std::set<std::string> done;
+        std::lock_guard lock(mutex);
+        if (!done.insert(dir).second) return;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string mark = ".tmp-" + owner.tag + "-";
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const auto at = name.rfind(mark);
+        long pid = 0;
+        if (name[0] != '.' || at == std::string::npos || at < 2 ||
+            !ParseTail(name.c_str() + at + mark.size(), pid))
+            continue;
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        ::unlinkat(::dirfd(d), name.c_str(), 0);
+    }
+    ::closedir(d);
+}
+
 // Creates a new file beside the target; the mode is the target's, or what the
 // umask gives a new file.
 int CreateTemporary(const Target& t, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = t.dir + "/." + t.name + ".tmp-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter.fetch_add(1));
+        temporary = t.dir + "/." + t.name + ".tmp-" + ThisOwner().tag + "-" +
+                    std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -180,6 +269,7 @@ bool AtomicFile::Open(const std::string& path) {
         if (fd < 0 || !OpenStream(fd)) return Fail("cannot open it for writing");
         return true;
     }
+    RemoveStaleTemporaries(t.dir);
     const int fd = CreateTemporary(t, m_temporary);
     if (fd < 0) {
         m_temporary.clear();

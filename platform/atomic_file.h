@@ -11,7 +11,11 @@ namespace aerostep {
 // the target only when complete, so that the target holds either its previous
 // contents or the whole new ones, never a part. A file that is not committed
 // (a failure, an early return) is removed by the destructor; one left behind
-// by a signal is removed by RemovePendingAtomicFiles.
+// by a signal is removed by RemovePendingAtomicFiles. The temporary is named
+// ".NAME.tmp-<owner>-<pid>-<n>", owner a tag of the machine's boot and the
+// process-id namespace: the first write of a process into a directory
+// removes the temporaries there of that owner whose process is gone (one
+// killed with SIGKILL), and nothing else.
 //
 // A target that exists and is not a regular file (a terminal, a pipe,
 // /dev/null), and any name under /dev/ or /proc/ (/dev/stdout), is written
