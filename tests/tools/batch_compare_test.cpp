@@ -99,8 +99,8 @@ TEST_F(BatchCompare, AFailingSchemeFailsAlone) {
         Small({"--set", "ViscosityCoef=17", "--set", "Lt=0.3", "--compare", "lax-wendroff,godunov",
                "--dump", "run", "--vtk", "run.vti", "--csv", "run.csv"}));
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.err.rfind("aerostep-batch: lax-wendroff: solver failure at Jt=", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("\nlax-wendroff: Ошибка в "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("lax-wendroff: solver failure at Jt=", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nОшибка в "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("godunov: "), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("lax-wendroff  failed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("godunov       done"), std::string::npos) << r.out;
@@ -233,18 +233,11 @@ TEST_F(BatchCompare, TheJsonHoldsEachSchemesSoloSummaryAndTheTablesPairs) {
         std::string status, failure;
         in >> status >> failure;
         EXPECT_EQ(status, std::to_string(c.status));
-        // The first failure as stderr gives it, "scheme: message", after one
-        // English line.
+        // The first failure as stderr gives it, "scheme: message".
         std::string message;
         for (std::size_t k = 0; failure != "-" && k + 1 < failure.size(); k += 2)
             message += static_cast<char>(std::stoi(failure.substr(k, 2), nullptr, 16));
-        const std::size_t line = r.err.find('\n') + 1;
-        if (!message.empty()) {
-            const std::string scheme = message.substr(0, message.find(':'));
-            EXPECT_EQ(r.err.rfind("aerostep-batch: " + scheme + ": solver failure at Jt=", 0), 0u)
-                << r.err;
-        }
-        EXPECT_EQ(message.empty() ? "" : message + "\n", r.err.substr(message.empty() ? 0 : line));
+        EXPECT_EQ(message.empty() ? "" : message + "\n", r.err);
         for (const std::string& name : names) {
             std::string same, method;
             in >> same >> method;

@@ -177,13 +177,13 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
         std::string message;
         for (std::size_t k = 0; k + 1 < failure.size(); k += 2)
             message += static_cast<char>(std::stoi(failure.substr(k, 2), nullptr, 16));
-        // A solver's failure comes after one English line naming the step.
-        const std::string prefix = c.status == 1 ? "aerostep-batch: "
-                                   : c.status == 3
-                                       ? "aerostep-batch: solver failure at Jt=" + jt +
-                                             ": the flow runs back into the channel at the outlet\n"
-                                       : "";
+        const std::string prefix = c.status == 1 ? "aerostep-batch: " : "";
         EXPECT_EQ(message.empty() ? "" : prefix + message + "\n", r.err);
+        // A solver's failure starts with one English line naming the step.
+        const std::string head = "solver failure at Jt=" + jt +
+                                 ": the flow runs back into the channel at the outlet\n"
+                                 "Ошибка в Free_X: ";
+        EXPECT_EQ(message.rfind(head, 0) == 0, c.status == 3) << message;
     }
 }
 

@@ -182,7 +182,10 @@ CompareOutcome BatchComparison::Run(const std::function<void(const Comparison&)>
         // that ends there has failed all the same.
         Data& data = m_comparison->Solver(k);
         if (message.empty() && data.ReportUnsoundCell(c.Method(k))) message = data.FailureText();
-        if (!message.empty()) outcome.status = 3;
+        if (!message.empty()) {
+            message = SolverFailureLine(c.State(k).Jt, message) + "\n" + message;
+            outcome.status = 3;
+        }
         outcome.message.push_back(message);
     }
     return outcome;
@@ -257,9 +260,8 @@ int CompareMain(const BatchOptions& options, const FlowParams& params,
     std::string firstFailure;
     for (int k = 0; k < c.Count(); ++k)
         if (!outcome.message[k].empty()) {
-            const std::string scheme = SchemeCliName(c.Method(k));
-            const std::string line = scheme + ": " + outcome.message[k];
-            error(scheme + ": " + SolverFailureLine(c.State(k).Jt, outcome.message[k]), 0);
+            const std::string line =
+                std::string(SchemeCliName(c.Method(k))) + ": " + outcome.message[k];
             std::fprintf(stderr, "%s\n", line.c_str());
             if (firstFailure.empty()) firstFailure = line;
         }

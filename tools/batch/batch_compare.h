@@ -40,7 +40,7 @@ struct CompareOutcome {
     int status = 0;                    // 0 every scheme done, 3 one or more failed
     std::vector<double> seconds;       // wall time of each scheme until it stopped
     std::vector<double> computing;     // of it, the time it computed (not waiting)
-    std::vector<std::string> message;  // each scheme's failure message, or ""
+    std::vector<std::string> message;  // each scheme's failure message (as a run's), or ""
 };
 
 // Runs the comparison to the end of every run (or options.steps steps each).

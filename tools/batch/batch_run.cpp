@@ -173,6 +173,8 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
     }
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     outcome.status = outcome.message.empty() ? 0 : 3;
+    if (outcome.status != 0)
+        outcome.message = SolverFailureLine(state.Jt, outcome.message) + "\n" + outcome.message;
     return outcome;
 }
 

@@ -172,10 +172,7 @@ int main(int argc, char** argv) {
 
     const BatchOutcome outcome = RunBatch(options, *state, stderr, onPictures, start.get(),
                                           exports.OutputHook(), probes.get());
-    if (outcome.status != 0) {
-        Error(SolverFailureLine(state->Jt, outcome.message), 0);
-        std::fprintf(stderr, "%s\n", outcome.message.c_str());
-    }
+    if (outcome.status != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     WriteSummary(*state, outcome, stdout);
     // The JSON summary, last, with the status the tool ends with.
     const auto finish = [&](int status, const std::string& failure) {
