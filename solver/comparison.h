@@ -72,7 +72,9 @@ FieldDifference DifferenceOf(const FlowState& a, const FlowState& b);
 
 // What a pair's differences were at its last common output instant.
 struct PairDifference {
-    bool valid = false;  // the two have met at an output instant since the start
+    // The two have met at an output instant since the start; the initial
+    // state, before either has stepped, does not count.
+    bool valid = false;
     int Jt[2] = {0, 0};  // each one's step count there
     double Time[2] = {0.0, 0.0};
     FieldDifference d;
