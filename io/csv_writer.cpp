@@ -9,9 +9,9 @@ namespace aerostep::io {
 
 std::string CsvTable(const RunSnapshot& s, double schlierenK) {
     std::string out =
-        "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed,schlieren\n";
+        "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed,schlieren,solid\n";
     const int Nx = s.XLast - 1, Ny = s.YLast - 1;
-    out.reserve(out.size() + std::size_t(Nx) * std::size_t(Ny) * 12 * 24);
+    out.reserve(out.size() + std::size_t(Nx) * std::size_t(Ny) * (12 * 24 + 2));
     const double G = s.params.G;
     const FlowField& f = s.field;
     const auto schlieren = std::make_unique<SchlierenArray>();
@@ -27,7 +27,8 @@ std::string CsvTable(const RunSnapshot& s, double schlierenK) {
                 AppendNumber(out, v);
                 out += ',';
             }
-            out.back() = '\n';
+            const bool solid = i + 2 > s.XFront && j + 2 <= s.YTop;
+            out += solid ? "1\n" : "0\n";
         }
     return out;
 }

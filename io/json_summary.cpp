@@ -121,6 +121,10 @@ std::string SummaryJson(const RunSummary& s) {
     Number(out, s.dt);
     out += ",\n  \"seconds\": ";
     Number(out, s.seconds);
+    if (s.computingSeconds) {
+        out += ",\n  \"computing_seconds\": ";
+        Number(out, *s.computingSeconds);
+    }
     out += ",\n  \"density\": ";
     Range(out, s.density);
     out += ",\n  \"pressure\": ";

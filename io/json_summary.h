@@ -3,6 +3,7 @@
 // The end-of-run summary as JSON, for studies that collect results. Its
 // layout is io/summary.schema.json (JSON Schema, draft 2020-12); the format
 // is versioned by its "format" and "version" members.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct RunSummary {
     double Time = 0;
     double dt = 0;       // the last time step
     double seconds = 0;  // wall-clock time of the run
+    // In a comparison, the scheme's own computing time: its wall time less
+    // what it waited for the others; not written for a run alone.
+    std::optional<double> computingSeconds;
     ValueRange density, pressure;
     int fluidCells = 0;
     int nonFiniteCells = 0;  // fluid cells whose density or pressure is not finite

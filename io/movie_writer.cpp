@@ -1,6 +1,5 @@
 #include "io/movie_writer.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,9 +117,12 @@ struct MovieWriter::State {
         std::FILE* f = s->file.Stream();
         if (!f) return AVERROR(EIO);
         if (whence & AVSEEK_SIZE) {
-            struct stat st {};
-            if (std::fflush(f) != 0 || fstat(fileno(f), &st) != 0) return AVERROR(errno);
-            return st.st_size;
+            // The stream's descriptor is its own: measure by seeking.
+            const off_t at = ftello(f);
+            if (at < 0 || fseeko(f, 0, SEEK_END) != 0) return AVERROR(errno);
+            const off_t size = ftello(f);
+            if (size < 0 || fseeko(f, at, SEEK_SET) != 0) return AVERROR(errno);
+            return size;
         }
         if (fseeko(f, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
         return ftello(f);

@@ -1,5 +1,9 @@
 #include "io/run_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -104,11 +108,22 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
     const struct {
         const char* name;
         double v;
-    } reals[] = {{"CFL", p.CFL},   {"Lt", p.Lt}, {"Lx", p.Lx},
-                 {"Ly", p.Ly},     {"Uo", p.Uo}, {"Po", p.Po},
-                 {"Ro", p.Ro},     {"G", p.G},   {"ViscosityCoef", p.ViscosityCoef},
-                 {"Dx", s.Dx},     {"Dy", s.Dy}, {"Hmin", s.Hmin}, {"grid Lx", s.gridLx}, {"grid Ly", s.gridLy},
-                 {"Time", s.Time}, {"dt", s.dt}};
+    } reals[] = {{"CFL", p.CFL},
+                 {"Lt", p.Lt},
+                 {"Lx", p.Lx},
+                 {"Ly", p.Ly},
+                 {"Uo", p.Uo},
+                 {"Po", p.Po},
+                 {"Ro", p.Ro},
+                 {"G", p.G},
+                 {"ViscosityCoef", p.ViscosityCoef},
+                 {"Dx", s.Dx},
+                 {"Dy", s.Dy},
+                 {"Hmin", s.Hmin},
+                 {"grid Lx", s.gridLx},
+                 {"grid Ly", s.gridLy},
+                 {"Time", s.Time},
+                 {"dt", s.dt}};
     for (const auto& r : reals)
         if (std::string e = CheckReal(lang, r.name, r.v); !e.empty()) return e;
     const double inflow[] = {s.Inflow.rho, s.Inflow.rhoU, s.Inflow.rhoV, s.Inflow.energy};
@@ -136,7 +151,7 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
         {"grid Ny", s.gridNy, 1, kMaxNy},
         {"grid Mx", s.gridMx, 0, s.gridNx},
         {"grid My", s.gridMy, 0, s.gridNy},
-        {"Jt", s.Jt, 0, INT32_MAX},
+        {"Jt", s.Jt, 0, kMaxJt},
         {"OutIndex", s.OutIndex, 1, INT32_MAX},
     };
     for (const auto& i : ints)
@@ -451,11 +466,30 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
 std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang,
                         const std::string& name) {
     const std::string& shown = name.empty() ? path : name;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opened without blocking, so that a pipe without a writer cannot hold
+    // the reader; anything but a regular file is refused before a byte is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return ReadError(lang, shown,
                          Say(lang, "cannot open it: ", "не удалось открыть: ") +
                              std::string(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return ReadError(lang, shown,
+                         dir ? Say(lang, "is a directory", "это папка, а не файл")
+                             : Say(lang, "not a regular file (a pipe, a device or a socket)",
+                                   "это не обычный файл (канал, устройство или сокет)"));
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return ReadError(lang, shown,
+                         Say(lang, "cannot open it: ", "не удалось открыть: ") +
+                             std::string(std::strerror(error)));
+    }
     // One byte more than the largest run file tells a larger file apart.
     std::string bytes(kMaxHeader + kMaxPayload + 1, '\0');
     const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), file);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace aerostep {
@@ -10,7 +11,11 @@ namespace aerostep {
 // the target only when complete, so that the target holds either its previous
 // contents or the whole new ones, never a part. A file that is not committed
 // (a failure, an early return) is removed by the destructor; one left behind
-// by a signal is removed by RemovePendingAtomicFiles.
+// by a signal is removed by RemovePendingAtomicFiles. The temporary is named
+// ".NAME.tmp-<owner>-<pid>-<n>", owner a tag of the machine's boot and the
+// process-id namespace: the first write of a process into a directory
+// removes the temporaries there of that owner whose process is gone (one
+// killed with SIGKILL), and nothing else.
 //
 // A target that exists and is not a regular file (a terminal, a pipe,
 // /dev/null), and any name under /dev/ or /proc/ (/dev/stdout), is written
@@ -18,7 +23,7 @@ namespace aerostep {
 // file.
 class AtomicFile {
   public:
-    AtomicFile() = default;
+    AtomicFile();
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -35,15 +40,25 @@ class AtomicFile {
     bool Commit();
     // Removes the temporary file; the target is unchanged.
     void Discard();
-    const std::string& Error() const { return m_error; }
+    // Why the last call failed, "" when none did; a write through Stream()
+    // that failed gives its system reason ("write failed: No space left on
+    // device") before Commit too.
+    std::string Error() const;
+
+    struct Sink;  // the descriptor under the stream and its first write error
 
   private:
     bool Fail(const char* what);
+    // Fail with the reason of the stream's first failed write, else errno's.
+    bool FailWrite();
+    // Opens m_stream over `fd` (taken over, closed on failure).
+    bool OpenStream(int fd);
 
     std::string m_path;       // the target, symbolic links followed
     std::string m_temporary;  // empty when writing the target directly
     std::FILE* m_stream = nullptr;
-    int m_slot = -1;  // in the table of pending files, or -1
+    std::unique_ptr<Sink> m_sink;  // lives as long as m_stream
+    int m_slot = -1;               // in the table of pending files, or -1
     std::string m_error;
 };
 

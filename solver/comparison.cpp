@@ -1,6 +1,7 @@
 #include "solver/comparison.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -185,6 +186,7 @@ void Comparison::Reset() {
         s->parked = false;
         s->failed = s->stopped = false;
         s->failure.clear();
+        s->waited = 0.0;
         ResetCommand(s->control);
     }
     m_pauseRequested = false;
@@ -241,12 +243,23 @@ std::uint64_t Comparison::Instants() const {
     return m_instants;
 }
 
+double Comparison::WaitedSeconds(int i) const {
+    std::lock_guard lock(m_mutex);
+    return m_schemes[i]->waited;
+}
+
 void Comparison::Arrive(int i) {
     Scheme& s = *m_schemes[i];
     std::unique_lock lock(m_mutex);
     const auto leaving = [&] { return s.control.Quit != 0 || s.control.ResetRequest != 0; };
     if (leaving() || !InLockstep(s)) return;
     if (m_stepLimit >= 0 && s.state->Jt >= m_stepLimit) {
+        // The pause after the last step kept the instant that step took from
+        // being drawn: it is a common instant all the same, as in a solo run.
+        if (s.state->OutIndex > s.outIndex) {
+            Park(s, s.state->OutIndex, lock);
+            if (leaving() || !InLockstep(s)) return;
+        }
         if (s.control.Running != 0) PauseCommand(s.control);
         s.stopped = true;
         const bool all = DroppedOut();
@@ -260,6 +273,7 @@ void Comparison::Arrive(int i) {
 
 void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& lock) {
     const auto leaving = [&] { return s.control.Quit != 0 || s.control.ResetRequest != 0; };
+    const auto since = std::chrono::steady_clock::now();
     s.outIndex = outIndex;
     s.parked = true;
     LendThreads();
@@ -288,6 +302,9 @@ void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& loc
         m_cv.wait(lock);
     }
     s.parked = false;
+    // A wait cut short by a reset belongs to the run before it.
+    if (!leaving())
+        s.waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     LendThreads();
 }
 
@@ -308,6 +325,8 @@ void Comparison::Complete(std::unique_lock<std::mutex>& lock) {
         for (std::size_t b = a + 1; b < live.size(); ++b) {
             const FlowState& A = *m_schemes[live[a]]->state;
             const FlowState& B = *m_schemes[live[b]]->state;
+            // The initial state, before either has stepped, compares nothing.
+            if (A.Jt == 0 && B.Jt == 0) continue;
             PairDifference p;
             p.valid = true;
             p.Jt[0] = A.Jt, p.Jt[1] = B.Jt;

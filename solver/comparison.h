@@ -72,7 +72,9 @@ FieldDifference DifferenceOf(const FlowState& a, const FlowState& b);
 
 // What a pair's differences were at its last common output instant.
 struct PairDifference {
-    bool valid = false;  // the two have met at an output instant since the start
+    // The two have met at an output instant since the start; the initial
+    // state, before either has stepped, does not count.
+    bool valid = false;
     int Jt[2] = {0, 0};  // each one's step count there
     double Time[2] = {0.0, 0.0};
     FieldDifference d;
@@ -137,6 +139,10 @@ class Comparison {
     PairDifference Difference(int a, int b) const;
     // The count of lockstep instants since the start or the last reset.
     std::uint64_t Instants() const;
+    // The seconds solver i has spent waiting for the others at the common
+    // instants (the end of the run included) since the start or the last
+    // reset: its wall time less this is its own computing time.
+    double WaitedSeconds(int i) const;
 
   private:
     class SchemeLink final : public FrameLink {
@@ -167,6 +173,7 @@ class Comparison {
         bool failed = false;
         bool stopped = false;
         std::string failure;
+        double waited = 0.0;  // seconds spent waiting in Park since the reset
         // The solver thread's own: the step limit has paused it.
         bool limitReached = false;
         int threads = 1;  // its own share, from SetThreads

@@ -296,6 +296,11 @@ bool Data::TimeStep() {
         ~KeepSize() { team.Use(size); }
     } keepSize{m_team, m_team.Size()};
     const auto start = std::chrono::steady_clock::now();
+    if (s.Jt >= kMaxJt) {
+        ReportStepCountLimit();
+        Halt(m_failText);
+        return false;
+    }
     if (timed) ChooseLaxWendroffMembers();
     s.Jt += 1;
     FillInflow();
@@ -547,6 +552,16 @@ void Data::ReportStalledStep() {
                   "Следует увеличить параметр Куранта, Фридрихса и Леви (CFL) и продолжить расчет "
                   "или нажать кнопку \"Установка начального состояния расчета\"",
                   SchemeOfMessage(s.params.method).c_str(), s.Jt.load(), s.Time.load(), m_dt);
+    m_fmt = text;
+    SetFailure(m_fmt);
+}
+
+void Data::ReportStepCountLimit() {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Ошибка в ComputeTimeStep%s: достигнуто наибольшее число шагов расчета "
+                  "Jt=%i\n\nСледует нажать кнопку \"Установка начального состояния расчета\"",
+                  SchemeOfMessage(m_state.params.method).c_str(), m_state.Jt.load());
     m_fmt = text;
     SetFailure(m_fmt);
 }

@@ -243,6 +243,8 @@ class Data {
     void SetFailure(const std::string& text) { m_failText = text; }
     // Failure text of ComputeTimeStep for a step that does not advance Time.
     void ReportStalledStep();
+    // Failure text for a run whose step counter has reached kMaxJt.
+    void ReportStepCountLimit();
 
     FlowState& m_state;
     SolverControl& m_control;

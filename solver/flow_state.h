@@ -57,6 +57,10 @@ struct GammaConstants {
     static GammaConstants From(double G);
 };
 
+// The most time steps a run takes: the solver halts there rather than step
+// its counter past what an int holds, and a run file with more is refused.
+inline constexpr int kMaxJt = 2'000'000'000;
+
 // The one flow problem: parameters, the values derived from them, the run
 // counters and the conserved-variable arrays.
 struct FlowState {

@@ -158,11 +158,17 @@ void CMainFrame::OnSavePicture() {
         for (const PictureBox* box : client->findChildren<PictureBox*>())
             area |= QRect(box->mapTo(client, QPoint(0, 0)), box->size());
     if (area.isEmpty()) area = client->rect();
+    // The colours of the window's own colour map.
+    ColorMapId map = ColorMapId::Design;
+    if (const auto* box = qobject_cast<PictureBox*>(client))
+        map = box->ColorMap();
+    else if (const auto boxes = client->findChildren<PictureBox*>(); !boxes.empty())
+        map = boxes.front()->ColorMap();
     // A labelled figure of the current data, as large as the picture shown.
     const qreal ratio = client->devicePixelRatioF();
     const QImage picture =
         labelled ? DrawLabelledFigure(
-                       *m_display->Snapshot(), m_display->Scale(), window->Jg(), window->Kind(),
+                       *m_display->Snapshot(), m_display->Scale(map), window->Jg(), window->Kind(),
                        qRound(area.width() * ratio), qRound(area.height() * ratio), m_view.Load(),
                        {QuantityTitle(window->Jg()), PresentationName(window->Kind())})
                  : client->grab(area).toImage();

@@ -219,13 +219,16 @@ TEST_F(Export, CsvRowsHoldTheCellCentresAndThePicturesValues) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line,
-              "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed,schlieren");
+              "x,y,density,ux,uy,pressure,internal_energy,mach,enthalpy,entropy,speed,schlieren,"
+              "solid");
     const FlowState& s = *run.state;
     const int Nx = s.XLast - 1, Ny = s.YLast - 1;
     const Expected expected(s);
     const auto schlieren = std::make_unique<SchlierenArray>();
     CalcSchlieren(s.field.rho, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
-    int rows = 0;
+    // The step covers x > Mx Dx and y < My Dy: its cells' centres are solid.
+    const double stepX = s.params.Mx * s.Dx, stepY = s.params.My * s.Dy;
+    int rows = 0, solid = 0;
     for (int i = 0; i < Nx; ++i)
         for (int j = 0; j < Ny; ++j) {
             ASSERT_TRUE(std::getline(in, line)) << "only " << rows << " rows";
@@ -237,14 +240,17 @@ TEST_F(Export, CsvRowsHoldTheCellCentresAndThePicturesValues) {
                 v.push_back(std::strtod(c.c_str(), &end));
                 EXPECT_EQ(*end, '\0') << c;
             }
-            ASSERT_EQ(v.size(), 12u) << line;
+            ASSERT_EQ(v.size(), 13u) << line;
             EXPECT_EQ(Bits(v[0]), Bits((i + 0.5) * s.Dx));
             EXPECT_EQ(Bits(v[11]), Bits((*schlieren)[Idx(i + 2, j + 2)])) << line;
             EXPECT_EQ(Bits(v[1]), Bits((j + 0.5) * s.Dy));
+            EXPECT_EQ(v[12], v[0] > stepX && v[1] < stepY ? 1.0 : 0.0) << line;
+            solid += v[12] == 1.0;
             ExpectCell(i, j, {v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]}, expected);
             if (HasFailure()) FAIL() << "at row " << rows << ": " << line;
         }
     EXPECT_FALSE(std::getline(in, line)) << "a row too many: " << line;
+    EXPECT_EQ(solid, (s.params.Nx - s.params.Mx) * s.params.My);
 }
 
 TEST_F(Export, ASeriesNamesEachCompleteFileWithItsTime) {

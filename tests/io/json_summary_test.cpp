@@ -52,11 +52,14 @@ TEST(JsonSummary, AComparisonFollowsTheSchemaWithEachSchemesSoloSummary) {
     PairSummary met{Godunov, Harten, true, {4, 5}, {0.5, 0.75}, 0.125, nan, 0.25, 2};
     PairSummary never{Godunov, LaxWendroff, false, {4, 5}, {0.5, 0.75}, 1, 1, 1, 1};
     c.pairs = {met, never};
-    ASSERT_EQ(WriteJsonComparison((dir / "c.json").string(), c), "");
     for (int k = 0; k < 2; ++k)
         ASSERT_EQ(
             WriteJsonSummary((dir / ("solo" + std::to_string(k) + ".json")).string(), c.schemes[k]),
             "");
+    // Each scheme of a comparison also says how long it computed.
+    c.schemes[0].computingSeconds = 0.5;
+    c.schemes[1].computingSeconds = 0.25;
+    ASSERT_EQ(WriteJsonComparison((dir / "c.json").string(), c), "");
 
     const std::string check =
         "import json, sys, jsonschema\n"
@@ -65,7 +68,9 @@ TEST(JsonSummary, AComparisonFollowsTheSchemaWithEachSchemesSoloSummary) {
         "doc = json.load(open(d + '/c.json'))\n"
         "v.validate(doc)\n"
         "for k, s in enumerate(doc['comparison']['schemes']):\n"
+        "    assert s.pop('computing_seconds') == [0.5, 0.25][k], k\n"
         "    assert s == json.load(open(d + '/solo%d.json' % k)), k\n"
+        "    v.validate(s)\n"
         "met, never = doc['comparison']['pairs']\n"
         "assert met == {'a': 'godunov', 'b': 'harten', 'Jt_a': 4, 'Jt_b': 5, 'Time_a': 0.5,\n"
         "               'Time_b': 0.75, 'density_L1': 0.125, 'density_max': None,\n"
@@ -76,6 +81,9 @@ TEST(JsonSummary, AComparisonFollowsTheSchemaWithEachSchemesSoloSummary) {
         "assert doc['parameters']['Nx'] == 30 and 'method' not in doc\n"
         "solo = json.load(open(d + '/solo0.json'))\n"
         "v.validate(solo)\n"
+        "doc = json.load(open(d + '/c.json'))\n"
+        "del doc['comparison']['schemes'][0]['computing_seconds']\n"
+        "assert not v.is_valid(doc), 'a scheme without its computing seconds passes'\n"
         "del solo['Jt']\n"
         "assert not v.is_valid(solo), 'a solo summary without Jt passes'\n"
         "print('ok')\n";

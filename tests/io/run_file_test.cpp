@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +233,8 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         {"grid Lx zero", WithValue(22, Real(0.0)), "grid Lx: not greater than 0"},
         {"gas constant NaN", WithValue(35, Real(NAN)), "gas constants: not a finite number"},
         {"Jt negative", WithValue(39, std::uint64_t(-1)), "Jt: out of range"},
+        {"Jt past the step limit", WithValue(39, kMaxJt + std::uint64_t{1}), "Jt: out of range"},
+        {"Jt the largest int", WithValue(39, INT32_MAX), "Jt: out of range"},
         {"OutIndex 0", WithValue(41, 0), "OutIndex: out of range"},
         {"a NaN cell", WithValue(43, Real(NAN)), "rho(0, 0): not a finite number"},
         {"a grid the data does not fit", WithValue(15, 5), "does not match its grid"},
@@ -252,10 +255,45 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         EXPECT_EQ(out->field.rho[Idx(3, 3)], 0.25);
         EXPECT_EQ(out->params.Nx, 0);
     }
-    // Files that are not there or not files.
-    RunSnapshot* out = original.get();
-    EXPECT_NE(ReadRunFile(Path("missing.run"), *out).find("cannot open"), std::string::npos);
-    EXPECT_NE(ReadRunFile(m_dir.string(), *out).find("cannot read"), std::string::npos);
+    // Files that are not there or not regular files; a pipe without a writer
+    // is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(Path("fifo.run").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } others[] = {
+        {Path("missing.run"), "cannot open it: No such file or directory"},
+        {m_dir.string(), "is a directory"},
+        {Path("fifo.run"), "not a regular file (a pipe, a device or a socket)"},
+        {"/dev/null", "not a regular file (a pipe, a device or a socket)"},
+    };
+    for (const auto& o : others) {
+        auto out = std::make_unique<RunSnapshot>();
+        out->Jt = 4321;
+        EXPECT_EQ(ReadRunFile(o.path, *out), o.path + ": " + o.reason) << o.path;
+        EXPECT_EQ(out->Jt, 4321);
+    }
+    auto out = std::make_unique<RunSnapshot>();
+    EXPECT_EQ(ReadRunFile(Path("fifo.run"), *out, Lang::Russian, "fifo.run"),
+              "Ошибка чтения файла \"fifo.run\": это не обычный файл (канал, устройство или "
+              "сокет)");
+}
+
+// A run at the step limit is read, and halts with a message instead of
+// stepping its counter past it.
+TEST_F(Forged, ARunFileAtTheStepLimitIsReadAndItsRunHaltsThere) {
+    Put(Path("limit.run"), WithValue(39, kMaxJt));
+    auto read = std::make_unique<RunSnapshot>();
+    ASSERT_EQ(ReadRunFile(Path("limit.run"), *read), "");
+    EXPECT_EQ(read->Jt, kMaxJt);
+    SolverRun run(Harten);
+    RestoreSnapshot(*read, *run.state, run.data);
+    EXPECT_FALSE(run.StepTo(kMaxJt + 1));
+    EXPECT_EQ(run.state->Jt, kMaxJt);
+    ASSERT_EQ(run.host.messages.size(), 1u);
+    EXPECT_NE(run.host.messages[0].find("наибольшее число шагов расчета Jt=2000000000"),
+              std::string::npos)
+        << run.host.messages[0];
 }
 
 TEST_F(Forged, TheDesktopGetsTheMessagesInRussianUnderItsOwnName) {

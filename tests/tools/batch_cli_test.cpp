@@ -198,6 +198,20 @@ TEST_F(BatchCli, AMissingPictureDirectoryIsCreated) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(m_dir / "new" / "pictures" / "R-isolines-Jt000000.png"));
 }
+
+// Without --quiet stderr shows the progress, and nothing about a runtime
+// directory a picture run does not need.
+TEST_F(BatchCli, APictureRunWithoutARuntimeDirectorySaysNothingOfIt) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const ProcessResult r = Run(Small({"--png", "p", "--size", "8x8", "--steps", "1"}));
+    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind('\r', 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << r.err;
+}
 #endif
 
 TEST_F(BatchCli, AnInterruptedRunLeavesTheEarlierFilesWholeAndNoTemporary) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,7 +99,8 @@ TEST_F(BatchCompare, AFailingSchemeFailsAlone) {
         Small({"--set", "ViscosityCoef=17", "--set", "Lt=0.3", "--compare", "lax-wendroff,godunov",
                "--dump", "run", "--vtk", "run.vti", "--csv", "run.csv"}));
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("lax-wendroff: Ошибка в "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("lax-wendroff: solver failure at Jt=", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nОшибка в "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("godunov: "), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("lax-wendroff  failed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("godunov       done"), std::string::npos) << r.out;
@@ -176,7 +179,7 @@ bool SameNumber(const std::string& a, const std::string& b) {
 }
 
 // The summary follows its schema; each scheme's member is what its solo run's
-// --json says (but the wall seconds), the failed one's included; each pair's
+// --json says (but the wall and computing seconds), the failed one's included; each pair's
 // member is its line of the table; the top says how the tool ended.
 TEST_F(BatchCompare, TheJsonHoldsEachSchemesSoloSummaryAndTheTablesPairs) {
     if (const std::string missing = testing::PythonMissing("jsonschema"); !missing.empty())
@@ -201,8 +204,9 @@ TEST_F(BatchCompare, TheJsonHoldsEachSchemesSoloSummaryAndTheTablesPairs) {
         "for s in doc['comparison']['schemes']:\n"
         "    solo = json.load(open(sys.argv[3] + s['method'] + '.json'))\n"
         "    jsonschema.Draft202012Validator(schema).validate(solo)\n"
-        "    assert s['seconds'] >= 0\n"
-        "    del s['seconds'], solo['seconds']\n"
+        "    assert 0 <= s['computing_seconds'] <= s['seconds']\n"
+        "    assert 'computing_seconds' not in solo\n"
+        "    del s['seconds'], s['computing_seconds'], solo['seconds']\n"
         "    print('same' if s == solo else 'differs', s['method'])\n"
         "for p in doc['comparison']['pairs']:\n"
         "    print(p['a'], p['b'], p['Jt_a'], p['Jt_b'], *[float(p[k]).hex() for k in\n"
@@ -250,6 +254,82 @@ TEST_F(BatchCompare, TheJsonHoldsEachSchemesSoloSummaryAndTheTablesPairs) {
                 EXPECT_TRUE(SameNumber(values[k], w[2 + k])) << a << " - " << b << " " << k;
         }
         EXPECT_EQ(pairs, static_cast<int>(names.size() * (names.size() - 1) / 2));
+    }
+}
+
+// Each scheme's arrivals at the output instants of a solo run: the index of
+// the next instant after a step that took one (Lt * k / Nout <= Time) -> that
+// step, read from the Time of every step in its probe file.
+std::map<int, int> Arrivals(const fs::path& probeCsv, double Lt, int Nout) {
+    std::map<int, int> arrivals;
+    std::ifstream in(probeCsv);
+    std::string line;
+    std::getline(in, line);  // the header
+    int k = 1;
+    while (std::getline(in, line)) {
+        const int Jt = std::stoi(line);
+        const double time = std::strtod(line.c_str() + line.find(',') + 1, nullptr);
+        if ((Lt * k) / Nout > time) continue;
+        while ((Lt * k) / Nout <= time) ++k;
+        arrivals[k] = Jt;
+    }
+    return arrivals;
+}
+
+// A step limit that ends a scheme on the step that takes an output instant
+// counts that instant, as a solo run does; a pair that never met at an output
+// instant past the initial state is "none" in the table and null in --json.
+TEST_F(BatchCompare, TheLastStepsInstantCountsAndAPairThatNeverMetIsNone) {
+    if (const std::string missing = testing::PythonMissing("jsonschema"); !missing.empty())
+        GTEST_SKIP() << missing;
+    std::map<int, int> arrivals[2];
+    const char* names[2] = {"godunov", "harten"};
+    for (int s = 0; s < 2; ++s) {
+        const ProcessResult r =
+            Run(Small({"--method", names[s], "--steps", "120", "--probe", "0.1,0.9"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        arrivals[s] = Arrivals(m_dir / "probe-0.1-0.9.csv", 4.0, 80);
+    }
+    // The first instant (both schemes take it on the same step on this grid)
+    // and a later one, each reached on the last step of the scheme that
+    // reaches it later; and one step short of the first.
+    struct Case {
+        int steps;
+        int Jt[2];  // 0: none
+    };
+    std::vector<Case> cases;
+    for (int k : {2, 5}) {
+        ASSERT_TRUE(arrivals[0].count(k) && arrivals[1].count(k)) << k;
+        const int a = arrivals[0][k], b = arrivals[1][k];
+        if (k == 2) cases.push_back({std::max(a, b) - 1, {0, 0}});
+        cases.push_back({std::max(a, b), {a, b}});
+    }
+    const std::string check =
+        "import json, sys, jsonschema\n"
+        "doc = json.load(open(sys.argv[2]))\n"
+        "jsonschema.Draft202012Validator(json.load(open(sys.argv[1]))).validate(doc)\n"
+        "p = doc['comparison']['pairs'][0]\n"
+        "print(*[p[k] for k in ('Jt_a', 'Jt_b', 'Time_a', 'density_L1', 'pressure_max')])\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("--steps " + std::to_string(c.steps));
+        const ProcessResult r = Run(Small({"--compare", "godunov,harten", "--steps",
+                                           std::to_string(c.steps), "--json", "c.json"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> w = TableLine(r.out, "godunov - harten");
+        const testing::PythonResult v =
+            testing::RunPython({"-c", check, AEROSTEP_SOURCE_DIR "/io/summary.schema.json",
+                                (m_dir / "c.json").string()});
+        ASSERT_EQ(v.status, 0) << v.out;
+        if (c.Jt[0] == 0) {
+            EXPECT_EQ(w, std::vector<std::string>{"none"}) << r.out;
+            EXPECT_EQ(v.out, "None None None None None\n");
+        } else {
+            ASSERT_EQ(w.size(), 6u) << r.out;
+            EXPECT_EQ(w[0] + " " + w[1], std::to_string(c.Jt[0]) + ", " + std::to_string(c.Jt[1]));
+            EXPECT_EQ(v.out.rfind(std::to_string(c.Jt[0]) + " " + std::to_string(c.Jt[1]) + " ", 0),
+                      0u)
+                << v.out;
+        }
     }
 }
 

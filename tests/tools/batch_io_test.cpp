@@ -4,6 +4,7 @@
 // values.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -118,6 +119,13 @@ TEST_F(BatchIo, ARestoredRunTakesLiveParametersAndTheGivenMethodButRefusesResetO
     EXPECT_EQ(r.err.rfind("aerostep-batch: --restore 'bad.run': truncated: ", 0), 0u) << r.err;
     EXPECT_TRUE(Read(m_dir / "a.run") == run);
     EXPECT_FALSE(fs::exists(m_dir / "t.json"));
+    // A pipe with no writer is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    r = Run({"--restore", "fifo", "--steps", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "aerostep-batch: --restore 'fifo': not a regular file (a pipe, a device or a "
+              "socket)\n");
 }
 
 TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
@@ -171,6 +179,11 @@ TEST_F(BatchIo, TheJsonSummaryFollowsItsSchemaAndSaysWhatTheTextSays) {
             message += static_cast<char>(std::stoi(failure.substr(k, 2), nullptr, 16));
         const std::string prefix = c.status == 1 ? "aerostep-batch: " : "";
         EXPECT_EQ(message.empty() ? "" : prefix + message + "\n", r.err);
+        // A solver's failure starts with one English line naming the step.
+        const std::string head = "solver failure at Jt=" + jt +
+                                 ": the flow runs back into the channel at the outlet\n"
+                                 "Ошибка в Free_X: ";
+        EXPECT_EQ(message.rfind(head, 0) == 0, c.status == 3) << message;
     }
 }
 
@@ -213,6 +226,29 @@ TEST_F(BatchIo, AVtkSeriesHoldsEveryOutputInstantAndItsCollection) {
     EXPECT_EQ(Temporaries(), "");
 }
 
+// A file that cannot be written whole names the system's reason, whichever
+// option wrote it: a full device, and a file size limit that stands in for a
+// full disk (the write goes to a temporary there; the old file stays).
+TEST_F(BatchIo, AFailedWriteNamesItsReason) {
+    std::ofstream(m_dir / "old") << "old\n";
+    const std::string limited = "trap '' XFSZ; ulimit -f 16; exec \"$0\" --quiet --steps 1 \"$@\"";
+    for (const char* option : {"--dump", "--save", "--vtk", "--csv", "--json"}) {
+        SCOPED_TRACE(option);
+        ProcessResult r = Run({"--steps", "1", option, "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("aerostep-batch: ") + option +
+                             " '/dev/full': write failed: No space left on device\n");
+        if (std::string(option) == "--json") continue;  // its summary is small
+        r = RunProcess("/bin/sh", {"-c", limited, BatchProgram(), option, "old"}, m_dir.string(),
+                       120);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, std::string("aerostep-batch: ") + option +
+                             " 'old': write failed: File too large\n");
+        EXPECT_EQ(Read(m_dir / "old"), "old\n");
+    }
+    EXPECT_EQ(Temporaries(), "");
+}
+
 TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
     const ProcessResult r = Run({"--set", "Nx=30", "--set", "Ny=12", "--set", "Mx=6", "--set",
                                  "My=3", "--steps", "25", "--dump", "d.txt", "--csv", "c.csv"});
@@ -236,7 +272,9 @@ TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
         std::vector<double> v;
         std::istringstream in(line);
         for (std::string c; std::getline(in, c, ',');) v.push_back(std::strtod(c.c_str(), nullptr));
-        ASSERT_EQ(v.size(), 12u);
+        ASSERT_EQ(v.size(), 13u);
+        // Solid: the step's cells, x > 6 Lx / Nx and y < 3 Ly / Ny.
+        EXPECT_EQ(v[12], v[0] > 6 * (3.0 / 30) && v[1] < 3 * (1.0 / 12) ? 1 : 0) << line;
         // The centre gives the cell: x = (i + 0.5) Lx / Nx, column i + 2.
         const int x = static_cast<int>(std::floor(v[0] / (3.0 / 30))) + 2;
         const int y = static_cast<int>(std::floor(v[1] / (1.0 / 12))) + 2;

@@ -212,6 +212,7 @@ const BadCase kBad[] = {
     {{"--probe", "1;0.5"}, "expected X,Y"},
     {{"--probe", "1,0.5,2"}, "expected X,Y"},
     {{"--probe", "1,0.5", "--probe", "1.0,0.50"}, "the same point"},
+    {{"--probe", "0,0.5", "--probe", "-0,0.5"}, "the same point"},
     {{"--profile", "y=1.5"}, "misses the grid"},
     {{"--profile", "x=-0.1"}, "misses the grid"},
     {{"--profile", "z=1"}, "expected x=X or y=Y"},
@@ -220,6 +221,7 @@ const BadCase kBad[] = {
     {{"--probe-out", "o"}, "needs --probe or --profile"},
     {{"--probe"}, "--probe needs a value"},
 #ifdef AEROSTEP_BATCH_PICTURES
+    {{"--profile", "x=0", "--profile", "x=-0"}, "the same line"},
     {{"--png", "p", "--views", "profile:R@y=2"}, "misses the grid"},
     {{"--png", "p", "--views", "profile:Q@y=0.5"}, "profile:QUANTITY@x=X"},
     {{"--png", "p", "--views", "profile:R"}, "profile:QUANTITY@x=X"},
@@ -237,6 +239,9 @@ TEST(BatchProbeNames, CoordinatesAreTheShortestDecimalThatReadsBack) {
     EXPECT_EQ(ProbeFileName({0.1 + 0.2, 0.25, ""}), "probe-0.30000000000000004-0.25.csv");
     EXPECT_EQ(ProfileFileName({LineAxis::Row, 0.5, ""}), "profile-y0.5.csv");
     EXPECT_EQ(ProfileFileName({LineAxis::Column, 2.0, ""}), "profile-x2.csv");
+    // -0 names the same place as 0.
+    EXPECT_EQ(ProbeFileName({-0.0, 0.5, ""}), "probe-0-0.5.csv");
+    EXPECT_EQ(ProfileFileName({LineAxis::Column, -0.0, ""}), "profile-x0.csv");
 }
 
 }  // namespace

@@ -176,12 +176,17 @@ TEST(BatchRun, AFailureEndsTheRunWithStatus3AndTheSolversMessage) {
     ASSERT_EQ(ApplySettings(*r.options, state->params), "");
     const BatchOutcome outcome = RunBatch(*r.options, *state, stderr);
     EXPECT_EQ(outcome.status, 3);
-    EXPECT_EQ(outcome.message.rfind("Ошибка в Free_X:", 0), 0u) << outcome.message;
+    EXPECT_EQ(
+        outcome.message.rfind("solver failure at Jt=1: the flow runs back into the channel at "
+                              "the outlet\nОшибка в Free_X:",
+                              0),
+        0u)
+        << outcome.message;
     EXPECT_EQ(state->Jt, 1);
 }
 
-// Blow-ups and stalled steps end the run with status 3 and the solver's
-// message; so does a run whose last step left a broken state.
+// Blow-ups and stalled steps end the run with status 3, an English line and
+// the solver's message; so does a run whose last step left a broken state.
 TEST(BatchRun, BlowUpsAndStalledStepsEndWithStatus3AndTheMessage) {
     struct Case {
         std::vector<std::string> args;
@@ -206,7 +211,10 @@ TEST(BatchRun, BlowUpsAndStalledStepsEndWithStatus3AndTheMessage) {
         const BatchOutcome outcome = RunBatch(*r.options, *state, stderr);
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         EXPECT_EQ(outcome.status, 3);
-        EXPECT_EQ(outcome.message.rfind(c.head, 0), 0u) << outcome.message;
+        const std::string line = "solver failure at Jt=" + std::to_string(state->Jt) + ": ";
+        EXPECT_EQ(outcome.message.rfind(line, 0), 0u) << outcome.message;
+        EXPECT_EQ(outcome.message.find(std::string("\n") + c.head), outcome.message.find('\n'))
+            << outcome.message;
         EXPECT_NE(outcome.message.find("Jt=" + std::to_string(state->Jt) + " "), std::string::npos)
             << outcome.message;
     }
@@ -245,15 +253,23 @@ TEST(BatchRun, TheSummaryCountsNonFiniteFluidCellsAndNeverRangesThem) {
         << text;
 }
 
-// The tool itself: a halt exits with status 3, the message on stderr and the
-// summary on stdout; a time step of 0 without --steps ends at once.
+// The tool itself: a halt exits with status 3, one English line and the
+// solver's message on stderr and the summary on stdout; a time step of 0
+// without --steps ends at once.
 TEST(BatchTool, AHaltExitsWithStatus3AndItsMessageOnStderr) {
     struct Case {
         const char* args;
+        const char* line;
         const char* message;
     } cases[] = {
-        {"--set CFL=5", "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): плотность"},
-        {"--set CFL=0", "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): шаг по времени"},
+        {"--set CFL=5",
+         "solver failure at Jt=2: a fluid cell's density or pressure is not finite, or not "
+         "positive",
+         "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): плотность"},
+        {"--set CFL=0", "solver failure at Jt=1: the time step is too small to advance Time",
+         "Ошибка в ComputeTimeStep (Метод Лакса-Вендрова): шаг по времени"},
+        {"--set Uo=-1", "solver failure at Jt=1: the flow runs back into the channel at the outlet",
+         "Ошибка в Free_X: неверное направление потока на границе."},
     };
     const std::string dir = ::testing::TempDir();
     const auto read = [](const std::string& path) {
@@ -274,7 +290,7 @@ TEST(BatchTool, AHaltExitsWithStatus3AndItsMessageOnStderr) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3) << "124: it did not end within a minute";
-        EXPECT_EQ(read(err).rfind(c.message, 0), 0u) << read(err);
+        EXPECT_EQ(read(err).rfind(std::string(c.line) + "\n" + c.message, 0), 0u) << read(err);
         EXPECT_NE(read(out).find("\nnon-finite cells  0 of 16128\n"), std::string::npos)
             << read(out);
         std::remove(out.c_str());

@@ -1,5 +1,7 @@
 // The File menu's run file, export and picture commands, with the file
 // dialog answered by the test.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
@@ -271,6 +273,14 @@ TEST_F(FileCommandsTest, ABadRunFileShowsTheErrorAndChangesNothing) {
         Choose(ID_FILE_SAVE_RUN, Path("after.aerorun"));
         EXPECT_EQ(Contents(Path("after.aerorun")), good) << c.name << " changed the state";
     }
+    // A pipe is refused at once, without waiting for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.aerorun")).constData(), 0600), 0);
+    Choose(ID_FILE_OPEN_RUN, Path("pipe.aerorun"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Ошибка чтения файла \"%1\": это не обычный файл "
+                                          "(канал, устройство или сокет)")
+                               .arg(Path("pipe.aerorun")));
+    messages.clear();
     // A running program goes on running.
     Trigger(ID_START);
     Choose(ID_FILE_OPEN_RUN, Path("foreign.aerorun"));

@@ -174,13 +174,18 @@ CompareOutcome BatchComparison::Run(const std::function<void(const Comparison&)>
     m_link->ShowProgress(c, true);
     CompareOutcome outcome;
     outcome.seconds = m_link->Seconds();
+    for (int k = 0; k < c.Count(); ++k)
+        outcome.computing.push_back(std::max(0.0, outcome.seconds[k] - c.WaitedSeconds(k)));
     for (int k = 0; k < c.Count(); ++k) {
         std::string message = c.FailureText(k);
         // The next step's scan would halt on what the last step left: a run
         // that ends there has failed all the same.
         Data& data = m_comparison->Solver(k);
         if (message.empty() && data.ReportUnsoundCell(c.Method(k))) message = data.FailureText();
-        if (!message.empty()) outcome.status = 3;
+        if (!message.empty()) {
+            message = SolverFailureLine(c.State(k).Jt, message) + "\n" + message;
+            outcome.status = 3;
+        }
         outcome.message.push_back(message);
     }
     return outcome;
@@ -195,17 +200,19 @@ std::string Range(double lo, double hi) {
 }  // namespace
 
 void WriteCompareTable(const Comparison& c, const CompareOutcome& outcome, std::FILE* out) {
-    std::fprintf(out, "%-13s %-7s %-7s %-24s %-8s %-44s %s\n", "scheme", "status", "Jt", "Time",
-                 "seconds", "density", "pressure");
+    std::fprintf(out, "%-13s %-7s %-7s %-24s %-8s %-9s %-44s %s\n", "scheme", "status", "Jt",
+                 "Time", "seconds", "computing", "density", "pressure");
     for (int k = 0; k < c.Count(); ++k) {
         const FlowState& s = c.State(k);
         const FluidRanges r = FluidRangesOf(s);
         const bool failed =
             k < static_cast<int>(outcome.message.size()) && !outcome.message[k].empty();
-        const double seconds =
-            k < static_cast<int>(outcome.seconds.size()) ? outcome.seconds[k] : 0.0;
-        std::fprintf(out, "%-13s %-7s %-7d %-24s %-8.3f %-44s %s\n", SchemeCliName(c.Method(k)),
-                     failed ? "failed" : "done", s.Jt.load(), Format17g(s.Time).c_str(), seconds,
+        const auto at = [k](const std::vector<double>& v) {
+            return k < static_cast<int>(v.size()) ? v[k] : 0.0;
+        };
+        std::fprintf(out, "%-13s %-7s %-7d %-24s %-8.3f %-9.3f %-44s %s\n",
+                     SchemeCliName(c.Method(k)), failed ? "failed" : "done", s.Jt.load(),
+                     Format17g(s.Time).c_str(), at(outcome.seconds), at(outcome.computing),
                      Range(r.rhoMin, r.rhoMax).c_str(), Range(r.pMin, r.pMax).c_str());
     }
     std::fprintf(out, "\n%-27s %-17s %-24s %-24s %-24s %s\n", "pair (A - B)", "Jt A, B",

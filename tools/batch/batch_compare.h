@@ -39,7 +39,8 @@ std::string SchemeFileName(const std::string& file, int method);
 struct CompareOutcome {
     int status = 0;                    // 0 every scheme done, 3 one or more failed
     std::vector<double> seconds;       // wall time of each scheme until it stopped
-    std::vector<std::string> message;  // each scheme's failure message, or ""
+    std::vector<double> computing;     // of it, the time it computed (not waiting)
+    std::vector<std::string> message;  // each scheme's failure message (as a run's), or ""
 };
 
 // Runs the comparison to the end of every run (or options.steps steps each).
@@ -62,7 +63,8 @@ class BatchComparison {
     std::unique_ptr<Comparison> m_comparison;
 };
 
-// The table: per scheme Jt, Time, wall seconds, density and pressure ranges;
+// The table: per scheme Jt, Time, wall seconds until it stopped and its own
+// computing seconds, density and pressure ranges;
 // per pair the L1 and maximum differences of density and pressure at their
 // last common output instant.
 void WriteCompareTable(const Comparison& c, const CompareOutcome& outcome, std::FILE* out);

@@ -59,6 +59,7 @@ std::string WriteCompareJson(const ExportOptions& exports, const Comparison& c,
         const std::string& message = outcome.message[k];
         s.schemes.push_back(RunSummaryOf(c.State(k), c.LastDt(k), outcome.seconds[k],
                                          message.empty() ? 0 : 3, message));
+        s.schemes.back().computingSeconds = outcome.computing[k];
     }
     for (int a = 0; a < c.Count(); ++a)
         for (int b = a + 1; b < c.Count(); ++b) {

@@ -233,10 +233,19 @@ std::string PreparePictureDirectory(const std::string& dir) {
 
 namespace {
 
-QtMessageHandler g_qtHandler = nullptr;  // the handler before QuietMessages
+QtMessageHandler g_qtHandler = nullptr;  // the handler before BatchMessages
+bool g_quiet = false;                    // --quiet: errors only
 
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+// Qt's messages on stderr, less what says nothing to a batch run: with
+// --quiet all but errors, and always the runtime directory's warnings (an
+// offscreen run needs none).
+void BatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_quiet && type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (type != QtCriticalMsg && type != QtFatalMsg &&
+        text.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+         text.contains(QLatin1String("runtime directory"))))
+        return;
     if (g_qtHandler)
         g_qtHandler(type, context, text);
     else
@@ -247,8 +256,8 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 OffscreenApplication::OffscreenApplication(bool quiet) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (quiet) g_qtHandler = qInstallMessageHandler(QuietMessages);
-    m_quiet = quiet;
+    g_quiet = quiet;
+    g_qtHandler = qInstallMessageHandler(BatchMessages);
     m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
     std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
     // Threads started from here on (the solver's) inherit a clean vector state.
@@ -257,8 +266,9 @@ OffscreenApplication::OffscreenApplication(bool quiet) {
 
 OffscreenApplication::~OffscreenApplication() {
     m_app.reset();
-    if (m_quiet) qInstallMessageHandler(g_qtHandler);
+    qInstallMessageHandler(g_qtHandler);
     g_qtHandler = nullptr;
+    g_quiet = false;
 }
 
 QImage DrawPictureView(const PictureView& view, int W, int H, bool labels, const DisplayData& d,

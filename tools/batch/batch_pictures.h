@@ -69,7 +69,7 @@ std::string PreparePictureDirectory(const std::string& dir);
 // argument list of its own, the program name alone, kept as long as the
 // application: the tool's arguments (and values that look like Qt's options,
 // "-platform", "-plugin") never reach it. `quiet` drops Qt's messages below
-// critical.
+// critical; the runtime directory's warnings are dropped always.
 class OffscreenApplication {
   public:
     explicit OffscreenApplication(bool quiet);
@@ -81,7 +81,6 @@ class OffscreenApplication {
     char m_name[16] = "aerostep-batch";
     char* m_argv[2] = {m_name, nullptr};
     int m_argc = 1;
-    bool m_quiet = false;
     std::unique_ptr<QGuiApplication> m_app;
 };
 

@@ -132,7 +132,8 @@ std::string PrepareInstrumentDirectory(const InstrumentOptions& options) {
 
 std::string FileNameNumber(double v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    // -0 is the place 0: one name for both.
+    const auto r = std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0 : v);
     return std::string(buf, r.ptr);
 }
 

@@ -117,6 +117,25 @@ class BatchHost : public FrameLink {
 
 }  // namespace
 
+std::string SolverFailureLine(int Jt, const std::string& message) {
+    const auto has = [&](const char* text) { return message.find(text) != std::string::npos; };
+    // The solver names the routine that failed first, then why in its own words.
+    const char* what = "the run halted";
+    if (has("ComputeTimeStep") && has("наибольшее число шагов"))
+        what = "the run has taken the most steps a run may take";
+    else if (has("ComputeTimeStep") && has("Time="))
+        what = "the time step is too small to advance Time";
+    else if (has("ComputeTimeStep"))
+        what = "a fluid cell's density or pressure is not finite, or not positive";
+    else if (has("Free_X"))
+        what = "the flow runs back into the channel at the outlet";
+    else if (has("God_X") || has("God_Y"))
+        what = "the Riemann solver did not converge in 100 iterations";
+    else if (has("HarX") || has("HarY"))
+        what = "the square root of a negative number in Harten's scheme";
+    return "solver failure at Jt=" + std::to_string(Jt) + ": " + what;
+}
+
 std::string Format17g(double value) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
@@ -155,6 +174,8 @@ BatchOutcome RunBatch(const BatchOptions& options, FlowState& state, std::FILE* 
     }
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     outcome.status = outcome.message.empty() ? 0 : 3;
+    if (outcome.status != 0)
+        outcome.message = SolverFailureLine(state.Jt, outcome.message) + "\n" + outcome.message;
     return outcome;
 }
 

@@ -17,7 +17,7 @@ struct BatchOutcome {
     int status = 0;        // 0 done, 3 the solver failed
     double lastDt = 0.0;   // the last time step
     double seconds = 0.0;  // wall-clock time of the run
-    std::string message;   // the solver's failure message
+    std::string message;   // SolverFailureLine, a line break, the solver's message
 };
 
 // Runs the problem in `state` (parameters already applied) on the solver
@@ -43,6 +43,11 @@ bool WriteDump(const FlowState& state, double lastDt, std::FILE* out);
 // The end-of-run summary for stdout: the density and pressure ranges of the
 // fluid cells and the count of those whose density or pressure is not finite.
 void WriteSummary(const FlowState& state, const BatchOutcome& outcome, std::FILE* out);
+
+// The English line that goes before the solver's own (Russian) failure
+// message in the tool's failure messages: "solver failure at Jt=<Jt>: <what
+// failed>", what failed told from the routine the message names.
+std::string SolverFailureLine(int Jt, const std::string& message);
 
 // A double as C's "%.17g" writes it in the "C" locale, whatever the locale.
 std::string Format17g(double value);
