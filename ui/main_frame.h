@@ -143,8 +143,11 @@ class CMainFrame : public QMainWindow, public FrameLink {
     // The Analysis menu, one line an item (main_frame_analysis.cpp).
     void CreateAnalysisMenu();
     void RebuildWindowMenu();
-    void SetCaption(const QString& text);
-    void OnNotify();
+    // Called on the interface thread, also queued from the solver thread.
+    Q_INVOKABLE void SetCaption(const QString& text);
+    Q_INVOKABLE void OnNotify();
+    Q_INVOKABLE void ShowPauseChecked();
+    Q_INVOKABLE void ShowMessageBox(const QString& text);
 
     // The caption last set by UpdateCaption or the parameters dialog; the
     // window keeps it even while a quantity window is maximised (the MDI
