@@ -91,6 +91,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     FlowState& State() { return *m_state; }
     SolverControl& Control() { return m_control; }
+    Data& Solver() { return *m_solver; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
     SheetDialog* Sheet() const { return m_sheet; }
