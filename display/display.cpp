@@ -37,9 +37,8 @@ int PictureRegistry::Count() const {
     return n;
 }
 
-Display::Display() : m_directNodes(std::make_unique<NodePlane>()) {
-    m_buffers.push_back(std::make_shared<DisplayData>());
-    m_current = m_buffers.front();
+Display::Display()
+    : m_current(m_buffers.Publish(m_buffers.Take())), m_directNodes(std::make_unique<NodePlane>()) {
     BuildColorScale();
 }
 
@@ -60,15 +59,6 @@ void Display::BuildColorScale() {
 
 const ColorScale& Display::Scale(ColorMapId map) const {
     return m_scales[static_cast<int>(ColorMapOf(static_cast<int>(map)))];
-}
-
-std::shared_ptr<DisplayData> Display::FreeBuffer() {
-    // A buffer that only this list refers to is neither current nor read by
-    // a drawing, and no one can take it: drawings take the current one only.
-    for (const auto& b : m_buffers)
-        if (b.use_count() == 1) return b;
-    m_buffers.push_back(std::make_shared<DisplayData>());
-    return m_buffers.back();
 }
 
 Display::Job Display::MakeJob(PictureRequest&& request) {
@@ -195,17 +185,15 @@ void Display::HandOver(Job& job) {
 
 void Display::UpdateAllPictures(const FlowState& state, const std::function<void()>& updateCaption,
                                 WorkerTeam* team) {
-    std::shared_ptr<DisplayData> next;
-    {
-        std::lock_guard lock(m_mutex);
-        next = FreeBuffer();
-    }
-    // Nobody else refers to `next`: it is computed without the lock.
+    // A buffer that no one reads any more, computed without the lock.
+    std::unique_ptr<DisplayData> next = m_buffers.Take();
     CalcDisplayData(state, *next, team);
+    std::shared_ptr<const DisplayData> previous = m_buffers.Publish(std::move(next));
     {
         std::lock_guard lock(m_mutex);
-        m_current = std::move(next);
+        m_current.swap(previous);
     }
+    previous.reset();  // handed back here, if no one else holds it
     if (updateCaption) updateCaption();
 
     m_jobs.clear();

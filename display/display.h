@@ -26,6 +26,7 @@
 #include "display/quantities.h"
 #include "display/surface.h"
 #include "display/view_settings.h"
+#include "platform/buffer_pool.h"
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
@@ -201,15 +202,15 @@ class Display {
     // Takes the lock: the picture becomes the slot's front unless a later
     // drawing is shown already; the window is asked to paint.
     void HandOver(Job& job);
-    // With the lock held: a data buffer that nothing else refers to.
-    std::shared_ptr<DisplayData> FreeBuffer();
-
     mutable Mutex m_mutex;
-    std::shared_ptr<const DisplayData> m_current;         // guarded
-    std::vector<std::shared_ptr<DisplayData>> m_buffers;  // guarded; one of them is current
-    std::uint64_t m_tickets = 0;                          // guarded
-    PictureRegistry m_pictures;                           // guarded
-    std::array<ColorScale, kColorMapCount> m_scales;      // by ColorMapId
+    // The display data buffers: the last holder of a published one (the
+    // current pointer, a drawing, a window's slot, a snapshot) hands it back
+    // for a later update to fill.
+    BufferPool<DisplayData> m_buffers;
+    std::shared_ptr<const DisplayData> m_current;     // guarded
+    std::uint64_t m_tickets = 0;                      // guarded
+    PictureRegistry m_pictures;                       // guarded
+    std::array<ColorScale, kColorMapCount> m_scales;  // by ColorMapId
 
     // UpdateAllPictures' own: its jobs, their pieces (job, band; band -1:
     // the whole picture), the bands of each job still to draw, a node plane

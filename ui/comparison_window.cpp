@@ -90,7 +90,6 @@ ComparisonWindow::ComparisonWindow(const FlowParams& params, QWidget* parent)
     setWindowTitle(QString::fromUtf8("Сравнение схем"));
     setAttribute(Qt::WA_DeleteOnClose);
     BuildColorScale(m_scale);
-    for (auto& s : m_snapshots) s = std::make_shared<ComparisonSnapshot>();
 
     // The toolbar row.
     auto* bar = new QToolBar(this);
@@ -286,24 +285,20 @@ void ComparisonWindow::PaneResized(int pane, int w, int h) {
 void ComparisonWindow::UpdateAllPictures(const Comparison& c) {
     // A snapshot that no drawing holds and that is not the current one,
     // filled while the states hold still; the drawing thread draws it.
-    std::shared_ptr<ComparisonSnapshot> snapshot;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& candidate : m_snapshots)
-            if (candidate.use_count() == 1) snapshot = candidate;
-        if (!snapshot) snapshot = std::make_shared<ComparisonSnapshot>();
-    }
+    std::unique_ptr<ComparisonSnapshot> snapshot = m_snapshots.Take();
     TakeSnapshot(c, *snapshot);
+    std::shared_ptr<const ComparisonSnapshot> previous = m_snapshots.Publish(std::move(snapshot));
     {
         std::lock_guard lock(m_mutex);
-        m_current = snapshot;
+        m_current.swap(previous);
         m_drawPending = true;
     }
+    previous.reset();  // handed back here, if no drawing holds it
     m_drawWake.notify_one();
 }
 
 void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) {
-    std::shared_ptr<ComparisonSnapshot> s;
+    std::shared_ptr<const ComparisonSnapshot> s;
     std::array<QSize, kPanes> sizes;
     ViewKind kind;
     int Jg, a, b;
@@ -333,8 +328,9 @@ void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) 
         m_shown.count = s->count;
         m_shown.Jt = s->Jt, m_shown.OutIndex = s->OutIndex, m_shown.failed = s->failed;
     }
-    for (Pane* pane : m_panes) QMetaObject::invokeMethod(pane, [pane] { pane->update(); });
-    QMetaObject::invokeMethod(this, [this] { UpdateProfiles(); });
+    // By name, as the main frame's calls from other threads.
+    for (Pane* pane : m_panes) QMetaObject::invokeMethod(pane, "update");
+    QMetaObject::invokeMethod(this, "UpdateProfiles");
 }
 
 void ComparisonWindow::RedrawHere() {
@@ -348,8 +344,7 @@ void ComparisonWindow::SchemeFailed(int index, const std::string& text) {
         m_failures.push_back(std::string(MethodName(kSchemes[index])) + ": " + text);
         for (const std::string& f : m_failures) all += QString::fromStdString(f) + "\n";
     }
-    QMetaObject::invokeMethod(m_message,
-                              [label = m_message, all] { label->setText(all.trimmed()); });
+    QMetaObject::invokeMethod(m_message, "setText", Q_ARG(QString, all.trimmed()));
 }
 
 void ComparisonWindow::AllStopped() {}

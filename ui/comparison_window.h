@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "display/comparison_panes.h"
+#include "platform/buffer_pool.h"
 #include "solver/comparison.h"
 
 class QAction;
@@ -86,23 +87,24 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     // The last snapshot, held for a drawing on the interface thread.
     std::shared_ptr<const ComparisonSnapshot> CurrentSnapshot() const;
     // Repaints the open profile windows (interface thread).
-    void UpdateProfiles();
+    Q_INVOKABLE void UpdateProfiles();
 
     std::unique_ptr<Comparison> m_comparison;
     ColorScale m_scale;
 
     mutable std::mutex m_mutex;
-    // Guarded: reused in turn, one drawn, one current, one being filled.
-    std::array<std::shared_ptr<ComparisonSnapshot>, 3> m_snapshots;
-    std::shared_ptr<ComparisonSnapshot> m_current;   // guarded: the last one
-    std::array<QImage, kPanes> m_images;             // guarded
-    std::array<QSize, kPanes> m_sizes;               // guarded
-    std::uint64_t m_tickets = 0, m_shownTicket = 0;  // guarded
-    ViewKind m_kind = Isolines;                      // guarded
-    int m_Jg = QR;                                   // guarded
-    int m_pairA = 0, m_pairB = 1;                    // guarded
-    Shown m_shown;                                   // guarded
-    std::vector<std::string> m_failures;             // guarded
+    // The snapshots, reused: the last holder of one (the current pointer, a
+    // drawing) hands it back for a later instant to fill.
+    BufferPool<ComparisonSnapshot> m_snapshots;
+    std::shared_ptr<const ComparisonSnapshot> m_current;  // guarded: the last one
+    std::array<QImage, kPanes> m_images;                  // guarded
+    std::array<QSize, kPanes> m_sizes;                    // guarded
+    std::uint64_t m_tickets = 0, m_shownTicket = 0;       // guarded
+    ViewKind m_kind = Isolines;                           // guarded
+    int m_Jg = QR;                                        // guarded
+    int m_pairA = 0, m_pairB = 1;                         // guarded
+    Shown m_shown;                                        // guarded
+    std::vector<std::string> m_failures;                  // guarded
 
     // The drawing thread's and the interface thread's drawing scratch.
     std::unique_ptr<NodePlane> m_drawerNodes, m_hereNodes;

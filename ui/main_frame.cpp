@@ -282,11 +282,14 @@ void CMainFrame::changeEvent(QEvent* e) {
 
 void CMainFrame::UpdateCaption() {
     const QString text = CaptionText();
+    // A call from another thread goes by name: the call and its argument then
+    // travel inside Qt's own event, not in a functor written on this thread
+    // and read on the interface thread past Qt's queue lock (which the
+    // thread sanitizer cannot see).
     if (QThread::currentThread() == thread())
         SetCaption(text);
     else
-        QMetaObject::invokeMethod(
-            this, [this, text] { SetCaption(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "SetCaption", Qt::QueuedConnection, Q_ARG(QString, text));
 }
 
 int CMainFrame::DrawingThreads() const {
@@ -334,26 +337,28 @@ void CMainFrame::OnNotify() {
     m_control.m_notifyPending = 0;
 }
 
+// The solver thread's calls, queued by name (see UpdateCaption).
 void CMainFrame::PostNotification() {
-    QMetaObject::invokeMethod(
-        this, [this] { OnNotify(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "OnNotify", Qt::QueuedConnection);
 }
 
 void CMainFrame::ShowPausePressed() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            Command(ID_PAUSE)->setChecked(true);
-            emit PauseShown();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "ShowPauseChecked", Qt::QueuedConnection);
+}
+
+void CMainFrame::ShowPauseChecked() {
+    Command(ID_PAUSE)->setChecked(true);
+    emit PauseShown();
 }
 
 void CMainFrame::ShowMessage(const std::string& text) {
     // Always queued: the caller may be the solver thread or hold the display lock.
-    const QString message = QString::fromStdString(text);
-    QMetaObject::invokeMethod(
-        this, [this, message] { AppMessageBox(this, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "ShowMessageBox", Qt::QueuedConnection,
+                              Q_ARG(QString, QString::fromStdString(text)));
+}
+
+void CMainFrame::ShowMessageBox(const QString& text) {
+    AppMessageBox(this, text);
 }
 
 // ----------------------------------------------------------- auto-repeat

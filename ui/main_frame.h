@@ -93,6 +93,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     FlowState& State() { return *m_state; }
     SolverControl& Control() { return m_control; }
+    Data& Solver() { return *m_solver; }
     Display& Disp() { return *m_display; }
     SharedViewSettings& View() { return m_view; }
     // The View menu's "Подписи": maps drawn as labelled figures (any thread).
@@ -157,8 +158,11 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void CreateColorMapMenu(QMenu* view);
     void SetColorMap(ColorMapId map, bool allWindows);
     void RebuildWindowMenu();
-    void SetCaption(const QString& text);
-    void OnNotify();
+    // Called on the interface thread, also queued from the solver thread.
+    Q_INVOKABLE void SetCaption(const QString& text);
+    Q_INVOKABLE void OnNotify();
+    Q_INVOKABLE void ShowPauseChecked();
+    Q_INVOKABLE void ShowMessageBox(const QString& text);
 
     // The caption last set by UpdateCaption or the parameters dialog; the
     // window keeps it even while a quantity window is maximised (the MDI

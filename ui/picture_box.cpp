@@ -44,8 +44,10 @@ void PictureBox::InitPicBox(const QString& failure) {
 }
 
 QImage PictureBox::Picture() const {
+    // A deep copy: a shallow one let go outside the lock would leave a
+    // drawing no order before it reuses the image (see paintEvent).
     auto lock = m_frame->Disp().Hold();
-    return m_slot->front;
+    return m_slot->front.copy();
 }
 
 PictureRequest PictureBox::Request(ViewKind kind, int Jg) const {
@@ -75,7 +77,8 @@ void PictureBox::RequestRepaint() {
     if (QThread::currentThread() == thread())
         update();
     else
-        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        // By name (see CMainFrame::UpdateCaption).
+        QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
 }
 
 void PictureBox::paintEvent(QPaintEvent* e) {
@@ -99,6 +102,12 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     // Whatever lies beyond the last drawing shows the window background.
     const QRegion rest = QRegion(dirty).subtracted(QRegion(0, 0, W, H));
     for (const QRect& r : rest) p.fillRect(r, QColor::fromRgb(kWindowBackground));
+    // The copy is let go under the lock too: a drawing reuses an image once
+    // no copy shares it (QImage::isDetached, a relaxed read), and the lock
+    // orders this painting's reads before that drawing's writes.
+    p.end();
+    auto lock = m_frame->Disp().Hold();
+    picture = QImage();
 }
 
 void PictureBox::resizeEvent(QResizeEvent* e) {

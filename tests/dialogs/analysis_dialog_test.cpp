@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dialogs/analysis_input.h"
+#include "tests/case_name.h"
 
 namespace aerostep {
 namespace {
@@ -41,6 +42,15 @@ constexpr ChannelGrid kGrid{3.0, 1.0, 240, 80, 48, 16};
 // No cells in front of the step; a step as high as the channel.
 constexpr ChannelGrid kNoFront{3.0, 1.0, 240, 80, 0, 16};
 constexpr ChannelGrid kFullStep{3.0, 1.0, 240, 80, 48, 80};
+
+// A typed text in a test's name; a comma is named, so that "0,5" and "0.5"
+// are told apart.
+std::string TypedName(const char* text) {
+    std::string spelt;
+    for (const char* c = text; *c; ++c)
+        spelt += *c == ',' ? std::string(" comma ") : std::string(1, *c);
+    return testing::CaseName(spelt);
+}
 
 // A profile's coordinate; index 0 expects the message.
 struct LineCase {
@@ -88,7 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Координата x линии профиля должна быть числом."},
         LineCase{kFullStep, LineAxis::Column, "2", 0,
                  "Линия x = 2 целиком лежит в ступеньке: на ней нет ни одной ячейки потока."},
-        LineCase{kFullStep, LineAxis::Column, "0.3", 26, ""}));
+        LineCase{kFullStep, LineAxis::Column, "0.3", 26, ""}),
+    [](const ::testing::TestParamInfo<LineCase>& info) {
+        const LineCase& c = info.param;
+        const char* grid = c.grid.Mx == 0           ? "_no_front"
+                           : c.grid.My == c.grid.Ny ? "_full_step"
+                                                    : "";
+        return (c.axis == LineAxis::Row ? "y_" : "x_") + TypedName(c.text) + grid;
+    });
 
 // A probe's point; cellX 0 expects the message.
 struct PointCase {
@@ -129,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         PointCase{"1,5", "0,5", 122, 42, ""},  // decimal commas
         PointCase{"1,5,", "0.5", 0, 0, "Координата x зонда должна быть числом."},
         PointCase{"1.5", "", 0, 0, "Координата y зонда должна быть числом."},
-        PointCase{"x", "y", 0, 0, "Координата x зонда должна быть числом."}));
+        PointCase{"x", "y", 0, 0, "Координата x зонда должна быть числом."}),
+    [](const ::testing::TestParamInfo<PointCase>& info) {
+        return "x_" + TypedName(info.param.x) + "_y_" + TypedName(info.param.y);
+    });
 
 // The dialog itself: OK with bad input keeps it open with the message, the
 // field at fault focused and selected; good input closes it with the choice.
@@ -173,8 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{AnalysisAsk::Probe, "1", "0.05", false,
                    "Точка (1, 0.05) лежит внутри ступеньки: она занимает x от 0.6 до 3 и y от "
                    "0 до 0.2."},
-        DialogCase{AnalysisAsk::Probe, "1", "abc", true,
-                   "Координата y зонда должна быть числом."}));
+        DialogCase{AnalysisAsk::Probe, "1", "abc", true, "Координата y зонда должна быть числом."}),
+    [](const ::testing::TestParamInfo<DialogCase>& info) {
+        const DialogCase& c = info.param;
+        const char* ask = c.ask == AnalysisAsk::ProfileAlongX   ? "ProfileAlongX"
+                          : c.ask == AnalysisAsk::ProfileAlongY ? "ProfileAlongY"
+                                                                : "Probe";
+        return ask + ("_x_" + TypedName(c.x)) + "_y_" + TypedName(c.y);
+    });
 
 TEST(AnalysisDialog, AsksForTheFieldsOfItsKindAndReturnsTheChoice) {
     AnalysisChoice initial;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -640,17 +641,20 @@ TEST_F(SheetDialogTest, KeysAndHeldArrowsStep) {
     QTest::keyClick(Page(1)->Arrows(IDC_NX_SPIN), Qt::Key_Up);
     EXPECT_EQ(nx->text(), "239") << "Up on the arrows steps their field";
 
-    // Held down, the lower arrow of Nout repeats at the style's spin-box rate.
+    // Held down, the lower arrow of Nout repeats at the style's spin-box rate:
+    // the test waits for the press and two repeats, then releases.
     StepArrows* arrows = Page(1)->Arrows(IDC_NOUT_SPIN);
-    const int delay = arrows->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold);
-    const int rate = arrows->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate);
+    QSignalSpy steps(arrows, &StepArrows::Stepped);
     QTest::mousePress(arrows->DownButton(), Qt::LeftButton);
     EXPECT_EQ(Text(1, IDC_NOUT), "79") << "the press itself steps once";
-    QTest::qWait(delay + 4 * rate);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.count() >= 3; }, 60000))
+        << "holding the arrow repeats";
     QTest::mouseRelease(arrows->DownButton(), Qt::LeftButton);
     const int held = state->params.Nout;
     EXPECT_LE(held, 77) << "holding the arrow repeats";
-    QTest::qWait(3 * rate);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last().at(0).toInt(), 0) << "releasing it ends the press";
+    QCoreApplication::processEvents();
     EXPECT_EQ(state->params.Nout, held) << "releasing it stops";
 }
 

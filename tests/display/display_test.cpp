@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +234,54 @@ TEST(Display, OtherWindowsDrawTheirPlotAfterTheTables) {
         display.UpdateAllPictures(*state, {}, &team);
         EXPECT_EQ(other.plot->draws, 1) << "drawn after its removal";
     }
+}
+
+// The display data a reader holds stay as they were until it lets go, while
+// updates on another thread fill other buffers; the one it let go of is
+// refilled only after its last read. The reader is the interface thread as
+// the display sees it: it redraws a window on its own thread and holds a
+// snapshot. Its counters are relaxed and it takes no lock of the display
+// between its last read and the updates that follow: under ThreadSanitizer
+// the hand-back of the buffer must order that read before the next filling.
+TEST(Display, DataHeldByAReaderAreRefilledOnlyAfterItLetsGo) {
+    std::array<std::unique_ptr<FlowState>, 2> states;
+    for (auto& s : states) {
+        s = std::make_unique<FlowState>();
+        s->Reinitialise();
+    }
+    VaryFlow(*states[1]);
+    const auto sum = [](const DisplayData& d) {
+        double total = 0;
+        for (int x = 0; x <= d.grid.XMax; ++x)
+            for (int y = 0; y <= d.grid.YMax; ++y) total += d.Value(QP, x, y);
+        return total;
+    };
+    Display display;
+    TestWindow map(Isolines, QP, {{120, 80, 0, {}}});
+    display.Pictures().Set(Isolines, QP, &map);
+    std::atomic<int> updates{0}, rounds{0};
+    const auto awaitUpdates = [&](int n) {
+        const int until = updates.load(std::memory_order_relaxed) + n;
+        while (updates.load(std::memory_order_relaxed) < until) std::this_thread::yield();
+    };
+    std::thread reader([&] {
+        for (int k = 0; k < 20; ++k) {
+            display.RedrawNow([&](Display::Requests& out) { map.RequestPictures(out); });
+            std::shared_ptr<const DisplayData> held = display.Snapshot();
+            const double before = sum(*held);
+            awaitUpdates(2);
+            EXPECT_EQ(sum(*held), before) << "round " << k << ": refilled while held";
+            held.reset();
+            awaitUpdates(2);
+            rounds.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int k = 0; rounds.load(std::memory_order_relaxed) < 20; ++k) {
+        display.UpdateAllPictures(*states[k % 2]);
+        updates.fetch_add(1, std::memory_order_relaxed);
+    }
+    reader.join();
+    EXPECT_GT(map.repaints, 40);
 }
 
 }  // namespace

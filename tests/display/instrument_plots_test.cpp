@@ -10,6 +10,7 @@
 #include "display/line_plot.h"
 #include "display/profiles.h"
 #include "display_fixture.h"
+#include "tests/case_name.h"
 
 namespace aerostep::testing {
 namespace {
@@ -68,7 +69,7 @@ const ProfileCase kProfiles[] = {
      26},
     {"column above the step: starts at its top", LineAxis::Column, 2.0, 64, 0.20625, 0.99375, 162},
 };
-INSTANTIATE_TEST_SUITE_P(Table, Profiles, ::testing::ValuesIn(kProfiles));
+INSTANTIATE_TEST_SUITE_P(Table, Profiles, ::testing::ValuesIn(kProfiles), NameFromWhat());
 
 TEST(Profiles, KnowWhereTheyMeetTheStep) {
     DisplayFixture fx;
@@ -103,6 +104,7 @@ TEST(Profiles, TheDisplayDataCarryTheFreeStream) {
 }
 
 struct TickCase {
+    const char* what;
     double lo, hi;
     int count;
     std::vector<double> ticks;
@@ -118,16 +120,16 @@ TEST_P(Ticks, AreRoundMultiplesInsideTheRange) {
 }
 
 const TickCase kTicks[] = {
-    {0.0, 3.0, 4, {0.0, 1.0, 2.0, 3.0}},
-    {0.0, 1.0, 5, {0.0, 0.2, 0.4, 0.6, 0.8, 1.0}},
-    {-0.013, 0.027, 4, {-0.01, 0.0, 0.01, 0.02}},
-    {0.95, 4.2, 3, {1.0, 2.0, 3.0, 4.0}},
-    {1200.0, 6100.0, 2, {2000.0, 4000.0, 6000.0}},
-    {1.0, 1.0, 4, {}},
-    {1.4, std::nextafter(1.4, 2.0), 8, {}},  // values apart by rounding only
-    {0.0, std::numeric_limits<double>::infinity(), 4, {}},
+    {"units", 0.0, 3.0, 4, {0.0, 1.0, 2.0, 3.0}},
+    {"fifths", 0.0, 1.0, 5, {0.0, 0.2, 0.4, 0.6, 0.8, 1.0}},
+    {"hundredths across zero", -0.013, 0.027, 4, {-0.01, 0.0, 0.01, 0.02}},
+    {"ends between the ticks", 0.95, 4.2, 3, {1.0, 2.0, 3.0, 4.0}},
+    {"thousands by two", 1200.0, 6100.0, 2, {2000.0, 4000.0, 6000.0}},
+    {"one value", 1.0, 1.0, 4, {}},
+    {"values apart by rounding only", 1.4, std::nextafter(1.4, 2.0), 8, {}},
+    {"an infinite end", 0.0, std::numeric_limits<double>::infinity(), 4, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Table, Ticks, ::testing::ValuesIn(kTicks));
+INSTANTIATE_TEST_SUITE_P(Table, Ticks, ::testing::ValuesIn(kTicks), NameFromWhat());
 
 bool IsLine(const QImage& img, int x, int y) {
     return img.pixel(x, y) == kPlotLineColor;

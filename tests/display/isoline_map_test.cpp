@@ -13,6 +13,7 @@
 #include "display/format_g.h"
 #include "display/raster.h"
 #include "display_fixture.h"
+#include "tests/case_name.h"
 
 namespace aerostep::testing {
 namespace {
@@ -392,9 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"fraction: 83.5 / s = 50.52, 100.5 / s = 60.8", 400, 300, 16, 83, 200, 51, 61},
         PointerCase{"outside the picture", 484, 300, 16, 484, 10, -1, -1},
         PointerCase{"negative pixel", 484, 300, 16, -1, 200, -1, -1}),
-    [](const ::testing::TestParamInfo<PointerCase>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    NameFromWhat());
 
 // The pointer on the isolines that the renderer drew: with the value i (or j)
 // at node (i, j), the pointer on any black pixel of level L finds a cell whose

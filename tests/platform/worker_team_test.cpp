@@ -149,6 +149,24 @@ TEST(WorkerTeam, RestingMembersSleepAtOnceAndWakeForTheNextRun) {
     }
 }
 
+// Rest right after a run, and Rest while members are still waking for the
+// run before: every index of every run still runs once. (What the resting
+// members cost is bounded in RestingMembersSleepAtOnceAndWakeForTheNextRun,
+// which the sanitizer builds leave out; this part runs there too.)
+TEST(WorkerTeam, EveryIndexRunsOnceAroundRests) {
+    WorkerTeam team(8);
+    for (int run = 0; run < 200; ++run) {
+        std::vector<std::atomic<int>> calls(8);
+        team.Run([&](int member, int) { ++calls[member]; });
+        team.Rest();
+        for (int m = 0; m < 8; ++m) ASSERT_EQ(calls[m].load(), 1) << "run " << run << ", " << m;
+        std::atomic<int> all{0};
+        team.Rest();
+        team.Run([&](int, int) { ++all; });
+        ASSERT_EQ(all.load(), 8) << "run " << run << " after a Rest";
+    }
+}
+
 TEST(WorkerTeam, EveryIndexRunsOnceWhileMembersAreOffTheProcessor) {
     // Members that are off the processor (here: asleep in the body) hold up
     // only their own index; the owner claims those whose threads have not

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/solver/reference_run.h"
+#include "tests/solver/test_host.h"
 
 namespace aerostep {
 namespace {
@@ -313,15 +314,19 @@ TEST(ComparisonCommands, PauseStartAndResetReachEverySolver) {
         return true;
     };
     ASSERT_TRUE(link.WaitFor(paused));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Each solver waits for a command: nothing moves until Start.
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(testing::StaysPaused(c.Solver(k), c.Control(k))) << "solver " << k;
     int out[3], jt[3];
     link.Locked([&] {
         for (int k = 0; k < 3; ++k) out[k] = c.State(k).OutIndex, jt[k] = c.State(k).Jt;
     });
     EXPECT_EQ(out[0], out[1]);
     EXPECT_EQ(out[1], out[2]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(c.State(k).Jt, jt[k]) << "solver " << k << " ran on";
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(testing::StaysPaused(c.Solver(k), c.Control(k))) << "solver " << k;
+        EXPECT_EQ(c.State(k).Jt, jt[k]) << "solver " << k << " ran on";
+    }
 
     c.Start();
     // The pictures, not the running states, tell how far the solvers have got.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "solver/data.h"
+#include "tests/case_name.h"
 #include "tests/solver/reference_run.h"
 #include "tests/solver/test_host.h"
 
@@ -80,7 +81,7 @@ const PointCase kPoints[] = {
     {"a grid of no cells", {3.0, 1.0, 0, 80, 0, 0}, 1.0, 0.5, PointPlace::OutsideChannel, 0, 0},
     {"a coarse grid, far corner", {2.0, 1.0, 4, 2, 1, 1}, 2.0, 1.0, PointPlace::Fluid, 5, 3},
 };
-INSTANTIATE_TEST_SUITE_P(Table, PointPlaces, ::testing::ValuesIn(kPoints));
+INSTANTIATE_TEST_SUITE_P(Table, PointPlaces, ::testing::ValuesIn(kPoints), testing::NameFromWhat());
 
 struct LineCase {
     const char* what;
@@ -133,7 +134,7 @@ const LineCase kLines[] = {
      162,
      2.00625},
 };
-INSTANTIATE_TEST_SUITE_P(Table, LinePlaces, ::testing::ValuesIn(kLines));
+INSTANTIATE_TEST_SUITE_P(Table, LinePlaces, ::testing::ValuesIn(kLines), testing::NameFromWhat());
 
 TEST(NodeLines, ALineThroughAGhostNodeIsTheNearestInteriorLine) {
     EXPECT_EQ(NodeLineThrough(kDefault, LineAxis::Row, 0).index, 2);
@@ -229,7 +230,7 @@ const CopyCase kCopies[] = {
     {"the next step overwritten: replaced", 3, 6, 5, 9},
     {"far behind", 2, 40, 38, 42},
 };
-INSTANTIATE_TEST_SUITE_P(Table, ProbeCopies, ::testing::ValuesIn(kCopies));
+INSTANTIATE_TEST_SUITE_P(Table, ProbeCopies, ::testing::ValuesIn(kCopies), testing::NameFromWhat());
 
 TEST(ProbeRing, RestartEmptiesTheHistoryAndPlacesTheProbeAgain) {
     CraftedState st;

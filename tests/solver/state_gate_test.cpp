@@ -4,9 +4,7 @@
 // and a loaded state pauses the solver and continues on Start.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "solver/data.h"
@@ -14,8 +12,6 @@
 
 namespace aerostep {
 namespace {
-
-using namespace std::chrono_literals;
 
 // What a run needs to go on: parameters, counters, the last step, the arrays.
 struct RunCopy {
@@ -90,11 +86,15 @@ class StateGateRun : public ::testing::TestWithParam<int> {
     void SetUp() override {
         SolverRun a(GetParam());
         a.Start();
+        // A copy after every step the host is told of (each step notifies).
+        int notified = 0;
         while (a.host.Locked([&] { return a.host.pausePressed; }) == 0) {
             RunCopy c = a.Copy();
             if (c.running != 0 && c.Jt > 0 && (copies.empty() || c.Jt >= copies.back().Jt + 10))
                 copies.push_back(std::move(c));
-            std::this_thread::sleep_for(1ms);
+            ASSERT_TRUE(a.host.WaitFor(
+                [&] { return a.host.notifications > notified || a.host.pausePressed > 0; }, 300.0));
+            notified = a.host.Locked([&] { return a.host.notifications; });
         }
         ASSERT_TRUE(a.WaitForEnd());
         end = a.Copy();
@@ -134,7 +134,7 @@ TEST_P(StateGateRun, AStateLoadedIntoARunningSolverPausesItThenStartContinuesIt)
         return true;
     });
     ASSERT_TRUE(loaded);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(testing::StaysPaused(b.data, b.control)) << "the load left RunEvent set";
     const RunCopy paused = b.Copy();
     EXPECT_EQ(paused.running, 0);
     EXPECT_TRUE(SameRun(paused, c))
@@ -168,13 +168,14 @@ TEST(StateGate, ACopyWhilePausedKeepsTheStepThatARefreshTakes) {
     const int captions = b.host.Locked([&] { return b.host.captions; });
     PauseCommand(b.control);
     ASSERT_TRUE(b.host.WaitFor([&] { return b.host.captions > captions; }, 300.0));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(testing::StaysPaused(b.data, b.control));
     const RunCopy paused = b.Copy();
     ASSERT_EQ(paused.running, 0);
     RefreshCommand(b.control);
-    EXPECT_TRUE(b.host.WaitFor([&] { return b.s->Jt == paused.Jt + 1; }, 30.0))
+    // The step, the refresh's pictures and the caption of the paused pass.
+    EXPECT_TRUE(b.host.WaitFor([&] { return b.host.captions > captions + 1; }, 300.0))
         << "Refresh after a copy took no step";
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(testing::StaysPaused(b.data, b.control));
     EXPECT_EQ(b.Copy().Jt, paused.Jt + 1);
 }
 

@@ -78,3 +78,16 @@ class TestHost : public FrameLink {
 };
 
 }  // namespace aerostep::testing
+
+namespace aerostep::testing {
+
+// True when the solver thread is out of the state with RunEvent reset: it
+// then takes no step and draws nothing until a command sets the event, so a
+// test may read the state and the host's counters as they stay. A paused
+// solver that has drawn its last picture is there or on its way: the hold
+// waits for it.
+inline bool StaysPaused(Data& data, const SolverControl& control) {
+    return data.HoldState([&] { return !control.RunEvent.IsSet(); });
+}
+
+}  // namespace aerostep::testing

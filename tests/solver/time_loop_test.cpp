@@ -2,10 +2,8 @@
 // toolbar commands steer it, observed through a test FrameLink.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "solver/data.h"
@@ -13,8 +11,6 @@
 
 namespace aerostep {
 namespace {
-
-using namespace std::chrono_literals;
 
 class TimeLoop : public ::testing::Test {
   protected:
@@ -33,12 +29,15 @@ class TimeLoop : public ::testing::Test {
         ASSERT_TRUE(host.WaitFor([&] { return host.*counter >= value; }, 120.0))
             << "timed out waiting for " << value;
     }
-    // Pauses and waits for the redraw that the next pass makes.
+    // Waits until the solver thread waits for a command (StaysPaused).
+    void Settle() { ASSERT_TRUE(testing::StaysPaused(data, control)) << "RunEvent is set"; }
+    // Pauses and waits for the redraw that the next pass makes, then for
+    // the solver to wait for a command.
     void PauseAndSettle() {
         const int captions = Get(&testing::TestHost::captions);
         PauseCommand(control);
         WaitFor(&testing::TestHost::captions, captions + 1);
-        std::this_thread::sleep_for(100ms);
+        Settle();
     }
 
     std::unique_ptr<FlowState> s = std::make_unique<FlowState>();
@@ -100,7 +99,7 @@ TEST_F(TimeLoop, PauseStopsAfterTheStepAndRedrawsOnce) {
     });
     PauseAndSettle();
     const int jt = s->Jt;
-    std::this_thread::sleep_for(100ms);
+    Settle();
     EXPECT_EQ(s->Jt, jt);
     host.Locked([&] {
         EXPECT_EQ(afterPause, 1);
@@ -115,7 +114,7 @@ TEST_F(TimeLoop, ResetWhilePausedRestoresTheInitialStateAndStaysPaused) {
     ASSERT_GT(s->Jt, 0);
     ResetCommand(control);
     WaitFor(&testing::TestHost::captions, 3);
-    std::this_thread::sleep_for(100ms);
+    Settle();
     host.Locked([&] {
         EXPECT_EQ(s->Jt, 0);
         EXPECT_EQ(s->Time, 0.0);
@@ -135,7 +134,7 @@ TEST_F(TimeLoop, RefreshWhilePausedAdvancesOneStepAndRedraws) {
     const int jt = s->Jt, pictures = Get(&testing::TestHost::pictures);
     RefreshCommand(control);
     WaitFor(&testing::TestHost::captions, 3);
-    std::this_thread::sleep_for(100ms);
+    Settle();
     EXPECT_EQ(s->Jt, jt + 1);
     EXPECT_EQ(control.Running, 0);
     // The refresh itself, then the redraw of the paused pass.
@@ -238,7 +237,7 @@ TEST_F(TimeLoop, FlowIntoTheOutletHaltsTheRunUntilAReset) {
     s->params.Uo = -1.0;
     Start();
     WaitFor(&testing::TestHost::captions, 2);  // the redraw after the halt
-    std::this_thread::sleep_for(100ms);
+    Settle();
     host.Locked([&] {
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/bad_arguments.h"
 #include "tests/tools/run_process.h"
 
 namespace aerostep::test {
@@ -83,60 +84,7 @@ class BatchCli : public ::testing::Test {
 };
 
 TEST_F(BatchCli, BadArgumentsExitWithStatus2AndOneLineNamingTheProblem) {
-    const std::string longValue(5000, '7');
-    struct Case {
-        std::vector<std::string> args;
-        std::string mention;
-    } cases[] = {
-        {{"--bogus"}, "unknown argument '--bogus'"},
-        {{"-platform", "offscreen"}, "unknown argument '-platform'"},
-        {{"--steps"}, "--steps needs"},
-        {{"--steps", "x"}, "not a number"},
-        {{"--steps", "1e999"}, "out of range"},
-        {{"--steps", "99999999999"}, "out of range"},
-        {{"--steps", "-1"}, "out of range"},
-        {{"--steps", "2.5"}, "whole number"},
-        {{"--set", "CFL=1e999"}, "out of range"},
-        {{"--set", "Nx=1e12"}, "out of range"},
-        {{"--set", "CFL=nan"}, "not a number"},
-        {{"--threads", "0"}, "out of range"},
-        {{"--threads", "100000"}, "out of range"},
-        {{"--threads", "1.5"}, "whole number"},
-        {{"--threads"}, "--threads needs"},
-        {{"--method", "eu\nler\x1b[2J"}, "'eu\\nler\\x1b[2J'"},
-        {{"--set", "CFL=" + longValue}, "'..."},
-        {{"--method", "\xff\xfe"}, "'\\xff\\xfe'"},
-        {{"--set", "Nx=300"}, "Nx must lie"},
-        {{"--dump", "missing/dump.txt"}, "--dump 'missing/dump.txt': cannot create"},
-        {{"--dump", "."}, "directory"},
-        {{"--dump", "afile/dump.txt"}, "--dump 'afile/dump.txt'"},
-        {{"--save"}, "--save needs a value"},
-        {{"--vtk", ""}, "--vtk needs a file name"},
-        {{"--vtk-every", ""}, "--vtk-every needs a directory"},
-        {{"--save", "afile/x.run"}, "--save 'afile/x.run': cannot create"},
-        {{"--vtk", "missing/x.vti"}, "--vtk 'missing/x.vti': cannot create"},
-        {{"--csv", "."}, "--csv '.': names a directory"},
-        {{"--json", "afile/s.json"}, "--json 'afile/s.json'"},
-        {{"--vtk-every", "afile"}, "--vtk-every 'afile'"},
-        {{"--vtk-every", "afile/sub"}, "--vtk-every 'afile/sub'"},
-        {{"--restore", "missing.run"}, "--restore 'missing.run': cannot open"},
-        {{"--restore", "a\nb.run"}, "--restore 'a\\nb.run': cannot open"},
-        {{"--save", "a\x1b/x.run"}, "--save 'a\\x1b/x.run': cannot create"},
-        {{"--restore", "afile"}, "--restore 'afile': not a run file"},
-        {{"--save", "same", "--vtk-every", "same"}, "--save 'same': is a directory"},
-#ifdef AEROSTEP_BATCH_PICTURES
-        {{"--png", "p", "--size", "0x0"}, "--size '0x0': out of range"},
-        {{"--png", "p", "--size", "99999999999x10"}, "out of range"},
-        {{"--png", "p", "--size", "10"}, "--size '10'"},
-        {{"--png", "p", "--views", "bogus"}, "--views 'bogus'"},
-        {{"--views", "isolines:R"}, "needs --png"},
-        {{"--png", "/proc/aerostep-batch-test"}, "--png '/proc/aerostep-batch-test'"},
-        {{"--png", "afile"}, "--png 'afile'"},
-        {{"--png", "afile/sub"}, "--png 'afile/sub'"},
-        {{"--dump", "same", "--png", "same"}, "--dump 'same': is a directory"},
-#endif
-    };
-    for (const Case& c : cases) {
+    for (const testing::BadArguments& c : testing::BadArgumentTable()) {
         const ProcessResult r = Run(Small(c.args));
         EXPECT_TRUE(IsOneLineError(r, c.mention)) << "args starting " << c.args[0];
     }

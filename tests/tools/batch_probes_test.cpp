@@ -17,6 +17,7 @@
 
 #include "solver/cell_quantities.h"
 #include "solver/probes.h"
+#include "tests/case_name.h"
 #include "tests/tools/run_process.h"
 
 namespace aerostep::test {
@@ -229,7 +230,13 @@ const BadCase kBad[] = {
     {{"--profile", "y=0.5"}, "Qt parts"},
 #endif
 };
-INSTANTIATE_TEST_SUITE_P(Table, BadInstruments, ::testing::ValuesIn(kBad));
+// Named by the arguments.
+INSTANTIATE_TEST_SUITE_P(Table, BadInstruments, ::testing::ValuesIn(kBad),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                             std::string args;
+                             for (const std::string& a : info.param.args) args += a + " ";
+                             return testing::CaseName(args);
+                         });
 
 TEST(BatchProbeNames, CoordinatesAreTheShortestDecimalThatReadsBack) {
     using batch::ProbeFileName;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/tools/bad_arguments.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_run.h"
 
@@ -23,62 +24,10 @@ std::string Check(const std::vector<std::string>& args) {
     return ApplySettings(*r.options, params);
 }
 
+// The option parser's part of the one table of bad arguments.
 TEST(BatchOptions, RejectsBadArgumentsNamingThem) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* mention;  // the error names this
-    } cases[] = {
-        {{"--bogus"}, "--bogus"},
-        {{"--method", "euler"}, "euler"},
-        {{"--method"}, "--method"},
-        {{"--set", "Foo=1"}, "Foo"},
-        {{"--set", "CFL"}, "NAME=VALUE"},
-        {{"--set", "CFL=0.5x"}, "0.5x"},
-        {{"--set", "CFL= 0.5"}, " 0.5"},
-        {{"--set", "CFL=inf"}, "inf"},
-        {{"--set", "CFL=nan"}, "nan"},
-        {{"--set", "CFL=1e999"}, "1e999"},
-        {{"--set", "CFL=+-1"}, "+-1"},
-        {{"--set", "CFL=0x10"}, "0x10"},
-        {{"--set", "Nx=100.5"}, "integer"},
-        {{"--set", "Nx=1e12"}, "integer"},
-        {{"--set", "Nx=241"}, "Nx"},
-        {{"--set", "Ny=81"}, "Ny"},
-        {{"--set", "Nx=0"}, "Nx"},
-        {{"--set", "Mx=100", "--set", "Nx=99"}, "Mx"},
-        {{"--set", "My=-1"}, "My"},
-        {{"--set", "Lx=0"}, "Lx"},
-        {{"--set", "Ly=-1"}, "Ly"},
-        {{"--set", "Lt=-0.1"}, "Lt"},
-        {{"--set", "Nout=1"}, "Nout"},
-        {{"--set", "CFL=-0.1"}, "CFL"},
-        {{"--set", "G=1"}, "G"},
-        {{"--set", "Po=0"}, "Po"},
-        {{"--set", "Ro=-2"}, "Ro"},
-        {{"--steps", "-1"}, "--steps"},
-        {{"--steps", "2.5"}, "--steps"},
-        {{"--dump"}, "--dump"},
-        {{"--steps", "x"}, "not a number"},
-        {{"--steps", "1e999"}, "out of range"},
-        {{"--steps", "99999999999"}, "out of range"},
-        {{"--steps", "-1"}, "out of range"},
-        {{"--steps", "2.5"}, "whole number"},
-        {{"--set", "CFL=1e999"}, "out of range"},
-        {{"--set", "CFL=-1e999"}, "out of range"},
-        {{"--set", "CFL=inf"}, "out of range"},
-        {{"--set", "CFL=nan"}, "not a number"},
-        {{"--set", "Nx=1e12"}, "out of range"},
-        {{"--set", "Nx=-2147483649"}, "out of range"},
-        {{"--threads"}, "--threads"},
-        {{"--threads", "x"}, "not a number"},
-        {{"--threads", "0"}, "out of range"},
-        {{"--threads", "1025"}, "out of range"},
-        {{"--threads", "1e999"}, "out of range"},
-        {{"--threads", "2.5"}, "whole number"},
-        {{"--method", "a\nb"}, "'a\\nb'"},
-        {{"x\ty"}, "unknown argument 'x\\ty'"},
-    };
-    for (const Case& c : cases) {
+    for (const testing::BadArguments& c : testing::BadArgumentTable()) {
+        if (!c.core) continue;
         const std::string error = Check(c.args);
         EXPECT_NE(error.find(c.mention), std::string::npos)
             << "args starting " << c.args[0] << (c.args.size() > 1 ? " " + c.args[1] : "")
@@ -114,6 +63,13 @@ TEST(BatchOptions, AcceptsEveryFieldAndStoresIt) {
 TEST(QuoteArgument, KeepsAMessageOnOneLineAndShort) {
     std::string cyrillic60;
     for (int k = 0; k < 60; ++k) cyrillic60 += "\xd0\x96";  // Zhe, two bytes
+    // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) on
+    // "'" + std::string(n, c) once inlined.
+    const auto quoted = [](const std::string& text, const char* tail) {
+        std::string q = "'";
+        q.append(text).append(tail);
+        return q;
+    };
     struct Case {
         std::string text, quoted;
     } cases[] = {
@@ -129,9 +85,9 @@ TEST(QuoteArgument, KeepsAMessageOnOneLineAndShort) {
         {"\xed\xa0\x80", "'\\xed\\xa0\\x80'"},                       // a surrogate
         {"\xd0", "'\\xd0'"},                                         // a cut sequence
         {"\xd0\x9f\xd1\x80\xd0\xb8", "'\xd0\x9f\xd1\x80\xd0\xb8'"},  // Cyrillic, kept
-        {std::string(60, 'a'), "'" + std::string(60, 'a') + "'"},
-        {std::string(61, 'a'), "'" + std::string(60, 'a') + "'..."},
-        {cyrillic60 + "\xd0\x96", "'" + cyrillic60 + "'..."},  // counted in characters
+        {std::string(60, 'a'), quoted(std::string(60, 'a'), "'")},
+        {std::string(61, 'a'), quoted(std::string(60, 'a'), "'...")},
+        {cyrillic60 + "\xd0\x96", quoted(cyrillic60, "'...")},  // counted in characters
     };
     for (const Case& c : cases) EXPECT_EQ(QuoteArgument(c.text), c.quoted) << c.quoted;
 }

@@ -268,7 +268,7 @@ TEST_F(FileCommandsTest, ABadRunFileShowsTheErrorAndChangesNothing) {
             messages[0].startsWith(QStringLiteral("Ошибка чтения файла \"%1\": ").arg(path)))
             << messages[0].toStdString();
         messages.clear();
-        Spin(100);
+        ASSERT_TRUE(SolverStaysPaused()) << c.name;
         EXPECT_EQ(Jt(), jt) << c.name;
         Choose(ID_FILE_SAVE_RUN, Path("after.aerorun"));
         EXPECT_EQ(Contents(Path("after.aerorun")), good) << c.name << " changed the state";

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "resources/resource_ids.h"
+#include "tests/solver/test_host.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
 #include "ui/quantity_window.h"
@@ -103,6 +104,9 @@ class FrameTest : public ::testing::Test {
             return quiet.elapsed() >= quietMs;
         });
     }
+    // The solver waits for a command (testing::StaysPaused): it takes no
+    // step until one comes.
+    bool SolverStaysPaused() { return StaysPaused(frame->Solver(), frame->Control()); }
     // Pauses the solver and waits until it stands still.
     void PauseAndSettle() {
         Trigger(res::ID_PAUSE);

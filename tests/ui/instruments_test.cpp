@@ -14,6 +14,7 @@
 #include "dialogs/analysis_dialog.h"
 #include "display/format_g.h"
 #include "frame_fixture.h"
+#include "tests/case_name.h"
 #include "ui/picture_box.h"
 #include "ui/plot_window.h"
 #include "ui/proc_2d.h"
@@ -163,10 +164,14 @@ TEST_F(FrameTest, AnalysisMenuHasItsItemsBeforeTheWindowMenu) {
 // vertical along that column; a short drag, one without Shift, or one that
 // starts off the flow opens nothing.
 struct DragCase {
+    const char* what;
     QPoint from, to;
     Qt::KeyboardModifiers keys;
     const char* title;  // empty: no window
 };
+
+constexpr const char* kAlongRow = "Давление P: профиль по x при y = 0.60625";
+constexpr const char* kAlongColumn = "Давление P: профиль по y при x = 0.60625";
 
 class ProfileDrag : public PointerTest, public ::testing::WithParamInterface<DragCase> {};
 
@@ -190,18 +195,14 @@ TEST_P(ProfileDrag, OpensTheProfileThroughTheStartPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drags, ProfileDrag,
-    ::testing::Values(
-        DragCase{
-            {100, 200}, {300, 230}, Qt::ShiftModifier, "Давление P: профиль по x при y = 0.60625"},
-        DragCase{
-            {100, 200}, {20, 190}, Qt::ShiftModifier, "Давление P: профиль по x при y = 0.60625"},
-        DragCase{
-            {100, 200}, {130, 20}, Qt::ShiftModifier, "Давление P: профиль по y при x = 0.60625"},
-        DragCase{
-            {100, 200}, {98, 297}, Qt::ShiftModifier, "Давление P: профиль по y при x = 0.60625"},
-        DragCase{{100, 200}, {102, 202}, Qt::ShiftModifier, ""},  // a click
-        DragCase{{100, 200}, {300, 200}, Qt::NoModifier, ""},
-        DragCase{{200, 270}, {400, 270}, Qt::ShiftModifier, ""}));  // from the step
+    ::testing::Values(DragCase{"right", {100, 200}, {300, 230}, Qt::ShiftModifier, kAlongRow},
+                      DragCase{"left", {100, 200}, {20, 190}, Qt::ShiftModifier, kAlongRow},
+                      DragCase{"up", {100, 200}, {130, 20}, Qt::ShiftModifier, kAlongColumn},
+                      DragCase{"down", {100, 200}, {98, 297}, Qt::ShiftModifier, kAlongColumn},
+                      DragCase{"a click", {100, 200}, {102, 202}, Qt::ShiftModifier, ""},
+                      DragCase{"without Shift", {100, 200}, {300, 200}, Qt::NoModifier, ""},
+                      DragCase{"from the step", {200, 270}, {400, 270}, Qt::ShiftModifier, ""}),
+    NameFromWhat());
 
 // While the button is held, a dashed line through the start point shows the
 // row (or column) the profile will take; it goes with the release.

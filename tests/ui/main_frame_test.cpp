@@ -214,7 +214,8 @@ TEST_F(RunningFrameTest, PauseStopsJtAndRedrawsOnce) {
     EXPECT_GE(draws, 1);
     EXPECT_LE(draws, 2);
     const int jt = Jt();
-    Spin(300);
+    ASSERT_TRUE(SolverStaysPaused()) << "RunEvent is set after Pause";
+    QApplication::processEvents();
     EXPECT_EQ(Jt(), jt) << "Jt still grows after Pause";
     EXPECT_EQ(frame->DrawingCount() - drawsBefore, draws) << "drawing goes on after Pause";
     EXPECT_TRUE(frame->Command(ID_PAUSE)->isChecked());
