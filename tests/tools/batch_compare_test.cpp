@@ -64,7 +64,7 @@ TEST_F(BatchCompare, EachSchemesFilesAreItsSoloRuns) {
     } cases[] = {
         {{"--set", "Lt=0.3"}, "godunov,harten,lax-wendroff"},
         {{"--steps", "40", "--threads", "3"}, "lax-wendroff,godunov"},
-        {{"--steps", "25", "--threads", "1"}, "harten,godunov"},
+        {{"--steps", "25", "--threads", "1", "--schlieren-k", "40"}, "harten,godunov"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = Small(c.extra);

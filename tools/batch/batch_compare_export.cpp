@@ -13,6 +13,7 @@ ExportOptions SchemeExports(const ExportOptions& exports, int method) {
     for (auto [from, to] : {std::pair{&exports.save, &o.save}, std::pair{&exports.vtk, &o.vtk},
                             std::pair{&exports.csv, &o.csv}})
         if (!from->empty()) *to = SchemeFileName(*from, method);
+    o.schlierenK = exports.schlierenK;
     return o;
 }
 

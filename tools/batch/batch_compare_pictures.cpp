@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "display/color_maps.h"
 #include "display/isoline_map.h"
 #include "display/quantities.h"
 #include "platform/atomic_file.h"
@@ -47,7 +48,7 @@ std::string DifferencePictureName(int Jg, int methodA, int methodB, std::uint64_
 }
 
 ComparePictureWriter::ComparePictureWriter(const PictureOptions& options) : m_options(options) {
-    BuildColorScale(m_scale);
+    BuildColorScale(m_scale, options.colorMap);
 }
 
 QImage ComparePictureWriter::SideBySide(const PictureView& view) {
