@@ -8,7 +8,10 @@
 # which bound the processor time of idle threads: the instrumentation costs
 # processor time of its own. (die_after_fork=0: the window tests start
 # aerostep-batch through QProcess, whose child of the many-threaded test
-# program only execs.) Extra CMake arguments can come in AEROSTEP_CMAKE_ARGS.
+# program only execs.) tsan also leaves out the fuzz test: its thousands of
+# hostile command lines, each a process, are for the parser and the files,
+# which asan checks, and under tsan they outlast the test's time limit.
+# Extra CMake arguments can come in AEROSTEP_CMAKE_ARGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
@@ -25,6 +28,6 @@ case "$preset" in
     skip=(-LE cpu_time) ;;
   tsan)
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/tests/tsan-qt.supp"
-    skip=(-LE cpu_time) ;;
+    skip=(-LE 'cpu_time|fuzz') ;;
 esac
 ctest --preset "$preset" -j "$jobs" "${skip[@]}"

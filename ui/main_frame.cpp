@@ -50,6 +50,11 @@ CMainFrame::CMainFrame()
     CreateStatusBar();
     m_newKind = Isolines;
     m_activeKind = Isolines;
+#ifdef AEROSTEP_MOVIES
+    // Made before the solver thread starts and never replaced: that thread
+    // reads the pointer after every update, the recording guards the rest.
+    m_movie = std::make_shared<MovieRecording>();
+#endif
 }
 
 CMainFrame::~CMainFrame() {

@@ -207,7 +207,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
     std::unique_ptr<RunHistory> m_runHistory;  // recorded by m_solver, which ends first
     std::atomic<bool> m_showLabels{false};
     // The recording in progress, captured after every picture update.
-    std::shared_ptr<MovieRecording> m_movie;
+    std::shared_ptr<MovieRecording> m_movie;  // set once in the constructor
     QAction* m_movieAction = nullptr;
     std::unique_ptr<Data> m_solver;
     SheetDialog* m_sheet = nullptr;

@@ -78,7 +78,6 @@ void CMainFrame::OnRecordMovie() {
     const QRect area = all ? frameArea->rect() : covered;
     for (MovieRecording::Piece& p : pieces) p.at = (p.at - area.topLeft()) * ratio;
     const QSize size = area.size() * ratio;
-    if (!m_movie) m_movie = std::make_shared<MovieRecording>();
     const std::string error =
         m_movie->Start(QFile::encodeName(path).toStdString(), size, std::move(pieces), *m_display);
     if (!error.empty()) {
