@@ -302,6 +302,12 @@ int CMainFrame::DrawingThreads() const {
     return n > 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+void CMainFrame::OnMovieFrameFailed() {
+#ifdef AEROSTEP_MOVIES
+    StopMovie(QString::fromUtf8("Запись видео остановлена: кадр не записан."));
+#endif
+}
+
 void CMainFrame::UpdateAllPictures() {
     const bool solverThread = QThread::currentThread() != thread();
     const auto t0 = std::chrono::steady_clock::now();
@@ -319,10 +325,7 @@ void CMainFrame::UpdateAllPictures() {
 #ifdef AEROSTEP_MOVIES
     // The recording takes the pictures just handed over.
     if (m_movie && m_movie->Recording() && !m_movie->Capture())
-        QMetaObject::invokeMethod(
-            this,
-            [this] { StopMovie(QString::fromUtf8("Запись видео остановлена: кадр не записан.")); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "OnMovieFrameFailed", Qt::QueuedConnection);
 #endif
     if (solverThread) {
         // The next update is a whole output interval away: the drawing

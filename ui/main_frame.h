@@ -163,6 +163,8 @@ class CMainFrame : public QMainWindow, public FrameLink {
     Q_INVOKABLE void OnNotify();
     Q_INVOKABLE void ShowPauseChecked();
     Q_INVOKABLE void ShowMessageBox(const QString& text);
+    // A movie frame could not be written: the recording stops with a message.
+    Q_INVOKABLE void OnMovieFrameFailed();
 
     // The caption last set by UpdateCaption or the parameters dialog; the
     // window keeps it even while a quantity window is maximised (the MDI
