@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/cpu_steal.h"
 #include "bench/developed_flow.h"
+#include "tests/solver/riemann_direct.h"
 
 namespace aerostep {
 namespace {
@@ -179,6 +181,8 @@ void BM_Riemann(benchmark::State& st) {
     Developed d(Godunov, 0);
     const RiemannGas gas = d.data.Gas();
     std::vector<RiemannResult> out(f.p.size());
+    const double Po = d.state->params.Po, Ro = d.state->params.Ro;
+    std::string report;
     long steps = 0;
     for (auto _ : st) {
         steps = 0;
@@ -189,11 +193,12 @@ void BM_Riemann(benchmark::State& st) {
                                     f.u.data() + a, out.data() + a);
             } else {
                 for (int i = a; i < b; ++i) {
-                    out[i] = st.range(0) == kDirect
-                                 ? d.data.RiemannDirect(gas, f.p[i], f.rho[i], f.u[i], f.p[i + 1],
-                                                        f.rho[i + 1], f.u[i + 1])
-                                 : d.data.Riemann(gas, f.p[i], f.rho[i], f.u[i], f.p[i + 1],
-                                                  f.rho[i + 1], f.u[i + 1]);
+                    out[i] =
+                        st.range(0) == kDirect
+                            ? testing::RiemannDirect(gas, Po, Ro, f.p[i], f.rho[i], f.u[i],
+                                                     f.p[i + 1], f.rho[i + 1], f.u[i + 1], report)
+                            : d.data.Riemann(gas, f.p[i], f.rho[i], f.u[i], f.p[i + 1],
+                                             f.rho[i + 1], f.u[i + 1]);
                 }
             }
             for (int i = a; i < b; ++i) steps += out[i].count;

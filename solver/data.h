@@ -157,10 +157,6 @@ class Data {
     RiemannResult Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR);
     RiemannResult Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
                           double rhoR, double uR);
-    // The same solution computed literally step by step, without the
-    // shortcuts of Riemann; it must return the same bits, count included.
-    RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
-                                double rhoR, double uR);
     // The faces i = lo .. hi (0 <= lo, hi < kColumns) of a line, face i
     // between cells i and i + 1 of the primitive arrays, each solved as
     // Riemann solves it, into out[i]. A face that gives up gets count 101 but
@@ -169,11 +165,6 @@ class Data {
     // arrays: call it outside a time step, on the thread that owns the object.
     void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
                       const double* u, RiemannResult* out);
-    // Wave function of side K for the trial star pressure P.
-    static WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK);
-    // State on x/t = 0 inside a rarefaction fan that faces right; uPrime is
-    // the side's velocity in that orientation.
-    static PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime);
     // G as the parameters hold it now, with the constants of the last reset.
     RiemannGas Gas() const;
 
@@ -249,11 +240,11 @@ class Data {
     // thread restarts them at its next pass. Guarded as m_stateReplaced.
     bool m_restartProbes = false;
     std::thread m_thread;
-    WorkerTeam m_team;  // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;          // of the team, the ones not lent
-    TeamChoice m_teamChoice;       // the Godunov and Harten steps' way
-    int m_teamChoiceMethod = -1;   // the scheme m_teamChoice has timed
-    std::atomic<int> m_lent{0};    // spare threads lent, see LendThreads
+    WorkerTeam m_team;            // used inside a time step only, by the solver thread
+    int m_ownThreads = 1;         // of the team, the ones not lent
+    TeamChoice m_teamChoice;      // the Godunov and Harten steps' way
+    int m_teamChoiceMethod = -1;  // the scheme m_teamChoice has timed
+    std::atomic<int> m_lent{0};   // spare threads lent, see LendThreads
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
 

@@ -16,6 +16,7 @@
 
 #include "solver/advance_lines.h"
 #include "solver/data.h"
+#include "solver/euler_flux.h"
 #include "solver/harten_workspace.h"
 
 namespace aerostep {
@@ -141,11 +142,11 @@ template <int CN, int CT>
 
     // 5. Physical fluxes along the sweep of cells first - 1 .. last + 1.
     for (int n = first - 1; n <= last + 1; ++n) {
-        const double d = rho[n], m = mn[n], t = mt[n], en = E[n];
-        w.F[kRho][n] = m;
-        w.F[CN][n] = (T * m * m - Gm1Half * t * t) / d + Gm1 * en;
-        w.F[CT][n] = m * t / d;
-        w.F[kE][n] = (G * m * en - Gm1Half * m * (m * m + t * t) / d) / d;
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, rho[n], mn[n], mt[n], E[n]);
+        w.F[kRho][n] = F.f0;
+        w.F[CN][n] = F.f1;
+        w.F[CT][n] = F.f2;
+        w.F[kE][n] = F.f3;
     }
 
     // 6. Dissipation D_c = sum over the families of R[c][f] Phi_f of faces

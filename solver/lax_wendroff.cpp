@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "solver/data.h"
+#include "solver/euler_flux.h"
 
 // The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
 // Without contraction into fused multiply-adds (-ffp-contract=off) every
@@ -60,12 +61,12 @@ struct LwScratch {
     double* __restrict F3, double* __restrict H0, double* __restrict H1, double* __restrict H2,
     double* __restrict H3, double* __restrict un) {
     for (int i = lo - 1; i <= hi + 1; ++i) {
-        const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
-        F0[i] = m;
-        F1[i] = (T * m * m - Gm1Half * n * n) / d + Gm1 * e;
-        F2[i] = n * m / d;
-        F3[i] = (G * m * e - (m * m + n * n) * (Gm1Half * m) / d) / d;
-        un[i] = m / d;
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, rho[i], mn[i], mt[i], E[i]);
+        F0[i] = F.f0;
+        F1[i] = F.f1;
+        F2[i] = F.f2;
+        F3[i] = F.f3;
+        un[i] = mn[i] / rho[i];
     }
     for (int i = lo - 1; i <= hi; ++i) {
         H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
@@ -90,11 +91,11 @@ struct LwScratch {
     FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
                        H3, un);
     for (int i = lo - 1; i <= hi; ++i) {
-        const double d = H0[i], m = H1[i], n = H2[i], e = H3[i];
-        P0[i] = m;
-        P1[i] = Gm1 * e + (T * m * m - Gm1Half * n * n) / d;
-        P2[i] = n * m / d;
-        P3[i] = (G * m * e - (Gm1Half * m) * (n * n + m * m) / d) / d;
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
+        P0[i] = F.f0;
+        P1[i] = F.f1;
+        P2[i] = F.f2;
+        P3[i] = F.f3;
         w[i] = un[i] - un[i + 1];
     }
 }
@@ -281,11 +282,11 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
     }
     // Flux of the predicted face state, plus the viscous term.
     for (int i = lo - 1; i <= hi; ++i) {
-        const double d = H0[i], m = H1[i], n = H2[i], e = H3[i];
-        F0[i] = m + nu[i] * (rho[i] - rho[i + 1]);
-        F1[i] = Gm1 * e + (T * m * m - Gm1Half * n * n) / d + nu[i] * (mn[i] - mn[i + 1]);
-        F2[i] = n * m / d + nu[i] * (mt[i] - mt[i + 1]);
-        F3[i] = (G * m * e - (Gm1Half * m) * (n * n + m * m) / d) / d + nu[i] * (E[i] - E[i + 1]);
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
+        F0[i] = F.f0 + nu[i] * (rho[i] - rho[i + 1]);
+        F1[i] = F.f1 + nu[i] * (mn[i] - mn[i + 1]);
+        F2[i] = F.f2 + nu[i] * (mt[i] - mt[i + 1]);
+        F3[i] = F.f3 + nu[i] * (E[i] - E[i + 1]);
     }
     // 4. Corrector. (F[lo - 1] is the face flux; step 3 wrote every face first.)
     for (int i = lo; i <= hi; ++i) {
