@@ -92,26 +92,6 @@ BENCHMARK(BM_HartenIsa)
     ->Name("HartenStep/isa")
     ->Unit(benchmark::kMicrosecond);
 
-// A Lax-Wendroff step of the developed flow with the sweeps shared by a team
-// of 1, 2, 4, 8 or 16 threads that never yields members to a load (a step
-// takes at most eight of them).
-void BM_LaxWendroffThreads(benchmark::State& st) {
-    Developed d(LaxWendroff, 0);
-    d.data.SetThreads(static_cast<int>(st.range(0)));
-    d.data.m_lwYieldToLoad = false;
-    for (int i = 0; i < 300; ++i) d.data.TimeStep();
-    for (auto _ : st) {
-        d.data.TimeStep();
-        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
-    }
-}
-BENCHMARK(BM_LaxWendroffThreads)
-    ->RangeMultiplier(2)
-    ->Range(1, 16)
-    ->Name("TimeStep/LaxWendroff/whole_team")
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
-
 // A whole default run to Lt without pictures.
 void BM_DefaultRun(benchmark::State& st) {
     const bench::StealMeter steal;

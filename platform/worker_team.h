@@ -133,4 +133,17 @@ class WorkerTeam {
     std::condition_variable m_done;
 };
 
+// Uses `size` members of `team` while it lives, then the members before.
+class ScopedUse {
+  public:
+    ScopedUse(WorkerTeam& team, int size) : m_team(team), m_size(team.Size()) { team.Use(size); }
+    ScopedUse(const ScopedUse&) = delete;
+    ScopedUse& operator=(const ScopedUse&) = delete;
+    ~ScopedUse() { m_team.Use(m_size); }
+
+  private:
+    WorkerTeam& m_team;
+    int m_size;
+};
+
 }  // namespace aerostep

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +66,6 @@ void Data::SetThreads(int threads, int spare) {
     threads = std::clamp(threads + std::max(spare, 0), 1, kMaxThreads);
     m_team.Resize(threads);
     m_team.Use(m_ownThreads);
-    m_teamChoice.Reset();
     // Every member's work arrays now, none during a step.
     while (static_cast<int>(m_work.size()) < threads) {
         m_work.push_back(std::make_unique<WorkerScratch>());
@@ -244,30 +242,37 @@ void Data::Pass() {
 }
 
 void Data::UseLentThreads() {
-    const int lent = m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
+    const int lent =
+        m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
     m_team.Use(m_ownThreads + std::max(lent, 0));
+}
+
+double Data::CellCost(int method) {
+    // Nanoseconds of one thread per fluid cell and step on the default
+    // problem (solver_bench TimeStep/*/threads:1).
+    switch (method) {
+        case Godunov:
+            return 360.0;
+        case Harten:
+            return 40.0;
+        default:
+            return 24.0;
+    }
+}
+
+int Data::MembersFor(int method, long cells) const {
+    const double work = static_cast<double>(std::max(cells, 0L)) * CellCost(method);
+    const double members = m_memberWork > 0 ? work / m_memberWork : kMaxThreads;
+    return std::clamp(static_cast<int>(std::min<double>(members, kMaxThreads)), 1, m_team.Size());
 }
 
 bool Data::TimeStep() {
     FlowState& s = m_state;
     UseLentThreads();
-    const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
-    // Godunov and Harten: the whole team, half of it, or the solver thread
-    // alone, whichever is faster now.
-    const bool chosen = !timed && m_teamYieldsToLoad && m_team.Size() > 1;
-    if (chosen && m_teamChoiceMethod != s.params.method) {
-        m_teamChoice.Reset();
-        m_teamChoiceMethod = s.params.method;
-    }
-    if (chosen) m_team.Use(m_teamChoice.Members(m_team.Size()));
-    // Lax-Wendroff's choice may take fewer members for this step alone.
-    struct KeepSize {
-        WorkerTeam& team;
-        int size;
-        ~KeepSize() { team.Use(size); }
-    } keepSize{m_team, m_team.Size()};
-    const auto start = std::chrono::steady_clock::now();
-    if (timed) ChooseLaxWendroffMembers();
+    // The step's members follow from its work; the team keeps its size.
+    const long cells = static_cast<long>(s.XLast - 1) * (s.YLast - 1) -
+                       static_cast<long>(s.XFront - 1) * (s.YTop - 1);
+    const ScopedUse use(m_team, MembersFor(s.params.method, cells));
     s.Jt += 1;
     FillInflow();
     // An unsound state or a step that would not advance Time halts the run
@@ -298,14 +303,6 @@ bool Data::TimeStep() {
     }
 
     s.Time = s.Time + m_dt;
-    if (timed || chosen) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (timed)
-            TimedLaxWendroffStep(seconds);
-        else
-            m_teamChoice.Took(seconds);
-    }
     return true;
 }
 
@@ -401,9 +398,8 @@ bool Data::ComputeTimeStep() {
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
-    // the order, and a NaN speed is never taken. Lax-Wendroff's scan takes
-    // as many members as its sweeps do.
-    const int members = method == LaxWendroff ? LaxWendroffMembers() : m_team.Size();
+    // the order, and a NaN speed is never taken.
+    const int members = m_team.Size();
     if (members == 1) {
         ScanColumns(*m_work[0], 2, s.XLast, pFloor);
     } else {

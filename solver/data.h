@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,7 +16,6 @@
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 #include "solver/state_gate.h"
-#include "solver/team_choice.h"
 
 namespace aerostep {
 
@@ -100,7 +98,7 @@ class Data {
     // Lets the steps use `count` of the spare threads beside their own (no
     // more than there are): another solver that stands still has lent its
     // cores. From any thread; the next step takes it. Lax-Wendroff's steps
-    // keep to their own threads, which their timed choice was made for.
+    // keep to their own threads.
     void LendThreads(int count) { m_lent.store(count, std::memory_order_relaxed); }
     // The threads of the steps: read it before Resume, or on the solver thread.
     int Threads() const { return m_team.Size(); }
@@ -136,18 +134,14 @@ class Data {
     // Lax-Wendroff sweeps.
     void LW_X(int xLo, int xHi, int yLo, int yHi);
     void LW_Y(int xLo, int xHi, int yLo, int yHi);
-    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone:
-    // the team's hand-overs would cost more than it saves. The tests lower it
-    // to hold the team's path to the same bits on every sweep.
-    int m_lwParallelCells = 2048;
-    // Whether the Lax-Wendroff steps leave the team for the solver thread
-    // alone while that is faster, as beside a competing load
-    // (ChooseLaxWendroffMembers); the tests and a benchmark hold the team.
-    bool m_lwYieldToLoad = true;
-    // Whether the Godunov and Harten steps take half the team or the solver
-    // thread alone while that is faster (TeamChoice); the tests of the
-    // team's bits hold the whole team.
-    bool m_teamYieldsToLoad = true;
+
+    // The thread policy: a team run over `cells` cells of scheme `method`
+    // takes one member per kMemberWork nanoseconds of its work on one thread
+    // (the cells times the scheme's cost per cell), at least one and at most
+    // the team: a smaller share would cost more to hand over than it saves.
+    static constexpr double kMemberWork = 25000.0;
+    static double CellCost(int method);
+    int MembersFor(int method, long cells) const;
 
     // Exact Riemann solver (riemann.cpp): the state on the face between the
     // left and the right state, with the normal velocities. This overload
@@ -232,7 +226,8 @@ class Data {
 
     std::string m_failText;
     ProbeSet* m_probes = nullptr;
-    StateGate m_gate;  // the state between the solver thread and HoldState
+    friend struct DataTestAccess;  // tests: every run on the whole team
+    StateGate m_gate;              // the state between the solver thread and HoldState
     // LoadPaused replaced the state since the pass began; written and read
     // only by the thread the gate lets in.
     bool m_stateReplaced = false;
@@ -240,11 +235,10 @@ class Data {
     // thread restarts them at its next pass. Guarded as m_stateReplaced.
     bool m_restartProbes = false;
     std::thread m_thread;
-    WorkerTeam m_team;            // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;         // of the team, the ones not lent
-    TeamChoice m_teamChoice;      // the Godunov and Harten steps' way
-    int m_teamChoiceMethod = -1;  // the scheme m_teamChoice has timed
-    std::atomic<int> m_lent{0};   // spare threads lent, see LendThreads
+    WorkerTeam m_team;                  // used inside a time step only, by the solver thread
+    int m_ownThreads = 1;               // of the team, the ones not lent
+    std::atomic<int> m_lent{0};         // spare threads lent, see LendThreads
+    double m_memberWork = kMemberWork;  // 0 in the tests: every run on the whole team
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
 
@@ -270,25 +264,6 @@ class Data {
     struct alignas(64) LaxWendroffProgress {
         std::atomic<int> cell{0};
     };
-    // The times of Lax-Wendroff steps taken the two ways, 0 the team and 1
-    // the solver thread alone (ChooseLaxWendroffMembers): the way taken, a
-    // moving mean of each way's step time in seconds (for the way not taken,
-    // the fastest step of its last trial), the steps left of a
-    // trial of the other way, its fastest step so far and the time it has
-    // taken, the steps since the last trial, the steps to go before trying
-    // each way while the other is taken, and the team steps in a row that
-    // their deadline cut short.
-    struct LaxWendroffTiming {
-        int way = 0;
-        std::array<double, 2> time{};
-        std::array<bool, 2> known{};
-        int trial = 0;
-        double best = 0.0;
-        double spent = 0.0;
-        int since = 0;
-        std::array<int, 2> interval{};
-        int cut = 0;
-    };
     struct LaxWendroffWork {
         LaxWendroffLine line;  // the one-thread sweeps
         // Contiguous copies of a block of rows for the one-thread x sweep.
@@ -301,29 +276,16 @@ class Data {
         std::vector<double> plane;
         std::vector<LaxWendroffProgress> progress;
         LaxWendroffProgress finished;
-        // Members the step at hand takes: the team or the solver thread
-        // alone; when the team's step hands its remaining sweeps over.
-        int active = 1;
-        LaxWendroffTiming timing;
-        std::chrono::steady_clock::time_point deadline =
-            std::chrono::steady_clock::time_point::max();
     };
     void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
                              double r);
     // The sweep of lines first..last (rows along x, columns along y), cells
     // lo..hi, shared by the team with the same results as the line-by-line
     // sweep.
-    void LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r);
+    void LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r,
+                             int members);
     // The parallel sweeps' arrays for a team of `threads` (none for one).
     void SizeLaxWendroffWork(int threads);
-    // Whether a sweep of `cells` cells goes to the team.
-    bool LaxWendroffShared(int cells);
-    // Before and after a Lax-Wendroff step with a team: the members it
-    // takes, and its time.
-    void ChooseLaxWendroffMembers();
-    void TimedLaxWendroffStep(double seconds);
-    // The members the Lax-Wendroff sweeps take at the moment.
-    int LaxWendroffMembers() const { return std::clamp(m_lw.active, 1, m_team.Size()); }
     LaxWendroffWork m_lw{};
 
     // The vacuum solution of a face set up by Riemann.

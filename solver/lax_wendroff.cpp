@@ -221,30 +221,15 @@ constexpr int kLwPlaneX = kRows * kLwArrays * kLwStrideX;
 constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
 // Lines of a band, the lines a member advances together, along x and y.
 constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
-// Steps before the first trial of the other way of stepping, and at most
-// between two; the steps of a trial.
-constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 8;
-// A trial lost by more than twice (a team beside a competing load) waits at
-// least this many times its own cost, counted in steps of the way taken,
-// before the next, up to kLwCostlyTrial steps: such a team can take tens of
-// one-thread steps' time for one step, as a member that has lost its core
-// holds up the bands after it and the deadline is met only between sweeps,
-// and after one the solver thread alone was measured up to twice as slow
-// for a second or more (the threads it woke had moved the load about).
-constexpr double kLwTrialShare = 64.0;
-constexpr int kLwCostlyTrial = 1 << 16;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
-// The most members a step takes. The wavefront keeps no more than about
-// eight bands busy at once (a line is five to eight pieces long), so more
-// members only add hand-overs, and a member that loses its core stalls every
-// band after its own: a 16-core machine ran 2.13 times one thread's speed on
-// 8 members and 1.92 times on 16. In the desktop program the interface
-// thread takes a core now and then; a whole team of 15 on 15 cores there
-// took 0.5 ms a step, slower than one thread, and the timed choice kept to
-// one thread for seven steps in ten.
-constexpr int kLwMostMembers = 8;
+// A band starts once the band before is a piece ahead, so a sweep keeps at
+// most one band per piece of a line busy, and one more: more members than
+// that would only wait.
+int BusyBands(int lineCells, int piece) {
+    return (lineCells + piece - 1) / piece + 1;
+}
 
 }  // namespace
 
@@ -299,8 +284,13 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
 
 void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
     if (yLo > yHi) return;
-    if (xLo <= xHi && LaxWendroffShared((xHi - xLo + 1) * (yHi - yLo + 1))) {
-        LaxWendroffParallel(true, xLo, xHi, yLo, yHi, m_dtdx);
+    const int members =
+        xLo <= xHi
+            ? std::min(MembersFor(LaxWendroff, static_cast<long>(xHi - xLo + 1) * (yHi - yLo + 1)),
+                       BusyBands(xHi - xLo + 1, kLwPieceX))
+            : 1;
+    if (members > 1) {
+        LaxWendroffParallel(true, xLo, xHi, yLo, yHi, m_dtdx, members);
         return;
     }
     FlowField& f = m_state.field;
@@ -344,8 +334,13 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
 
 void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
     if (xLo > xHi) return;
-    if (yLo <= yHi && LaxWendroffShared((xHi - xLo + 1) * (yHi - yLo + 1))) {
-        LaxWendroffParallel(false, yLo, yHi, xLo, xHi, m_dtdy);
+    const int members =
+        yLo <= yHi
+            ? std::min(MembersFor(LaxWendroff, static_cast<long>(xHi - xLo + 1) * (yHi - yLo + 1)),
+                       BusyBands(yHi - yLo + 1, kLwPieceY))
+            : 1;
+    if (members > 1) {
+        LaxWendroffParallel(false, yLo, yHi, xLo, xHi, m_dtdy, members);
         return;
     }
     FlowField& f = m_state.field;
@@ -367,8 +362,6 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
 }
 
 void Data::SizeLaxWendroffWork(int threads) {
-    m_lw.active = threads;
-    m_lw.timing = {};
     if (threads <= 1) {
         m_lw.members.clear();
         m_lw.members.shrink_to_fit();
@@ -408,7 +401,8 @@ void Data::SizeLaxWendroffWork(int threads) {
 //
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
-void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r) {
+void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r,
+                               int members) {
     const int stride = alongX ? kLwStrideX : kLwStrideY;
     // The plane starts on a cache line, so that different lines never share one.
     double* const plane =
@@ -433,7 +427,9 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
-    const int active = std::min(m_lw.active, m_team.Size());
+    // The members left out sleep through the sweep.
+    const int active = std::min(members, m_team.Size());
+    const ScopedUse use(m_team, active);
 
     // The tangential velocities of cells a..b of line l as the field holds them.
     auto velocities = [&](int l, int a, int b, double* u) {
@@ -550,110 +546,6 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                 for (int y = first; y <= last; ++y) dst[y] = array(kLwQ0 + k, y)[x];
             }
     });
-}
-
-bool Data::LaxWendroffShared(int cells) {
-    if (m_team.Size() == 1 || m_lw.active == 1 || cells < m_lwParallelCells) return false;
-    // A team step that has already taken several one-thread steps' time is
-    // held up by a load: its remaining sweeps go to the solver thread.
-    if (std::chrono::steady_clock::now() > m_lw.deadline) {
-        m_lw.active = 1;
-        return false;
-    }
-    return true;
-}
-
-// Which of the two is faster, the team or the solver thread alone, is a
-// matter of the machine's load: another program that takes the cores holds
-// up the team's hand-overs, not one thread. Each step is timed. Now and then
-// a few steps run the other way; it takes over when its fastest step beats
-// the mean of the way taken by a tenth, and each trial it loses doubles the wait
-// for its next, and one lost by more than twice waits at least kLwTrialShare
-// times what it cost, so that on a quiet machine as on a loaded one the
-// trials cost next to nothing; a way taken that has become slower than the
-// other was brings the next trial near. Every trial, won or lost, leaves its time, so that a team
-// step is never without its deadline, on a machine loaded from the start as
-// on one that a load reaches later. A team that has slept wakes slowly (its
-// first few steps took 0.8 to 1.9 ms against 0.24 ms warm on a quiet 16-core
-// machine), so a trial runs eight steps and is judged by its fastest.
-void Data::ChooseLaxWendroffMembers() {
-    LaxWendroffTiming& t = m_lw.timing;
-    if (!m_lwYieldToLoad || t.interval[0] == 0) {
-        t = {};
-        // The solver thread alone first, so that the team's steps have their
-        // deadline from the start; the team is tried after one step.
-        t.way = 1;
-        t.interval[0] = 1;
-        t.interval[1] = kLwFirstTrial;
-    }
-    const int way = t.trial > 0 ? 1 - t.way : t.way;
-    m_lw.active = !m_lwYieldToLoad || way == 0 ? std::min(m_team.Size(), kLwMostMembers) : 1;
-    // The members left out sleep through the step instead of waking to
-    // return at once.
-    m_team.Use(m_lw.active);
-    using Clock = std::chrono::steady_clock;
-    m_lw.deadline = Clock::time_point::max();
-    if (m_lwYieldToLoad && way == 0 && t.known[1])
-        m_lw.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(4 * t.time[1]));
-}
-
-void Data::TimedLaxWendroffStep(double seconds) {
-    LaxWendroffTiming& t = m_lw.timing;
-    if (!m_lwYieldToLoad) return;
-    if (t.trial == 0) {
-        // A slow mean of steps taken at most twice the mean: a team's single
-        // late step (a core lost for a few milliseconds on a quiet machine)
-        // must not count as a load, while one that lasts doubles the mean in
-        // a dozen steps.
-        t.time[t.way] = t.known[t.way]
-                            ? 0.9375 * t.time[t.way] + 0.0625 * std::min(seconds, 2 * t.time[t.way])
-                            : seconds;
-        t.known[t.way] = true;
-        // The way taken has become slower than the other was: try it soon.
-        if (t.known[1 - t.way] && t.time[t.way] > 1.1 * t.time[1 - t.way])
-            t.interval[1 - t.way] = kLwFirstTrial;
-        // Two team steps in a row cut short by their deadline are a load, not
-        // a late step: the solver thread alone is tried at once.
-        t.cut = t.way == 0 && m_lw.active == 1 ? t.cut + 1 : 0;
-        if (t.cut >= 2) t.since = t.interval[1];
-        if (++t.since >= t.interval[1 - t.way]) {
-            t.trial = t.known[1 - t.way] ? kLwTrialSteps : 4 * kLwTrialSteps;
-            t.best = std::numeric_limits<double>::infinity();
-            t.spent = 0.0;
-        }
-        return;
-    }
-    t.best = std::min(t.best, seconds);
-    // A trial that has taken sixteen steps of the way taken ends at once: a
-    // team beside a competing load can take many times a quiet step. A new
-    // team is slow for its first tens of milliseconds, even on a quiet
-    // machine (its threads start on few cores), so its first trial has four
-    // times the steps and eight times the time, and losing it does not put
-    // the next one off.
-    const int other = 1 - t.way;
-    const bool first = !t.known[other];
-    t.spent += seconds;
-    if (t.spent > (first ? 128 : 16) * t.time[t.way]) t.trial = 1;
-    if (--t.trial > 0) return;
-    t.since = 0;
-    const bool won = t.best < 0.9 * t.time[t.way];
-    // The trial's cost in steps of the way taken, bounded before it becomes
-    // an int (both times are positive and finite, or the ratio is not taken).
-    const double cost = t.time[t.way] > 0 ? kLwTrialShare * t.spent / t.time[t.way] : 0.0;
-    const bool costly = !first && t.best > 2 * t.time[t.way];
-    const int spacing = !costly                              ? 0
-                        : cost >= 0 && cost < kLwCostlyTrial ? static_cast<int>(cost)
-                                                             : kLwCostlyTrial;
-    t.time[other] = t.best;
-    t.known[other] = true;
-    if (won) {
-        t.interval[t.way] = kLwFirstTrial;
-        t.way = other;
-    } else {
-        t.interval[other] =
-            std::max(std::clamp(2 * t.interval[other], kLwFirstTrial, kLwLastTrial), spacing);
-    }
 }
 
 }  // namespace aerostep

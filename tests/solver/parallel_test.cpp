@@ -28,7 +28,7 @@ CellState Conserved(double p, double rho, double u, double v) {
 struct Solver {
     explicit Solver(int threads) {
         data.SetThreads(threads);
-        data.m_teamYieldsToLoad = false;  // the team's path on every step
+        testing::ShareEverySweep(data);  // the team's path on every step
     }
     std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
     SolverControl control;
@@ -336,8 +336,9 @@ TEST(Parallel, ThreadsLentBetweenStepsKeepTheBitsOfOne) {
     // A solver of two threads with six spare ones, lent a different number
     // (none, some, all and more than there are) before every step, while it
     // switches schemes; Lax-Wendroff's steps keep to the two.
-    const Schedule run{
-        "lent threads", [](FlowParams&) {}, {{Godunov, 20}, {Harten, 20}, {LaxWendroff, 10}, {Godunov, 10}}};
+    const Schedule run{"lent threads",
+                       [](FlowParams&) {},
+                       {{Godunov, 20}, {Harten, 20}, {LaxWendroff, 10}, {Godunov, 10}}};
     const Outcome one = RunSteps(run, 1);
     Solver s(1);
     s.data.SetThreads(2, 6);
