@@ -74,6 +74,123 @@ const Data::WorkerScratch* Data::AdvanceLines(int lo, int hi, Advance&& advance,
 }
 
 template <class Line>
+const Data::WorkerScratch* Data::AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line) {
+    const int size = m_team.Size();
+    const FlowField& f = m_state.field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    // Bands, and as many segments of each block's rows as give every member
+    // about kChunksPerMember tiles, none shorter than kMinSegmentCells.
+    if (b.first > b.last) return nullptr;
+    int bands = 0;
+    for (int y = b.first; y <= b.last; ++bands) {
+        const int end = y <= b.split ? b.split : b.last;
+        y = std::min(y - y % kRowBlock + kRowBlock - 1, end) + 1;
+    }
+    const int wanted = std::clamp((kTilesPerMember * size + bands - 1) / bands, 1, kMaxSegments);
+    int segments[2];
+    for (int k = 0; k < 2; ++k)
+        segments[k] = std::clamp((b.hi[k] - b.lo[k] + 1) / kMinSegmentCells, 1, wanted);
+    int tiles = 0;
+    for (int y = b.first; y <= b.last;) {
+        const int block = b.Block(y);
+        const int end = std::min(y - y % kRowBlock + kRowBlock - 1, block == 0 ? b.split : b.last);
+        for (int k = 0; k < segments[block]; ++k) {
+            const WorkerTeam::Range part =
+                WorkerTeam::Part(b.lo[block], b.hi[block], k, segments[block]);
+            m_tiles[tiles++] = {y, end, part.first, part.last, block, k, y};
+        }
+        y = end + 1;
+    }
+    // The cells on both sides of every cut, before any tile writes its own.
+    for (int block = 0; block < 2; ++block) {
+        const int rowFirst = block == 0 ? b.first : b.split + 1;
+        const int rowLast = block == 0 ? std::min(b.split, b.last) : b.last;
+        if (rowFirst > rowLast) continue;
+        for (int cut = 1; cut < segments[block]; ++cut) {
+            const int x0 = WorkerTeam::Part(b.lo[block], b.hi[block], cut, segments[block]).first;
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < 2 * reach; ++i)
+                    std::memcpy(Halo(block, cut, c, i) + rowFirst,
+                                q[c] + Idx(x0 - reach + i, rowFirst),
+                                sizeof(double) * (rowLast - rowFirst + 1));
+        }
+    }
+
+    std::atomic<int> next{0};
+    std::atomic<int> firstFail{b.last + 1};
+    m_team.Run([&](int member, int) {
+        WorkerScratch& w = *m_work[member];
+        w.failLine = b.last + 1;
+        for (;;) {
+            const int k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= tiles) return;
+            RowTile& t = m_tiles[k];
+            if (t.first > firstFail.load(std::memory_order_relaxed)) return;
+            w.block = k;
+            const int lo = t.lo, hi = t.hi;
+            const bool leftCut = t.segment > 0, rightCut = t.segment + 1 < segments[t.block];
+            int y = t.first;
+            for (int count = 0; y <= t.last; y += count) {
+                count = std::min(kRowBlock - y % kRowBlock, t.last - y + 1);
+                RowsOut(w, y, count, lo - reach, hi + reach);
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < reach; ++i) {
+                        if (leftCut) {
+                            const double* const h = Halo(t.block, t.segment, c, i) + y;
+                            for (int j = 0; j < count; ++j) w.rows[j][c][lo - reach + i] = h[j];
+                        }
+                        if (rightCut) {
+                            const double* const h = Halo(t.block, t.segment + 1, c, reach + i) + y;
+                            for (int j = 0; j < count; ++j) w.rows[j][c][hi + 1 + i] = h[j];
+                        }
+                    }
+                for (int j = 0; j < count; ++j)
+                    for (int c = 0; c < 4; ++c)
+                        std::memcpy(UndoRow(c, y + j) + lo, w.rows[j][c].data() + lo,
+                                    sizeof(double) * (hi - lo + 1));
+                int j = 0;
+                for (; j < count; ++j) {
+                    double* const Q[4] = {w.rows[j][0].data(), w.rows[j][1].data(),
+                                          w.rows[j][2].data(), w.rows[j][3].data()};
+                    if (!line(w, Q, y + j, lo, hi)) break;
+                }
+                RowsIn(w, y, j, lo, hi);
+                if (j < count) {
+                    y += j;
+                    break;
+                }
+            }
+            t.reached = y;
+            if (y <= t.last) {
+                w.failLine = y;
+                int seen = firstFail.load(std::memory_order_relaxed);
+                while (y < seen && !firstFail.compare_exchange_weak(seen, y)) {
+                }
+                return;
+            }
+        }
+    });
+
+    // The first failing row, and its first failing face, whatever finished
+    // first; what the tiles advanced from that row on gets its values back.
+    const WorkerScratch* failed = nullptr;
+    for (int m = 0; m < size; ++m) {
+        const WorkerScratch& w = *m_work[m];
+        if (w.failLine > b.last) continue;
+        if (!failed || w.failLine < failed->failLine ||
+            (w.failLine == failed->failLine && w.failFace < failed->failFace))
+            failed = &w;
+    }
+    if (failed == nullptr) return nullptr;
+    for (int k = 0; k < tiles; ++k) {
+        const RowTile& t = m_tiles[k];
+        for (int y = std::max(t.first, failed->failLine); y < t.reached; ++y)
+            RestoreLine(true, y, t.lo, t.hi);
+    }
+    return failed;
+}
+
+template <class Line>
 int Data::AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
                            int hi, Line&& line) {
     // Blocks end at multiples of eight rows, a cache line of a column.

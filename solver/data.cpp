@@ -72,10 +72,14 @@ void Data::SetThreads(int threads, int spare) {
     }
     m_work.resize(threads);
     SizeLaxWendroffWork(m_ownThreads);
-    if (threads > 1)
+    if (threads > 1) {
         m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
-    else
+        m_halo.assign(static_cast<std::size_t>(2 * kMaxSegments * 4 * 2 * kMaxReach) * kStride,
+                      0.0);
+    } else {
         m_undo = {};
+        m_halo = {};
+    }
 }
 
 void Data::RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const {

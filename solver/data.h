@@ -365,6 +365,34 @@ class Data {
     template <class Line>
     int AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
                          int hi, Line&& line);
+    // The rows of an x sweep on the team, in tiles: bands of rows that end at
+    // whole cache lines of a column (and at the end of the first block), each
+    // cut into segments of cells, so that every member has a share of the
+    // long rows. A tile reads `reach` cells beyond its segment; where they
+    // belong to the next segment they come from m_halo, saved before the run,
+    // as the neighbour may have written its cells back already. line(work,
+    // Q, y, lo, hi) advances cells lo..hi of the copy Q of row y and returns
+    // false when it fails, the copy unchanged. Returns as AdvanceLines; the
+    // first failure is the first face of the first failing row.
+    template <class Line>
+    const WorkerScratch* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line);
+    struct RowTile {
+        int first, last;  // rows
+        int lo, hi;       // cells
+        int block, segment, reached;
+    };
+    static constexpr int kTilesPerMember = 4;
+    static constexpr int kMaxSegments = 16;
+    static constexpr int kMaxReach = 2;
+    static constexpr int kMinSegmentCells = 16;
+    std::array<RowTile, (kRows / kRowBlock + 3) * kMaxSegments> m_tiles{};
+    // The cells beside each cut of a block's rows, as they were before the sweep:
+    // per block, cut, component and column, a column of kStride rows.
+    std::vector<double> m_halo;
+    double* Halo(int block, int cut, int c, int column) {
+        return m_halo.data() +
+               ((((block * kMaxSegments + cut) * 4 + c) * 2 * kMaxReach) + column) * kStride;
+    }
     // Cells lo..hi of rows y .. y + count - 1 of the four components, from the
     // field into the member's row copies, or back.
     void RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const;

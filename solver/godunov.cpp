@@ -120,8 +120,13 @@ bool Data::GodunovSweep(bool alongX, const SweepBlocks& b) {
     const auto restore = [&](int line) {
         RestoreLine(alongX, line, b.lo[b.Block(line)], b.hi[b.Block(line)]);
     };
-    const WorkerScratch* const bad = alongX ? AdvanceLines(b.first, b.last, advance, restore, 1)
-                                            : AdvanceLines(b.first, b.last, advance, restore);
+    const auto row = [&](WorkerScratch& m, double* const q[4], int, int lo, int hi) {
+        return GodunovLine<true>(m, gas, r, q, lo, hi);
+    };
+    const WorkerScratch* const bad = !alongX ? AdvanceLines(b.first, b.last, advance, restore)
+                                     : m_team.Size() > 1
+                                         ? AdvanceRowTiles(b, 1, row)
+                                         : AdvanceLines(b.first, b.last, advance, restore, 1);
     if (bad == nullptr) return true;
 
     const int n = bad->failFace;

@@ -305,7 +305,16 @@ bool Data::HarXBlocks(const SweepBlocks& b) {
         return rows(w, first, last, save, b.lo[1], b.hi[1]);
     };
     const auto restore = [&](int y) { RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]); };
-    const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore, kRowBlock);
+    const auto tile = [&](WorkerScratch& m, double* const Q[4], int, int lo, int hi) {
+        BadFace bad{};
+        if (step(m.harten, G, m_state.gc, m_dtdx, Q, lo, hi, bad)) return true;
+        m.failFace = bad.i;
+        m.failO = bad.O;
+        return false;
+    };
+    const WorkerScratch* const bad =
+        m_team.Size() > 1 ? AdvanceRowTiles(b, 2, tile)
+                          : AdvanceLines(b.first, b.last, advance, restore, kRowBlock);
     if (bad == nullptr) return true;
     m_fmt = HartenFailureText("HarX", m_state.Jt, bad->failFace, bad->failLine, bad->failO);
     SetFailure(m_fmt);
