@@ -12,14 +12,15 @@
 // faces (mn) and the one along them (mt). The x sweep copies its rows into
 // contiguous lines first, so that the line step vectorises in both directions.
 // With a team of threads the lines are advanced as a pipeline that gives the
-// same bits (LaxWendroffParallel).
+// same bits (LaxWendroffSweeps::Parallel).
+#include "solver/lax_wendroff.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <thread>
 
-#include "solver/data.h"
 #include "solver/euler_flux.h"
 
 // The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
@@ -233,18 +234,18 @@ int BusyBands(int lineCells, int piece) {
 
 }  // namespace
 
-// Advances cells lo..hi of one contiguous line; it reads lo - 1 .. hi + 1 and
-// m_lw.line.dv, the drop of the tangential velocity across each cell between its
-// two transverse neighbours.
-AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, double* __restrict mn,
-                                                      double* __restrict mt, double* __restrict E,
-                                                      int lo, int hi, double r) {
+// dv is the drop of the tangential velocity across each cell between its two
+// transverse neighbours.
+AEROSTEP_VECTOR_CLONES void LaxWendroffSweeps::LineStep(double* __restrict rho,
+                                                        double* __restrict mn,
+                                                        double* __restrict mt, double* __restrict E,
+                                                        int lo, int hi, double r) {
     const double G = m_state.params.G;
     const double nuCoef = m_state.params.ViscosityCoef;
     const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
     const double T = m_state.gc.ThreeMinusGHalf;
     // Components in the order rho, normal momentum, tangential momentum, E.
-    LaxWendroffLine& w = m_lw.line;
+    LineArrays& w = m_line;
     double* __restrict F0 = w.F[0].data() + 1;
     double* __restrict F1 = w.F[1].data() + 1;
     double* __restrict F2 = w.F[2].data() + 1;
@@ -282,21 +283,17 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
     }
 }
 
-void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
+void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio, int members) {
     if (yLo > yHi) return;
-    const int members =
-        xLo <= xHi
-            ? std::min(MembersFor(LaxWendroff, static_cast<long>(xHi - xLo + 1) * (yHi - yLo + 1)),
-                       BusyBands(xHi - xLo + 1, kLwPieceX))
-            : 1;
-    if (members > 1) {
-        LaxWendroffParallel(true, xLo, xHi, yLo, yHi, m_dtdx, members);
+    if (xLo <= xHi) members = std::min(members, BusyBands(xHi - xLo + 1, kLwPieceX));
+    if (members > 1 && xLo <= xHi) {
+        Parallel(true, xLo, xHi, yLo, yHi, ratio, members);
         return;
     }
     FlowField& f = m_state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    double* const dv = m_lw.line.dv.data() + 1;
-    auto& rows = m_lw.rows;  // rows[k][r][x + 1]: row y0 - 1 + r of component k
+    double* const dv = m_line.dv.data() + 1;
+    auto& rows = m_rows;  // rows[k][r][x + 1]: row y0 - 1 + r of component k
 
     // Rows are copied in blocks, with one row below and one above each block,
     // because a cache line of the column-major field holds several rows. The
@@ -320,8 +317,8 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
             const double* rhoVA = rows[2][r + 1].data() + 1;
             for (int x = xLo - 1; x <= xHi + 1; ++x)
                 dv[x] = rhoVB[x] / rhoB[x] - rhoVA[x] / rhoA[x];
-            LaxWendroffLineStep(rows[0][r].data() + 1, rows[1][r].data() + 1, rows[2][r].data() + 1,
-                                rows[3][r].data() + 1, xLo, xHi, m_dtdx);
+            LineStep(rows[0][r].data() + 1, rows[1][r].data() + 1, rows[2][r].data() + 1,
+                     rows[3][r].data() + 1, xLo, xHi, ratio);
         }
         for (int k = 0; k < 4; ++k)
             for (int r = 1; r <= y1 - y0 + 1; ++r) {
@@ -332,19 +329,15 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
+void LaxWendroffSweeps::SweepY(int xLo, int xHi, int yLo, int yHi, double r, int members) {
     if (xLo > xHi) return;
-    const int members =
-        yLo <= yHi
-            ? std::min(MembersFor(LaxWendroff, static_cast<long>(xHi - xLo + 1) * (yHi - yLo + 1)),
-                       BusyBands(yHi - yLo + 1, kLwPieceY))
-            : 1;
-    if (members > 1) {
-        LaxWendroffParallel(false, yLo, yHi, xLo, xHi, m_dtdy, members);
+    if (yLo <= yHi) members = std::min(members, BusyBands(yHi - yLo + 1, kLwPieceY));
+    if (members > 1 && yLo <= yHi) {
+        Parallel(false, yLo, yHi, xLo, xHi, r, members);
         return;
     }
     FlowField& f = m_state.field;
-    double* const du = m_lw.line.dv.data() + 1;
+    double* const du = m_line.dv.data() + 1;
 
     for (int x = xLo; x <= xHi; ++x) {
         // The drop of u across each cell between the column on the left
@@ -355,28 +348,27 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
         const double* const rhoUR = f.rhoU.data() + Idx(x + 1, 0);
         for (int y = yLo - 1; y <= yHi + 1; ++y) du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
         // A column is contiguous: it is advanced in place, normal momentum rhoV.
-        LaxWendroffLineStep(f.rho.data() + Idx(x, 0), f.rhoV.data() + Idx(x, 0),
-                            f.rhoU.data() + Idx(x, 0), f.energy.data() + Idx(x, 0), yLo, yHi,
-                            m_dtdy);
+        LineStep(f.rho.data() + Idx(x, 0), f.rhoV.data() + Idx(x, 0), f.rhoU.data() + Idx(x, 0),
+                 f.energy.data() + Idx(x, 0), yLo, yHi, r);
     }
 }
 
-void Data::SizeLaxWendroffWork(int threads) {
+void LaxWendroffSweeps::Size(int threads) {
     if (threads <= 1) {
-        m_lw.members.clear();
-        m_lw.members.shrink_to_fit();
-        m_lw.plane.clear();
-        m_lw.plane.shrink_to_fit();
-        m_lw.progress.clear();
-        m_lw.progress.shrink_to_fit();
+        m_members.clear();
+        m_members.shrink_to_fit();
+        m_plane.clear();
+        m_plane.shrink_to_fit();
+        m_progress.clear();
+        m_progress.shrink_to_fit();
         return;
     }
-    while (static_cast<int>(m_lw.members.size()) < threads)
-        m_lw.members.push_back(std::make_unique<LaxWendroffLine>());
-    m_lw.members.resize(static_cast<size_t>(threads));
+    while (static_cast<int>(m_members.size()) < threads)
+        m_members.push_back(std::make_unique<LineArrays>());
+    m_members.resize(static_cast<size_t>(threads));
     // One cache line more, so that the plane can start on one.
-    if (m_lw.plane.empty()) m_lw.plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
-    if (m_lw.progress.empty()) m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
+    if (m_plane.empty()) m_plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
+    if (m_progress.empty()) m_progress = std::vector<Progress>(kColumns);
 }
 
 // The line step split in three. The part that reads the line alone (cell
@@ -401,12 +393,12 @@ void Data::SizeLaxWendroffWork(int threads) {
 //
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
-void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r,
-                               int members) {
+void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
+                                 int members) {
     const int stride = alongX ? kLwStrideX : kLwStrideY;
     // The plane starts on a cache line, so that different lines never share one.
     double* const plane =
-        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) &
+        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_plane.data()) + 63) &
                                   ~std::uintptr_t{63}) +
         (alongX ? 0 : kLwPlaneX);
     auto array = [&](int a, int line) {
@@ -421,9 +413,9 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
     };
     const int bandLines = alongX ? kLwBandX : kLwBandY;
     const int bands = (last - first) / bandLines + 1;
-    LaxWendroffProgress* const progress = m_lw.progress.data();
+    Progress* const progress = m_progress.data();
     for (int b = 0; b < bands; ++b) progress[b].cell.store(lo - 1, std::memory_order_relaxed);
-    m_lw.finished.cell.store(0, std::memory_order_relaxed);
+    m_finished.cell.store(0, std::memory_order_relaxed);
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
@@ -442,7 +434,7 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
     m_team.Run([&](int member, int) {
         if (member >= active) return;
         const int size = active;
-        LaxWendroffLine& buf = *m_lw.members[static_cast<size_t>(member)];
+        LineArrays& buf = *m_members[static_cast<size_t>(member)];
         const LwScratch s{
             {buf.F[0].data() + 1, buf.F[1].data() + 1, buf.F[2].data() + 1, buf.F[3].data() + 1},
             {buf.H[0].data() + 1, buf.H[1].data() + 1, buf.H[2].data() + 1, buf.H[3].data() + 1},
@@ -531,14 +523,14 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                             array(kLwNu, l));
             }
             if (alongX) {
-                m_lw.finished.cell.fetch_add(1, std::memory_order_seq_cst);
-                m_lw.finished.cell.notify_all();
+                m_finished.cell.fetch_add(1, std::memory_order_seq_cst);
+                m_finished.cell.notify_all();
             }
         }
         if (!alongX) return;
         // The rows back into the field once every band is done, each member
         // its own columns, which share no cache line with another's.
-        AwaitAtLeast(m_lw.finished.cell, bands);
+        AwaitAtLeast(m_finished.cell, bands);
         const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, member, size);
         for (int k = 0; k < 4; ++k)
             for (int x = part.first; x <= part.last; ++x) {

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "solver/data.h"
+#include "solver/godunov.h"
 
 namespace aerostep {
 
@@ -31,8 +31,8 @@ constexpr int kMaxSteps = 100;
 
 }  // namespace
 
-RiemannGas Data::Gas() const {
-    return {m_state.params.G.load(), m_state.gc};
+RiemannGas GodunovSweeps::Gas() const {
+    return {m_place.state.params.G.load(), m_place.state.gc};
 }
 
 WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK) {
@@ -65,18 +65,19 @@ PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uP
     return {P, rho, u};
 }
 
-void Data::ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2,
-                        char t1, char t2) {
+void GodunovSweeps::ReportGiveUp(int count, double P, double p1, double rho1, double p2,
+                                 double rho2, char t1, char t2) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "Ошибка в Riemann: iter = %i\nPc = %g P00 = %g\nP1 = %g R1 = %g\nP2 = %g R2 = "
                   "%g\n Left,Right = ",
                   count, P, P, p1, rho1, p2, rho2);
-    m_fmt = text;
-    m_fmt += t1;
-    m_fmt += t2;
-    m_fmt += "\n\n";
-    m_msg = m_fmt;
+    std::string& fmt = m_place.fmt;
+    fmt = text;
+    fmt += t1;
+    fmt += t2;
+    fmt += "\n\n";
+    m_place.msg = fmt;
 }
 
 // Fast path.
@@ -347,12 +348,8 @@ RiemannResult Sample(const RiemannGas& gas, const GasView& g, const RiemannFace&
 
 }  // namespace
 
-RiemannResult Data::Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR) {
-    return Riemann(Gas(), pL, rhoL, uL, pR, rhoR, uR);
-}
-
-RiemannResult Data::Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
-                            double rhoR, double uR) {
+RiemannResult GodunovSweeps::Riemann(const RiemannGas& gas, double pL, double rhoL, double uL,
+                                     double pR, double rhoR, double uR) {
     const GasView g(gas);
     const double cL = std::sqrt(g.G * pL / rhoL), cR = std::sqrt(g.G * pR / rhoR);
     RiemannFace s;
@@ -366,20 +363,16 @@ RiemannResult Data::Riemann(const RiemannGas& gas, double pL, double rhoL, doubl
     return Sample(gas, g, s);
 }
 
-RiemannResult Data::Vacuum(const RiemannGas& gas, const RiemannFace& s) const {
+RiemannResult GodunovSweeps::Vacuum(const RiemannGas& gas, const RiemannFace& s) const {
     // The states move apart fast enough to leave a vacuum between them.
-    const double Po = m_state.params.Po, Ro = m_state.params.Ro;
+    const double Po = m_place.state.params.Po, Ro = m_place.state.params.Ro;
     const double u = (s.c1 + s.c2) / gas.gc.Gm1Half;
     return {Po, Ro, s.mirror ? -u : u, 0};
 }
 
-void Data::RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
-                        const double* u, RiemannResult* out) {
-    RiemannFaces(*m_work[0], gas, lo, hi, p, rho, u, out);
-}
-
-void Data::RiemannFaces(WorkerScratch& w, const RiemannGas& gas, int lo, int hi, const double* p,
-                        const double* rho, const double* u, RiemannResult* out) const {
+void GodunovSweeps::RiemannFaces(int member, const RiemannGas& gas, int lo, int hi, const double* p,
+                                 const double* rho, const double* u, RiemannResult* out) const {
+    Work& w = *m_work[static_cast<size_t>(member)];
     const GasView g(gas);
     RiemannFace* const face = w.riemannFace.data();
     double* const c = w.riemannC.data();
