@@ -16,11 +16,10 @@
 #include "solver/lax_wendroff.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <limits>
-#include <thread>
 
+#include "platform/spin_wait.h"
 #include "solver/euler_flux.h"
 
 // The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
@@ -153,45 +152,6 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
         mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
         E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
     }
-}
-
-void PauseCpu() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Waits until `a` holds at least v and returns what it holds. A hand-over
-// takes microseconds and waking a sleeping thread takes tens of them, so it
-// spins first; after 50 us it yields, and after 200 us it sleeps until the
-// value changes, so that a member whose thread lost its core gets it back
-// instead of competing with the others' waiting.
-int AwaitAtLeast(const std::atomic<int>& a, int v) {
-    int now = a.load(std::memory_order_acquire);
-    if (now >= v) return now;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    for (unsigned n = 1; (now = a.load(std::memory_order_acquire)) < v; ++n) {
-        if (n % 64 != 0) {
-            PauseCpu();
-            continue;
-        }
-        const Clock::duration waited = Clock::now() - start;
-        if (waited < std::chrono::microseconds(50)) continue;
-        if (waited < std::chrono::microseconds(200))
-            std::this_thread::yield();
-        else
-            a.wait(now, std::memory_order_acquire);
-    }
-    return now;
-}
-
-// Publishes how far a member has got and wakes the members waiting for it.
-// The store is sequentially consistent so that it cannot pass the check for
-// sleeping waiters inside notify_all.
-void Publish(std::atomic<int>& a, int v) {
-    a.store(v, std::memory_order_seq_cst);
-    a.notify_all();
 }
 
 // The plane of a parallel sweep: per line of the sweep, the fluxes of the
@@ -523,6 +483,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                             array(kLwNu, l));
             }
             if (alongX) {
+                // Several members count bands here at once: an add, not a store.
                 m_finished.cell.fetch_add(1, std::memory_order_seq_cst);
                 m_finished.cell.notify_all();
             }
