@@ -272,7 +272,9 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
             int y = t.first;
             for (int count = 0; y <= t.last; y += count) {
                 count = std::min(kRowBlock - y % kRowBlock, t.last - y + 1);
-                RowsOut(w, y, count, lo - reach, hi + reach);
+                // A neighbour may be writing its cells back: the cells
+                // beyond a cut come from the saved copy, never the field.
+                RowsOut(w, y, count, leftCut ? lo : lo - reach, rightCut ? hi : hi + reach);
                 for (int c = 0; c < 4; ++c)
                     for (int i = 0; i < reach; ++i) {
                         if (leftCut) {
