@@ -353,6 +353,13 @@ void LaxWendroffSweeps::Size(int threads) {
 //
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
+//
+// The limit that remains is the coupled part: a line's new densities and
+// tangential momenta need the line before it finished up to the next cell,
+// so it runs as one wavefront across the lines, at most BusyBands bands at
+// a time (about eight along x and six along y on the default grid), and
+// every piece is a hand-over between two cores. Only the part that reads
+// the line alone, and the normal momentum and energy, spread over any number.
 void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
                                  int members) {
     const int stride = alongX ? kLwStrideX : kLwStrideY;
