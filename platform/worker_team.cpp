@@ -58,7 +58,7 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     // is written plainly, then opened.
     m_body = body;
     m_context = context;
-    m_jobSize = m_size;
+    m_jobSize.store(m_size, std::memory_order_relaxed);
     m_resting.store(false, std::memory_order_relaxed);
     m_pending.store(m_size - 1, std::memory_order_relaxed);
     m_next.store(1, std::memory_order_relaxed);  // index 0 is the owner's own
@@ -85,7 +85,7 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
 }
 
 void WorkerTeam::RunClaimed() {
-    const int size = m_jobSize;
+    const int size = m_jobSize.load(std::memory_order_relaxed);
     for (;;) {
         const int k = m_next.fetch_add(1, std::memory_order_relaxed);
         if (k >= size) return;
@@ -104,11 +104,18 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    // An open job this thread has not looked at, or the end of the team.
+    // An open job of this thread that it has not looked at, or the end of
+    // the team. A job that leaves the thread out is passed over without
+    // ending the wait, so that the thread sleeps once its spin is over.
     const auto ready = [&] {
         if (m_quit.load(std::memory_order_acquire)) return true;
         const std::uint32_t phase = m_phase.load(std::memory_order_acquire);
-        return (phase & 1) != 0 && phase != seen;
+        if ((phase & 1) == 0 || phase == seen) return false;
+        if (slot >= m_jobSize.load(std::memory_order_relaxed)) {
+            seen = phase;
+            return false;
+        }
+        return true;
     };
     Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
@@ -125,7 +132,7 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
         const std::uint32_t phase = m_phase.load(std::memory_order_seq_cst);
         if ((phase & 1) != 0 && phase != seen) {
             seen = phase;
-            if (slot < m_jobSize) RunClaimed();
+            if (slot < m_jobSize.load(std::memory_order_relaxed)) RunClaimed();
         }
         m_inside.fetch_sub(1, std::memory_order_release);
     }

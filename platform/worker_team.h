@@ -100,7 +100,9 @@ class WorkerTeam {
     // (the phase is closed and m_inside is 0), read by the members inside it.
     Body m_body = nullptr;
     void* m_context = nullptr;
-    int m_jobSize = 1;
+    // Atomic, as a waiting member reads it to tell a job that leaves it out
+    // before it looks at the job.
+    std::atomic<int> m_jobSize{1};
     // Odd while a job is open, even between jobs; each job adds 2.
     std::atomic<std::uint32_t> m_phase{0};
     // Members looking at the open job: the owner closes the phase, then
