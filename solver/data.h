@@ -183,8 +183,11 @@ class Data {
     bool HarY(int xLo, int xHi, int yLo, int yHi) {
         return m_harten.SweepY({xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
     }
-    // The instruction set of the Harten sweeps (HartenSweeps::SetIsa).
-    void SetSweepIsa(SweepIsa isa) { m_harten.SetIsa(isa); }
+    // The instruction set of the Harten and Lax-Wendroff sweeps (sweep_isa.h).
+    void SetSweepIsa(SweepIsa isa) {
+        m_harten.SetIsa(isa);
+        m_lw.SetIsa(isa);
+    }
     SweepIsa GetSweepIsa() const { return m_harten.Isa(); }
     // The Harten workspace of one member of the team, as the last line that
     // member advanced left it.

@@ -199,11 +199,7 @@ struct LineSteps {
         return HartenLine<kMy, kMx>(w, G, k, r, Q, first, last, bad);                             \
     }
 
-AEROSTEP_HARTEN_STEPS(Baseline, )
-#if defined(__x86_64__)
-AEROSTEP_HARTEN_STEPS(Avx2, __attribute__((target("avx2"))))
-AEROSTEP_HARTEN_STEPS(Avx512, __attribute__((target("avx512f"))))
-#endif
+AEROSTEP_FOR_EACH_ISA(AEROSTEP_HARTEN_STEPS)
 #undef AEROSTEP_HARTEN_STEPS
 
 LineSteps StepsFor(SweepIsa isa) {

@@ -6,14 +6,9 @@
 
 #include "solver/harten_workspace.h"
 #include "solver/sweep_frame.h"
+#include "solver/sweep_isa.h"
 
 namespace aerostep {
-
-// Instruction sets the sweeps are built for, all giving the same bits.
-enum class SweepIsa { Baseline, Avx2, Avx512 };
-// Whether this processor runs `isa`; the widest one it runs.
-bool SweepIsaAvailable(SweepIsa isa);
-SweepIsa BestSweepIsa();
 
 class HartenSweeps {
   public:

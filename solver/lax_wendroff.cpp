@@ -22,17 +22,6 @@
 #include "platform/spin_wait.h"
 #include "solver/euler_flux.h"
 
-// The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
-// Without contraction into fused multiply-adds (-ffp-contract=off) every
-// variant computes the same bits. The sanitizers' runtimes are not up yet
-// when the loader picks a variant, so their builds keep one.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define AEROSTEP_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
-#else
-#define AEROSTEP_VECTOR_CLONES
-#endif
-
 namespace aerostep {
 namespace {
 
@@ -80,7 +69,7 @@ struct LwScratch {
 // predictor at every face and the flux of its state without the viscous term
 // (P) and the drop of the normal velocity across every face (w). Each value
 // is computed exactly as the line step computes it.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
+[[gnu::always_inline]] inline void PrepareLineKernel(
     const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
     const double* __restrict mt, const double* __restrict E, int lo, int hi, double* __restrict F0,
     double* __restrict F1, double* __restrict F2, double* __restrict F3, double* __restrict H0,
@@ -100,20 +89,13 @@ struct LwScratch {
     }
 }
 
-void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const double* mt,
-                 const double* E, int lo, int hi, const LwScratch& s, double* P0, double* P1,
-                 double* P2, double* P3, double* w) {
-    PrepareLineKernel(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0], s.H[1],
-                      s.H[2], s.H[3], s.un, P0, P1, P2, P3, w);
-}
-
 // The part of the line step that carries the dependence between lines, for
 // the cells from..to once the faces before `from` are done: the drop dv from
 // the tangential velocities of the line before (uPrev, already advanced) and
 // after (uNext, not yet), the viscosity of faces from - 1 (first piece
 // only) .. to, the density and tangential momentum fluxes (into P0 and P2)
 // and their correctors, and the new tangential velocities into u.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceCoupled(
+[[gnu::always_inline]] inline void AdvanceCoupledKernel(
     const LwConsts& c, double* __restrict rho, double* __restrict mt, int lo, int from, int to,
     double* __restrict F0, double* __restrict F2, const double* __restrict w, double* __restrict nu,
     double* __restrict dv, const double* __restrict uPrev, const double* __restrict uNext,
@@ -138,11 +120,10 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
 
 // The rest of the line step, once the viscosity of every face is known: the
 // normal momentum and energy fluxes (into P1 and P3) and their correctors.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceRest(const LwConsts& c, double* __restrict mn,
-                                                          double* __restrict E, int lo, int hi,
-                                                          double* __restrict F1,
-                                                          double* __restrict F3,
-                                                          const double* __restrict nu) {
+[[gnu::always_inline]] inline void AdvanceRestKernel(const LwConsts& c, double* __restrict mn,
+                                                     double* __restrict E, int lo, int hi,
+                                                     double* __restrict F1, double* __restrict F3,
+                                                     const double* __restrict nu) {
     const double r = c.r;
     for (int i = lo - 1; i <= hi; ++i) {
         F1[i] = F1[i] + nu[i] * (mn[i] - mn[i + 1]);
@@ -192,31 +173,17 @@ int BusyBands(int lineCells, int piece) {
     return (lineCells + piece - 1) / piece + 1;
 }
 
-}  // namespace
-
-// dv is the drop of the tangential velocity across each cell between its two
-// transverse neighbours.
-AEROSTEP_VECTOR_CLONES void LaxWendroffSweeps::LineStep(double* __restrict rho,
-                                                        double* __restrict mn,
-                                                        double* __restrict mt, double* __restrict E,
-                                                        int lo, int hi, double r) {
-    const double G = m_state.params.G;
-    const double nuCoef = m_state.params.ViscosityCoef;
-    const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
-    const double T = m_state.gc.ThreeMinusGHalf;
+// Advances cells lo..hi of one contiguous line with the work arrays s; it
+// reads lo - 1 .. hi + 1 and s.dv, the drop of the tangential velocity across
+// each cell between its two transverse neighbours.
+[[gnu::always_inline]] inline void LineStepKernel(
+    const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt,
+    double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,
+    double* __restrict F2, double* __restrict F3, double* __restrict H0, double* __restrict H1,
+    double* __restrict H2, double* __restrict H3, double* __restrict un, double* __restrict nu,
+    const double* __restrict dv) {
+    const double G = c.G, nuCoef = c.nuCoef, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
     // Components in the order rho, normal momentum, tangential momentum, E.
-    LineArrays& w = m_line;
-    double* __restrict F0 = w.F[0].data() + 1;
-    double* __restrict F1 = w.F[1].data() + 1;
-    double* __restrict F2 = w.F[2].data() + 1;
-    double* __restrict F3 = w.F[3].data() + 1;
-    double* __restrict H0 = w.H[0].data() + 1;
-    double* __restrict H1 = w.H[1].data() + 1;
-    double* __restrict H2 = w.H[2].data() + 1;
-    double* __restrict H3 = w.H[3].data() + 1;
-    double* __restrict un = w.un.data() + 1;
-    double* __restrict nu = w.nu.data() + 1;
-    const double* __restrict dv = w.dv.data() + 1;
 
     // 1. Cell fluxes and normal velocities; 2. predictor at face i + 1/2.
     FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
@@ -241,6 +208,88 @@ AEROSTEP_VECTOR_CLONES void LaxWendroffSweeps::LineStep(double* __restrict rho,
         mt[i] = mt[i] - (F2[i] - F2[i - 1]) * r;
         E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
     }
+}
+
+// The kernels above built for each instruction set, called through these.
+struct LwKernels {
+    void (*prepare)(const LwConsts&, const double*, const double*, const double*, const double*,
+                    int, int, double*, double*, double*, double*, double*, double*, double*,
+                    double*, double*, double*, double*, double*, double*, double*);
+    void (*coupled)(const LwConsts&, double*, double*, int, int, int, double*, double*,
+                    const double*, double*, double*, const double*, const double*, double*);
+    void (*rest)(const LwConsts&, double*, double*, int, int, double*, double*, const double*);
+    void (*line)(const LwConsts&, double*, double*, double*, double*, int, int, double*, double*,
+                 double*, double*, double*, double*, double*, double*, double*, double*,
+                 const double*);
+};
+
+#define AEROSTEP_LW_KERNELS(name, attributes)                                                    \
+    attributes void name##Prepare(                                                               \
+        const LwConsts& c, const double* __restrict rho, const double* __restrict mn,            \
+        const double* __restrict mt, const double* __restrict E, int lo, int hi,                 \
+        double* __restrict F0, double* __restrict F1, double* __restrict F2,                     \
+        double* __restrict F3, double* __restrict H0, double* __restrict H1,                     \
+        double* __restrict H2, double* __restrict H3, double* __restrict un,                     \
+        double* __restrict P0, double* __restrict P1, double* __restrict P2,                     \
+        double* __restrict P3, double* __restrict w) {                                           \
+        PrepareLineKernel(c, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2, H3, un, P0, P1, \
+                          P2, P3, w);                                                            \
+    }                                                                                            \
+    attributes void name##Coupled(                                                               \
+        const LwConsts& c, double* __restrict rho, double* __restrict mt, int lo, int from,      \
+        int to, double* __restrict F0, double* __restrict F2, const double* __restrict w,        \
+        double* __restrict nu, double* __restrict dv, const double* __restrict uPrev,            \
+        const double* __restrict uNext, double* __restrict u) {                                  \
+        AdvanceCoupledKernel(c, rho, mt, lo, from, to, F0, F2, w, nu, dv, uPrev, uNext, u);      \
+    }                                                                                            \
+    attributes void name##Rest(const LwConsts& c, double* __restrict mn, double* __restrict E,   \
+                               int lo, int hi, double* __restrict F1, double* __restrict F3,     \
+                               const double* __restrict nu) {                                    \
+        AdvanceRestKernel(c, mn, E, lo, hi, F1, F3, nu);                                         \
+    }                                                                                            \
+    attributes void name##Line(                                                                  \
+        const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt, \
+        double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,      \
+        double* __restrict F2, double* __restrict F3, double* __restrict H0,                     \
+        double* __restrict H1, double* __restrict H2, double* __restrict H3,                     \
+        double* __restrict un, double* __restrict nu, const double* __restrict dv) {             \
+        LineStepKernel(c, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2, H3, un, nu, dv);   \
+    }
+
+AEROSTEP_FOR_EACH_ISA(AEROSTEP_LW_KERNELS)
+#undef AEROSTEP_LW_KERNELS
+
+LwKernels KernelsFor(SweepIsa isa) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case SweepIsa::Avx2:
+            return {Avx2Prepare, Avx2Coupled, Avx2Rest, Avx2Line};
+        case SweepIsa::Avx512:
+            return {Avx512Prepare, Avx512Coupled, Avx512Rest, Avx512Line};
+#endif
+        default:
+            return {BaselinePrepare, BaselineCoupled, BaselineRest, BaselineLine};
+    }
+}
+
+}  // namespace
+
+void LaxWendroffSweeps::SetIsa(SweepIsa isa) {
+    m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
+}
+
+void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
+                                 double r) {
+    const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
+                     m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
+    LineArrays& w = m_line;
+    const LwScratch s{{w.F[0].data() + 1, w.F[1].data() + 1, w.F[2].data() + 1, w.F[3].data() + 1},
+                      {w.H[0].data() + 1, w.H[1].data() + 1, w.H[2].data() + 1, w.H[3].data() + 1},
+                      w.un.data() + 1,
+                      w.nu.data() + 1,
+                      w.dv.data() + 1};
+    KernelsFor(m_isa).line(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
+                           s.H[1], s.H[2], s.H[3], s.un, s.nu, s.dv);
 }
 
 void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio, int members) {
@@ -386,6 +435,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
+    const LwKernels kernels = KernelsFor(m_isa);
     // The members left out sleep through the sweep.
     const int active = std::min(members, m_team.Size());
     const ScopedUse use(m_team, active);
@@ -422,8 +472,9 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                         for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
                     }
             const int l = l0 + prepLine;
-            PrepareLine(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s, array(kLwP0, l),
-                        array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
+            kernels.prepare(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s.F[0], s.F[1], s.F[2],
+                            s.F[3], s.H[0], s.H[1], s.H[2], s.H[3], s.un, array(kLwP0, l),
+                            array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
             // The end cells do not move; the next line reads them with the
             // first piece.
             double* const u = array(kLwU, l);
@@ -476,18 +527,18 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                     if (k > 0) to = done[k - 1] >= hi ? hi : done[k - 1] - 1;
                     if (to <= done[k]) continue;
                     const int l = l0 + k;
-                    AdvanceCoupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
-                                   array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
-                                   array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
-                                   array(kLwU, l));
+                    kernels.coupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
+                                    array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
+                                    array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
+                                    array(kLwU, l));
                     done[k] = to;
                 }
                 Publish(progress[b].cell, done[n - 1]);
             }
             for (int k = 0; k < n; ++k) {
                 const int l = l0 + k;
-                AdvanceRest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
-                            array(kLwNu, l));
+                kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
+                             array(kLwNu, l));
             }
             if (alongX) {
                 // Several members count bands here at once: an add, not a store.

@@ -8,6 +8,7 @@
 
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
+#include "solver/sweep_isa.h"
 
 namespace aerostep {
 
@@ -26,6 +27,11 @@ class LaxWendroffSweeps {
     // the team share them (as many as the wavefront keeps busy).
     void SweepX(int xLo, int xHi, int yLo, int yHi, double r, int members);
     void SweepY(int xLo, int xHi, int yLo, int yHi, double r, int members);
+
+    // The instruction set of the sweeps' loops: the widest the processor runs
+    // unless set; one it does not run gives the baseline.
+    void SetIsa(SweepIsa isa);
+    SweepIsa Isa() const { return m_isa; }
 
   private:
     static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
@@ -60,6 +66,7 @@ class LaxWendroffSweeps {
 
     FlowState& m_state;
     WorkerTeam& m_team;
+    SweepIsa m_isa = BestSweepIsa();
     LineArrays m_line;  // the one-thread sweeps
     // Contiguous copies of a block of rows for the one-thread x sweep.
     std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> m_rows{};
