@@ -137,9 +137,7 @@ void CapacityArgs(benchmark::internal::Benchmark* b, int method) {
 }
 
 BENCHMARK(BM_Capacity)->Name("Capacity/Harten")->Apply([](auto* b) { CapacityArgs(b, Harten); });
-BENCHMARK(BM_Capacity)->Name("Capacity/Godunov")->Apply([](auto* b) {
-    CapacityArgs(b, Godunov);
-});
+BENCHMARK(BM_Capacity)->Name("Capacity/Godunov")->Apply([](auto* b) { CapacityArgs(b, Godunov); });
 BENCHMARK(BM_Capacity)->Name("Capacity/LaxWendroff")->Apply([](auto* b) {
     CapacityArgs(b, LaxWendroff);
 });
