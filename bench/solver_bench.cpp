@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/cpu_steal.h"
 #include "bench/developed_flow.h"
+#include "tests/solver/riemann_direct.h"
 
 namespace aerostep {
 namespace {
@@ -90,26 +92,6 @@ BENCHMARK(BM_HartenIsa)
     ->Name("HartenStep/isa")
     ->Unit(benchmark::kMicrosecond);
 
-// A Lax-Wendroff step of the developed flow with the sweeps shared by a team
-// of 1, 2, 4, 8 or 16 threads that never yields members to a load (a step
-// takes at most eight of them).
-void BM_LaxWendroffThreads(benchmark::State& st) {
-    Developed d(LaxWendroff, 0);
-    d.data.SetThreads(static_cast<int>(st.range(0)));
-    d.data.m_lwYieldToLoad = false;
-    for (int i = 0; i < 300; ++i) d.data.TimeStep();
-    for (auto _ : st) {
-        d.data.TimeStep();
-        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
-    }
-}
-BENCHMARK(BM_LaxWendroffThreads)
-    ->RangeMultiplier(2)
-    ->Range(1, 16)
-    ->Name("TimeStep/LaxWendroff/whole_team")
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
-
 // A whole default run to Lt without pictures.
 void BM_DefaultRun(benchmark::State& st) {
     const bench::StealMeter steal;
@@ -179,6 +161,8 @@ void BM_Riemann(benchmark::State& st) {
     Developed d(Godunov, 0);
     const RiemannGas gas = d.data.Gas();
     std::vector<RiemannResult> out(f.p.size());
+    const double Po = d.state->params.Po, Ro = d.state->params.Ro;
+    std::string report;
     long steps = 0;
     for (auto _ : st) {
         steps = 0;
@@ -189,11 +173,12 @@ void BM_Riemann(benchmark::State& st) {
                                     f.u.data() + a, out.data() + a);
             } else {
                 for (int i = a; i < b; ++i) {
-                    out[i] = st.range(0) == kDirect
-                                 ? d.data.RiemannDirect(gas, f.p[i], f.rho[i], f.u[i], f.p[i + 1],
-                                                        f.rho[i + 1], f.u[i + 1])
-                                 : d.data.Riemann(gas, f.p[i], f.rho[i], f.u[i], f.p[i + 1],
-                                                  f.rho[i + 1], f.u[i + 1]);
+                    out[i] =
+                        st.range(0) == kDirect
+                            ? testing::RiemannDirect(gas, Po, Ro, f.p[i], f.rho[i], f.u[i],
+                                                     f.p[i + 1], f.rho[i + 1], f.u[i + 1], report)
+                            : d.data.Riemann(gas, f.p[i], f.rho[i], f.u[i], f.p[i + 1],
+                                             f.rho[i + 1], f.u[i + 1]);
                 }
             }
             for (int i = a; i < b; ++i) steps += out[i].count;

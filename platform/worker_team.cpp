@@ -4,34 +4,13 @@
 #include <chrono>
 
 #include "platform/cpu_state.h"
+#include "platform/spin_wait.h"
 
 namespace aerostep {
 
 namespace {
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Spins until ready() holds, the spin time is over or `stop` is set; true
-// when ready() holds.
-template <class Ready>
-bool SpinUntil(Ready ready, const std::atomic<bool>* stop = nullptr) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end =
-        Clock::now() + std::chrono::microseconds(WorkerTeam::kSpinMicroseconds);
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (ready()) return true;
-            CpuRelax();
-        }
-        if (Clock::now() >= end || (stop && stop->load(std::memory_order_relaxed))) return ready();
-    }
-}
+constexpr std::chrono::microseconds kSpin(WorkerTeam::kSpinMicroseconds);
 
 }  // namespace
 
@@ -49,10 +28,12 @@ void WorkerTeam::Resize(int size) {
     Stop();
     m_size = size;
     m_quit.store(false);
-    const auto now = static_cast<std::uint32_t>(m_generation.load() >> 32);
     m_sleepers.clear();
     for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
     m_threads.reserve(size - 1);
+    // The phase now, not when a thread gets going: a job opened before a new
+    // thread runs is one it must take part in.
+    const std::uint32_t now = m_phase.load(std::memory_order_relaxed);
     for (int slot = 1; slot < size; ++slot)
         m_threads.emplace_back([this, slot, now] { Member(slot, now); });
 }
@@ -73,39 +54,42 @@ void WorkerTeam::Stop() {
 }
 
 void WorkerTeam::RunOnAll(Body body, void* context) {
-    const std::uint32_t job = ++m_jobs;
-    const std::uint64_t tag = std::uint64_t{job} << 32 | static_cast<std::uint64_t>(m_size) << 16;
+    // No member looks at a job now (the last run ended with that): the job
+    // is written plainly, then opened.
     m_body = body;
     m_context = context;
+    m_jobSize.store(m_size, std::memory_order_relaxed);
     m_resting.store(false, std::memory_order_relaxed);
     m_pending.store(m_size - 1, std::memory_order_relaxed);
-    // Index 0 is the owner's own.
-    m_claim.store(tag | 1, std::memory_order_release);
+    m_next.store(1, std::memory_order_relaxed);  // index 0 is the owner's own
+    const std::uint32_t open = m_phase.load(std::memory_order_relaxed) + 1;
     {
         std::lock_guard lock(m_mutex);
-        m_generation.store(tag, std::memory_order_release);
+        m_phase.store(open, std::memory_order_release);
         for (int slot = 1; slot < m_size; ++slot)
             if (m_sleepers[slot]->asleep) m_sleepers[slot]->cv.notify_one();
     }
     body(context, 0, m_size);
-    RunClaimed(job);
+    RunClaimed();
     const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
-    if (!SpinUntil(done)) {
+    if (!SpinThenYield(done, kSpin, std::chrono::microseconds(0))) {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, done);
     }
+    // Closed: a member that comes to the job from now on leaves it alone;
+    // those already inside are on their way out.
+    m_phase.store(open + 1, std::memory_order_seq_cst);
+    const auto out = [this] { return m_inside.load(std::memory_order_seq_cst) == 0; };
+    while (!SpinThenYield(out, std::chrono::microseconds(20), std::chrono::microseconds(1000))) {
+    }
 }
 
-void WorkerTeam::RunClaimed(std::uint32_t job) {
+void WorkerTeam::RunClaimed() {
+    const int size = m_jobSize.load(std::memory_order_relaxed);
     for (;;) {
-        std::uint64_t c = m_claim.load(std::memory_order_acquire);
-        do {
-            // Another job, or every index taken: the body and its context may
-            // already be gone, so nothing of the job is touched.
-            if (static_cast<std::uint32_t>(c >> 32) != job || (c & 0xffff) >= ((c >> 16) & 0xffff))
-                return;
-        } while (!m_claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
-        m_body(m_context, static_cast<int>(c & 0xffff), static_cast<int>((c >> 16) & 0xffff));
+        const int k = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= size) return;
+        m_body(m_context, k, size);
         if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             // The owner tests m_pending under the lock before it sleeps: taking
             // the lock here puts the test either before the decrement or the
@@ -120,27 +104,37 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
     // Threads started after the GUI libraries' set-up inherit dirty upper
     // vector registers, which slows the maths library.
     ClearUpperVectorState();
-    // A new job that counts this thread in, or the end of the team. A job
-    // without it is passed over.
+    // An open job of this thread that it has not looked at, or the end of
+    // the team. A job that leaves the thread out is passed over without
+    // ending the wait, so that the thread sleeps once its spin is over.
     const auto ready = [&] {
         if (m_quit.load(std::memory_order_acquire)) return true;
-        const std::uint64_t g = m_generation.load(std::memory_order_acquire);
-        if (static_cast<std::uint32_t>(g >> 32) == seen) return false;
-        if (static_cast<int>((g >> 16) & 0xffff) > slot) return true;
-        seen = static_cast<std::uint32_t>(g >> 32);
-        return false;
+        const std::uint32_t phase = m_phase.load(std::memory_order_acquire);
+        if ((phase & 1) == 0 || phase == seen) return false;
+        if (slot >= m_jobSize.load(std::memory_order_relaxed)) {
+            seen = phase;
+            return false;
+        }
+        return true;
     };
     Sleeper& sleeper = *m_sleepers[slot];
     for (;;) {
-        if (!SpinUntil(ready, &m_resting)) {
+        if (!SpinThenYield(ready, kSpin, std::chrono::microseconds(0), &m_resting)) {
             std::unique_lock lock(m_mutex);
             sleeper.asleep = true;
             sleeper.cv.wait(lock, ready);
             sleeper.asleep = false;
         }
         if (m_quit.load(std::memory_order_acquire)) return;
-        seen = static_cast<std::uint32_t>(m_generation.load(std::memory_order_acquire) >> 32);
-        RunClaimed(seen);
+        // Inside first, then the phase: either the owner sees this thread
+        // inside and waits, or this thread sees the job closed.
+        m_inside.fetch_add(1, std::memory_order_seq_cst);
+        const std::uint32_t phase = m_phase.load(std::memory_order_seq_cst);
+        if ((phase & 1) != 0 && phase != seen) {
+            seen = phase;
+            if (slot < m_jobSize.load(std::memory_order_relaxed)) RunClaimed();
+        }
+        m_inside.fetch_sub(1, std::memory_order_release);
     }
 }
 

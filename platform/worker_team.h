@@ -19,29 +19,21 @@ namespace aerostep {
 //
 // An index belongs to whichever thread claims it first: the owner, done with
 // member 0, claims the indices whose threads have not woken yet, so a thread
-// that lost its core to another program, or is slow to wake, holds up no
-// one. The index, not the thread, names a member's work arrays. One thread
-// may run several indices one after the other, but only once one of them has
-// returned: a thread holds one unfinished index at a time and the team has a
-// thread for every index, so a body may wait for another's progress as long
-// as that progress does not wait for the waiting body to return.
+// that is slow to wake holds up no one. The index, not the thread, names a
+// member's work arrays. One thread may run several indices one after the
+// other, but only once one of them has returned: a thread holds one
+// unfinished index at a time and the team has a thread for every index, so a
+// body may wait for another's progress as long as that progress does not
+// wait for the waiting body to return.
 //
-// A thread that lost its core in the middle of its index still holds up the
-// run, but callers hand out small chunks of lines to whichever index asks, so
-// the others take over the rest: beside a competing load on every core the
-// whole team still ran 1.5 to 2.3 times faster than one thread (a team that
-// let fewer threads take part under load was measured slower than one).
-//
-// Between runs a member waits for the next one by spinning for a short,
-// bounded time (the runs of one time step, and the steps, follow each other
-// within a few hundred microseconds, and waking a sleeping thread costs tens
-// of them), then sleeps on a condition variable: a paused or idle solver
-// keeps no core busy.
+// Between runs a member spins for a short, bounded time (the runs of a step,
+// and the steps, follow each other closely, and waking a sleeping thread
+// costs tens of microseconds), then sleeps on a condition variable: a paused
+// or idle solver keeps no core busy.
 //
 // A team may hold more threads than it uses: Use changes the members of the
 // next runs without starting or ending a thread, and the threads left out
-// sleep through the runs. A solver that borrows the cores of another one
-// standing still grows its team that way between two steps.
+// sleep through the runs.
 //
 // A team belongs to one owner thread: only that thread calls Run, Resize
 // and Use.
@@ -84,7 +76,8 @@ class WorkerTeam {
     };
     static Range Part(int lo, int hi, int member, int size);
 
-    // How long a waiting member spins before it sleeps.
+    // How long a waiting member spins before it sleeps, and the owner for
+    // the end of a run.
     static constexpr int kSpinMicroseconds = 300;
 
   private:
@@ -95,33 +88,34 @@ class WorkerTeam {
     }
     void RunOnAll(Body body, void* context);
     void Member(int slot, std::uint32_t seen);
-    static constexpr int kMaxSize = 0xffff;
-    // Claims and runs indices of job `job` until none is left.
-    void RunClaimed(std::uint32_t job);
+    // Claims and runs indices of the job in hand until none is left.
+    void RunClaimed();
     void Stop();
+    static constexpr int kMaxSize = 0xffff;
 
     int m_size = 1;
     std::vector<std::thread> m_threads;
 
-    // The job in hand, written by the owner before it publishes a new
-    // generation and read by the members after they see it.
+    // The job in hand: written by the owner while no member looks at a job
+    // (the phase is closed and m_inside is 0), read by the members inside it.
     Body m_body = nullptr;
     void* m_context = nullptr;
-    std::uint32_t m_jobs = 0;  // jobs started, on the owner thread
-    // The job the members wait for (high half) and its members (low half):
-    // a thread whose slot is not among them sleeps on.
-    std::atomic<std::uint64_t> m_generation{0};
-    // The job (high half), its members (bits 16..31) and its next unclaimed
-    // member index (low 16 bits): a member never reads the owner's m_size,
-    // which the next Use may change while a late member looks at a job.
-    std::atomic<std::uint64_t> m_claim{0};
+    // Atomic, as a waiting member reads it to tell a job that leaves it out
+    // before it looks at the job.
+    std::atomic<int> m_jobSize{1};
+    // Odd while a job is open, even between jobs; each job adds 2.
+    std::atomic<std::uint32_t> m_phase{0};
+    // Members looking at the open job: the owner closes the phase, then
+    // waits for none to be inside before it writes the next job.
+    std::atomic<int> m_inside{0};
+    std::atomic<int> m_next{1};     // the next unclaimed index of the job
     std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_resting{false};  // see Rest; cleared by the next run
 
     // Sleeping: each thread sleeps on its own condition variable, so that the
     // owner wakes just the threads that sleep; m_done wakes the owner
-    // when the last index finished. A new generation and the last decrement
+    // when the last index finished. A new phase and the last decrement
     // of m_pending happen under m_mutex, so that a thread that tests its
     // condition under the lock and then sleeps cannot miss them.
     struct Sleeper {
@@ -131,6 +125,19 @@ class WorkerTeam {
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Sleeper>> m_sleepers;  // by thread slot; slot 0 is the owner
     std::condition_variable m_done;
+};
+
+// Uses `size` members of `team` while it lives, then the members before.
+class ScopedUse {
+  public:
+    ScopedUse(WorkerTeam& team, int size) : m_team(team), m_size(team.Size()) { team.Use(size); }
+    ScopedUse(const ScopedUse&) = delete;
+    ScopedUse& operator=(const ScopedUse&) = delete;
+    ~ScopedUse() { m_team.Use(m_size); }
+
+  private:
+    WorkerTeam& m_team;
+    int m_size;
 };
 
 }  // namespace aerostep

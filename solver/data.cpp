@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +49,7 @@ int ThreadsFromEnvironment() {
 
 Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
     : m_state(state), m_control(control), m_frame(frame) {
-    m_work.push_back(std::make_unique<WorkerScratch>());
+    m_scan.push_back(std::make_unique<ScanWork>());
 }
 
 Data::~Data() {
@@ -73,83 +72,14 @@ void Data::SetThreads(int threads, int spare) {
     threads = std::clamp(threads + std::max(spare, 0), 1, kMaxThreads);
     m_team.Resize(threads);
     m_team.Use(m_ownThreads);
-    m_teamChoice.Reset();
     // Every member's work arrays now, none during a step.
-    while (static_cast<int>(m_work.size()) < threads) {
-        m_work.push_back(std::make_unique<WorkerScratch>());
-    }
-    m_work.resize(threads);
-    SizeLaxWendroffWork(m_ownThreads);
-    if (threads > 1)
-        m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
-    else
-        m_undo = {};
-}
-
-void Data::RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const {
-    const FlowField& f = m_state.field;
-    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    for (int c = 0; c < 4; ++c) {
-        if (count == kRowBlock) {
-            for (int x = lo; x <= hi; ++x) {
-                const double* const col = q[c] + Idx(x, y);
-                for (int k = 0; k < kRowBlock; ++k) w.rows[k][c][x] = col[k];
-            }
-        } else {
-            for (int x = lo; x <= hi; ++x) {
-                const double* const col = q[c] + Idx(x, y);
-                for (int k = 0; k < count; ++k) w.rows[k][c][x] = col[k];
-            }
-        }
-    }
-}
-
-void Data::RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi) {
-    FlowField& f = m_state.field;
-    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    // A cache line of a column holds rows of two neighbouring chunks. Odd
-    // chunks write from the far end, so that two neighbours finishing at the
-    // same time meet on a shared line once instead of on every one.
-    const bool back = (w.block & 1) != 0;
-    for (int c = 0; c < 4; ++c) {
-        for (int j = lo; j <= hi; ++j) {
-            const int x = back ? hi + lo - j : j;
-            double* const col = q[c] + Idx(x, y);
-            if (count == kRowBlock) {
-                for (int k = 0; k < kRowBlock; ++k) col[k] = w.rows[k][c][x];
-            } else {
-                for (int k = 0; k < count; ++k) col[k] = w.rows[k][c][x];
-            }
-        }
-    }
-}
-
-void Data::SaveLine(bool alongX, int line, int lo, int hi) {
-    const FlowField& f = m_state.field;
-    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    for (int c = 0; c < 4; ++c) {
-        if (alongX) {
-            double* const row = UndoRow(c, line);
-            for (int x = lo; x <= hi; ++x) row[x] = q[c][Idx(x, line)];
-        } else {
-            double* const col = m_undo.data() + c * kCells + Idx(line, 0);
-            for (int y = lo; y <= hi; ++y) col[y] = q[c][Idx(line, y)];
-        }
-    }
-}
-
-void Data::RestoreLine(bool alongX, int line, int lo, int hi) {
-    FlowField& f = m_state.field;
-    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    for (int c = 0; c < 4; ++c) {
-        if (alongX) {
-            const double* const row = UndoRow(c, line);
-            for (int x = lo; x <= hi; ++x) q[c][Idx(x, line)] = row[x];
-        } else {
-            const double* const col = m_undo.data() + c * kCells + Idx(line, 0);
-            for (int y = lo; y <= hi; ++y) q[c][Idx(line, y)] = col[y];
-        }
-    }
+    while (static_cast<int>(m_scan.size()) < threads)
+        m_scan.push_back(std::make_unique<ScanWork>());
+    m_scan.resize(static_cast<size_t>(threads));
+    m_lines.Size(threads);
+    m_godunov.Size(threads);
+    m_harten.Size(threads);
+    m_lw.Size(m_ownThreads);
 }
 
 void Data::SetHistory(RunHistory* history) {
@@ -271,37 +201,47 @@ void Data::Pass() {
     }
 }
 
+RiemannGas Data::Gas() const {
+    return {m_state.params.G.load(), m_state.gc};
+}
+
 void Data::UseLentThreads() {
     const int lent =
         m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
     m_team.Use(m_ownThreads + std::max(lent, 0));
 }
 
+double Data::CellCost(int method) {
+    // Nanoseconds of one thread per fluid cell and step on the default
+    // problem (solver_bench TimeStep/*/threads:1).
+    switch (method) {
+        case Godunov:
+            return 360.0;
+        case Harten:
+            return 40.0;
+        default:
+            return 24.0;
+    }
+}
+
+int Data::MembersFor(int method, long cells) const {
+    const double work = static_cast<double>(std::max(cells, 0L)) * CellCost(method);
+    const double members = m_memberWork > 0 ? work / m_memberWork : kMaxThreads;
+    return std::clamp(static_cast<int>(std::min<double>(members, kMaxThreads)), 1, m_team.Size());
+}
+
 bool Data::TimeStep() {
     FlowState& s = m_state;
     UseLentThreads();
-    const bool timed = s.params.method == LaxWendroff && m_team.Size() > 1;
-    // Godunov and Harten: the whole team, half of it, or the solver thread
-    // alone, whichever is faster now.
-    const bool chosen = !timed && m_teamYieldsToLoad && m_team.Size() > 1;
-    if (chosen && m_teamChoiceMethod != s.params.method) {
-        m_teamChoice.Reset();
-        m_teamChoiceMethod = s.params.method;
-    }
-    if (chosen) m_team.Use(m_teamChoice.Members(m_team.Size()));
-    // Lax-Wendroff's choice may take fewer members for this step alone.
-    struct KeepSize {
-        WorkerTeam& team;
-        int size;
-        ~KeepSize() { team.Use(size); }
-    } keepSize{m_team, m_team.Size()};
-    const auto start = std::chrono::steady_clock::now();
     if (s.Jt >= kMaxJt) {
         ReportStepCountLimit();
         Halt(m_failText);
         return false;
     }
-    if (timed) ChooseLaxWendroffMembers();
+    // The step's members follow from its work; the team keeps its size.
+    const long cells = static_cast<long>(s.XLast - 1) * (s.YLast - 1) -
+                       static_cast<long>(s.XFront - 1) * (s.YTop - 1);
+    const ScopedUse use(m_team, MembersFor(s.params.method, cells));
     s.Jt += 1;
     FillInflow();
     // An unsound state or a step that would not advance Time halts the run
@@ -332,14 +272,6 @@ bool Data::TimeStep() {
     }
 
     s.Time = s.Time + m_dt;
-    if (timed || chosen) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (timed)
-            TimedLaxWendroffStep(seconds);
-        else
-            m_teamChoice.Took(seconds);
-    }
     return true;
 }
 
@@ -364,7 +296,7 @@ bool Data::SweepXBlocks() {
     // block A come first, as the first block's sweep would advance them.
     if (method == Godunov || method == Harten) {
         const SweepBlocks b{2, s.YTop, s.YLast, {2, 2}, {s.XFront, s.XLast}};
-        return method == Godunov ? GodunovSweep(true, b) : HarXBlocks(b);
+        return method == Godunov ? m_godunov.Sweep(true, b, m_dtdx) : m_harten.SweepX(b, m_dtdx);
     }
     return SweepX(2, s.XFront, 2, s.YTop) && SweepX(2, s.XLast, s.YTop + 1, s.YLast);
 }
@@ -374,7 +306,7 @@ bool Data::SweepYBlocks() {
     const int method = s.params.method;
     if (method == Godunov || method == Harten) {
         const SweepBlocks b{2, s.XFront, s.XLast, {2, s.YTop + 1}, {s.YLast, s.YLast}};
-        return method == Godunov ? GodunovSweep(false, b) : HarYBlocks(b);
+        return method == Godunov ? m_godunov.Sweep(false, b, m_dtdy) : m_harten.SweepY(b, m_dtdy);
     }
     return SweepY(2, s.XFront, 2, s.YLast) && SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast);
 }
@@ -435,22 +367,21 @@ bool Data::ComputeTimeStep() {
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
-    // the order, and a NaN speed is never taken. Lax-Wendroff's scan takes
-    // as many members as its sweeps do.
-    const int members = method == LaxWendroff ? LaxWendroffMembers() : m_team.Size();
+    // the order, and a NaN speed is never taken.
+    const int members = m_team.Size();
     if (members == 1) {
-        ScanColumns(*m_work[0], 2, s.XLast, pFloor);
+        ScanColumns(*m_scan[0], 2, s.XLast, pFloor);
     } else {
         m_team.Run([&](int member, int) {
             if (member >= members) return;
             const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, members);
-            ScanColumns(*m_work[member], part.first, part.last, pFloor);
+            ScanColumns(*m_scan[member], part.first, part.last, pFloor);
         });
     }
     double smax = 0.0;
     int unsound = 0;
     for (int member = 0; member < members; ++member) {
-        const WorkerScratch& w = *m_work[member];
+        const ScanWork& w = *m_scan[member];
         if (w.smax >= smax) smax = w.smax;
         unsound |= w.unsound;
     }
@@ -475,7 +406,7 @@ bool Data::ComputeTimeStep() {
     return true;
 }
 
-void Data::ScanColumns(WorkerScratch& w, int xLo, int xHi, double pFloor) const {
+void Data::ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const {
     const FlowState& s = m_state;
     const FlowField& f = s.field;
     const double Gm1 = s.gc.Gm1;

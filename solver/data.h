@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,11 +12,12 @@
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
-#include "solver/harten_workspace.h"
+#include "solver/godunov.h"
+#include "solver/harten.h"
+#include "solver/lax_wendroff.h"
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 #include "solver/state_gate.h"
-#include "solver/team_choice.h"
 
 namespace aerostep {
 
@@ -49,12 +49,6 @@ inline constexpr int kMaxThreads = 256;
 int ParseThreads(const char* text);
 // The thread count that AEROSTEP_THREADS asks for, 0 when it is absent or invalid.
 int ThreadsFromEnvironment();
-
-// Instruction sets the Harten sweeps are built for, all giving the same bits.
-enum class SweepIsa { Baseline, Avx2, Avx512 };
-// Whether this processor runs `isa`; the widest one it runs.
-bool SweepIsaAvailable(SweepIsa isa);
-SweepIsa BestSweepIsa();
 
 class Data {
   public:
@@ -105,7 +99,7 @@ class Data {
     // Lets the steps use `count` of the spare threads beside their own (no
     // more than there are): another solver that stands still has lent its
     // cores. From any thread; the next step takes it. Lax-Wendroff's steps
-    // keep to their own threads, which their timed choice was made for.
+    // keep to their own threads.
     void LendThreads(int count) { m_lent.store(count, std::memory_order_relaxed); }
     // The threads of the steps: read it before Resume, or on the solver thread.
     int Threads() const { return m_team.Size(); }
@@ -142,64 +136,71 @@ class Data {
     void ReflectStepTop();
     bool RefreshGhostLayers();
 
-    // Lax-Wendroff sweeps.
-    void LW_X(int xLo, int xHi, int yLo, int yHi);
-    void LW_Y(int xLo, int xHi, int yLo, int yHi);
-    // A Lax-Wendroff sweep of fewer cells runs on the calling thread alone:
-    // the team's hand-overs would cost more than it saves. The tests lower it
-    // to hold the team's path to the same bits on every sweep.
-    int m_lwParallelCells = 2048;
-    // Whether the Lax-Wendroff steps leave the team for the solver thread
-    // alone while that is faster, as beside a competing load
-    // (ChooseLaxWendroffMembers); the tests and a benchmark hold the team.
-    bool m_lwYieldToLoad = true;
-    // Whether the Godunov and Harten steps take half the team or the solver
-    // thread alone while that is faster (TeamChoice); the tests of the
-    // team's bits hold the whole team.
-    bool m_teamYieldsToLoad = true;
+    // Lax-Wendroff sweeps (LaxWendroffSweeps), on the members the thread
+    // policy gives their cells.
+    void LW_X(int xLo, int xHi, int yLo, int yHi) {
+        m_lw.SweepX(xLo, xHi, yLo, yHi, m_dtdx, MembersFor(LaxWendroff, Cells(xLo, xHi, yLo, yHi)));
+    }
+    void LW_Y(int xLo, int xHi, int yLo, int yHi) {
+        m_lw.SweepY(xLo, xHi, yLo, yHi, m_dtdy, MembersFor(LaxWendroff, Cells(xLo, xHi, yLo, yHi)));
+    }
 
-    // Exact Riemann solver (riemann.cpp): the state on the face between the
-    // left and the right state, with the normal velocities. This overload
-    // reads G and the gas constants itself; a sweep reads them once per call
-    // and passes them in. On giving up it writes its report into m_fmt and
-    // m_msg.
-    RiemannResult Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR);
+    // The thread policy: a team run over `cells` cells of scheme `method`
+    // takes one member per kMemberWork nanoseconds of its work on one thread
+    // (the cells times the scheme's cost per cell), at least one and at most
+    // the team: a smaller share would cost more to hand over than it saves.
+    static constexpr double kMemberWork = 25000.0;
+    static double CellCost(int method);
+    int MembersFor(int method, long cells) const;
+    static long Cells(int xLo, int xHi, int yLo, int yHi) {
+        return xLo <= xHi && yLo <= yHi ? static_cast<long>(xHi - xLo + 1) * (yHi - yLo + 1) : 0;
+    }
+
+    // Exact Riemann solver (GodunovSweeps::Riemann): the state on the face
+    // between the left and the right state, with the normal velocities. This
+    // overload reads G and the gas constants itself; a sweep reads them once
+    // per call and passes them in. On giving up it writes its report into
+    // m_fmt and m_msg.
+    RiemannResult Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR) {
+        return m_godunov.Riemann(Gas(), pL, rhoL, uL, pR, rhoR, uR);
+    }
     RiemannResult Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
-                          double rhoR, double uR);
-    // The same solution computed literally step by step, without the
-    // shortcuts of Riemann; it must return the same bits, count included.
-    RiemannResult RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
-                                double rhoR, double uR);
-    // The faces i = lo .. hi (0 <= lo, hi < kColumns) of a line, face i
-    // between cells i and i + 1 of the primitive arrays, each solved as
-    // Riemann solves it, into out[i]. A face that gives up gets count 101 but
-    // no report. The faces iterate side by side, which hides the latency of
-    // their chains of pow calls. This overload works in the first member's
-    // arrays: call it outside a time step, on the thread that owns the object.
+                          double rhoR, double uR) {
+        return m_godunov.Riemann(gas, pL, rhoL, uL, pR, rhoR, uR);
+    }
+    // GodunovSweeps::RiemannFaces in the first member's arrays: call it
+    // outside a time step, on the thread that owns the object.
     void RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
-                      const double* u, RiemannResult* out);
-    // Wave function of side K for the trial star pressure P.
-    static WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK);
-    // State on x/t = 0 inside a rarefaction fan that faces right; uPrime is
-    // the side's velocity in that orientation.
-    static PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime);
+                      const double* u, RiemannResult* out) {
+        m_godunov.RiemannFaces(0, gas, lo, hi, p, rho, u, out);
+    }
     // G as the parameters hold it now, with the constants of the last reset.
     RiemannGas Gas() const;
 
-    // Godunov sweeps (godunov.cpp).
-    bool God_X(int xLo, int xHi, int yLo, int yHi);
-    bool God_Y(int xLo, int xHi, int yLo, int yHi);
+    // Godunov sweeps (GodunovSweeps) of the closed ranges of cells.
+    bool God_X(int xLo, int xHi, int yLo, int yHi) {
+        return m_godunov.Sweep(true, {yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}}, m_dtdx);
+    }
+    bool God_Y(int xLo, int xHi, int yLo, int yHi) {
+        return m_godunov.Sweep(false, {xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
+    }
 
-    // Harten sweeps (harten.cpp); their workspace is harten_workspace.h.
-    bool HarX(int xLo, int xHi, int yLo, int yHi);
-    bool HarY(int xLo, int xHi, int yLo, int yHi);
-    // The instruction set of the Harten sweeps: the widest the processor runs
-    // unless set; one it does not run gives the baseline.
-    void SetSweepIsa(SweepIsa isa);
-    SweepIsa GetSweepIsa() const { return m_sweepIsa; }
+    // Harten sweeps (HartenSweeps).
+    bool HarX(int xLo, int xHi, int yLo, int yHi) {
+        return m_harten.SweepX({yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}}, m_dtdx);
+    }
+    bool HarY(int xLo, int xHi, int yLo, int yHi) {
+        return m_harten.SweepY({xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
+    }
+    // The instruction set of the Harten and Lax-Wendroff sweeps (sweep_isa.h).
+    void SetSweepIsa(SweepIsa isa) {
+        m_harten.SetIsa(isa);
+        m_lw.SetIsa(isa);
+    }
+    SweepIsa GetSweepIsa() const { return m_harten.Isa(); }
     // The Harten workspace of one member of the team, as the last line that
     // member advanced left it.
-    const HartenWorkspace& HartenWork(int member = 0) const { return m_work[member]->harten; }
+    const HartenWorkspace& HartenWork(int member = 0) const { return m_harten.Work(member); }
 
     // Sets the failure text for the first fluid interior cell, columns outer,
     // whose state `method` cannot go on from: a density that is not a finite
@@ -222,21 +223,10 @@ class Data {
     // x and y sweeps of the scheme that `method` names at the moment of the call.
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
-    // The lines first..last of a sweep in two blocks, advanced as one sweep
-    // of the first block and then one of the second would advance them, but
-    // in one run of the team: lines first..split advance the cells
-    // lo[0]..hi[0], lines split + 1..last the cells lo[1]..hi[1].
-    struct SweepBlocks {
-        int first, split, last;
-        int lo[2], hi[2];
-        int Block(int line) const { return line <= split ? 0 : 1; }
-    };
     // The x sweeps of blocks A and B of a time step, and its y sweeps of
     // blocks C and D, each block as SweepX and SweepY advance it.
     bool SweepXBlocks();
     bool SweepYBlocks();
-    bool HarXBlocks(const SweepBlocks& b);
-    bool HarYBlocks(const SweepBlocks& b);
     // Stops the run after a failure: message, Running = 0, RunEvent reset,
     // Pause shown pressed. The next pass redraws the state as it is.
     void Halt(const std::string& text);
@@ -253,7 +243,8 @@ class Data {
     std::string m_failText;
     ProbeSet* m_probes = nullptr;
     RunHistory* m_history = nullptr;
-    StateGate m_gate;  // the state between the solver thread and HoldState
+    friend struct DataTestAccess;  // tests: every run on the whole team
+    StateGate m_gate;              // the state between the solver thread and HoldState
     // LoadPaused replaced the state since the pass began; written and read
     // only by the thread the gate lets in.
     bool m_stateReplaced = false;
@@ -261,190 +252,31 @@ class Data {
     // thread restarts them at its next pass. Guarded as m_stateReplaced.
     bool m_restartProbes = false;
     std::thread m_thread;
-    WorkerTeam m_team;            // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;         // of the team, the ones not lent
-    TeamChoice m_teamChoice;      // the Godunov and Harten steps' way
-    int m_teamChoiceMethod = -1;  // the scheme m_teamChoice has timed
-    std::atomic<int> m_lent{0};   // spare threads lent, see LendThreads
+    WorkerTeam m_team;                  // used inside a time step only, by the solver thread
+    int m_ownThreads = 1;               // of the team, the ones not lent
+    std::atomic<int> m_lent{0};         // spare threads lent, see LendThreads
+    double m_memberWork = kMemberWork;  // 0 in the tests: every run on the whole team
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
 
-    static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
-    // Cells of a Lax-Wendroff line array (a row and its two ghost cells) in
-    // whole cache lines.
-    static constexpr int kLwCells = (kColumns + 2 + 7) / 8 * 8;
-    // Lax-Wendroff work arrays of one thread for one line, addressed from -1
-    // (stored at +1): fluxes F, predictor states H, the normal velocity of
-    // each cell, the viscosity of each face, and dv, the drop of the
-    // tangential velocity across each cell between its two transverse
-    // neighbours.
-    struct alignas(64) LaxWendroffLine {
-        using Line = std::array<double, kLwCells>;
-        std::array<Line, 4> F{};
-        std::array<Line, 4> H{};
-        Line un{};
-        Line nu{};
-        Line dv{};
-    };
-    // How far the last line of a band of a parallel sweep has got; alone in
-    // its cache line.
-    struct alignas(64) LaxWendroffProgress {
-        std::atomic<int> cell{0};
-    };
-    // The times of Lax-Wendroff steps taken the two ways, 0 the team and 1
-    // the solver thread alone (ChooseLaxWendroffMembers): the way taken, a
-    // moving mean of each way's step time in seconds (for the way not taken,
-    // the fastest step of its last trial), the steps left of a
-    // trial of the other way, its fastest step so far and the time it has
-    // taken, the steps since the last trial, the steps to go before trying
-    // each way while the other is taken, and the team steps in a row that
-    // their deadline cut short.
-    struct LaxWendroffTiming {
-        int way = 0;
-        std::array<double, 2> time{};
-        std::array<bool, 2> known{};
-        int trial = 0;
-        double best = 0.0;
-        double spent = 0.0;
-        int since = 0;
-        std::array<int, 2> interval{};
-        int cut = 0;
-    };
-    struct LaxWendroffWork {
-        LaxWendroffLine line;  // the one-thread sweeps
-        // Contiguous copies of a block of rows for the one-thread x sweep.
-        std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> rows{};
-        // Parallel sweeps, sized with the team: each member's cell fluxes and
-        // predictors of the line in hand; the line arrays of every line of
-        // the sweep (plane, see lax_wendroff.cpp); the bands' progress, and
-        // the bands finished.
-        std::vector<std::unique_ptr<LaxWendroffLine>> members;
-        std::vector<double> plane;
-        std::vector<LaxWendroffProgress> progress;
-        LaxWendroffProgress finished;
-        // Members the step at hand takes: the team or the solver thread
-        // alone; when the team's step hands its remaining sweeps over.
-        int active = 1;
-        LaxWendroffTiming timing;
-        std::chrono::steady_clock::time_point deadline =
-            std::chrono::steady_clock::time_point::max();
-    };
-    void LaxWendroffLineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
-                             double r);
-    // The sweep of lines first..last (rows along x, columns along y), cells
-    // lo..hi, shared by the team with the same results as the line-by-line
-    // sweep.
-    void LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r);
-    // The parallel sweeps' arrays for a team of `threads` (none for one).
-    void SizeLaxWendroffWork(int threads);
-    // Whether a sweep of `cells` cells goes to the team.
-    bool LaxWendroffShared(int cells);
-    // Before and after a Lax-Wendroff step with a team: the members it
-    // takes, and its time.
-    void ChooseLaxWendroffMembers();
-    void TimedLaxWendroffStep(double seconds);
-    // The members the Lax-Wendroff sweeps take at the moment.
-    int LaxWendroffMembers() const { return std::clamp(m_lw.active, 1, m_team.Size()); }
-    LaxWendroffWork m_lw{};
-
-    // The vacuum solution of a face set up by Riemann.
-    RiemannResult Vacuum(const RiemannGas& gas, const RiemannFace& s) const;
-    // Writes the report of a Riemann solution that gave up into m_fmt and m_msg.
-    void ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2, char t1,
-                      char t2);
-
-    // Rows that the Godunov and Harten x sweeps copy out at a time. A member
-    // writes its rows back once a block: the column-major field keeps 8 rows
-    // of a column in one cache line, which members writing single rows
-    // would pass to and fro.
-    static constexpr int kRowBlock = 8;
-    // Work arrays of one member of the team for one line of any sweep.
-    // Godunov's: primitive variables rho, u, v, p of the cells (a row, or a
-    // column in its first 84 entries), the four face fluxes, the face
-    // solutions, Riemann's working state of the faces, the sound speeds of
-    // the cells and the faces still iterating. Each member's block is
-    // allocated on its own, on whole cache lines, when the team is sized.
-    struct alignas(64) WorkerScratch {
-        HartenWorkspace harten;
-        // Contiguous copies of a block of rows of the x sweeps, rows[k][c]:
-        // row k of the block, component rho, rhoU, rhoV, E.
-        std::array<std::array<std::array<double, kColumns>, 4>, kRowBlock> rows{};
-        std::array<std::array<double, kColumns>, 4> godW{};
-        std::array<std::array<double, kColumns>, 4> godF{};
-        std::array<RiemannResult, kColumns> godFace{};
-        std::array<RiemannFace, kColumns> riemannFace{};
-        std::array<double, kColumns> riemannC{};
-        std::array<int, kColumns> riemannActive{};
-        // The time step's scan over the member's columns: the signal speeds
-        // of one column, the largest of them, and whether a fluid cell was
-        // unsound.
+    // The time step's scan of one member: the signal speeds of one column,
+    // the largest over the member's columns, and whether a fluid cell was
+    // unsound.
+    struct alignas(64) ScanWork {
         std::array<double, kRows> speed{};
         double smax = 0.0;
         int unsound = 0;
-        // The chunk of lines in hand: odd chunks write rows back from the far end.
-        int block = 0;
-        // The member's first failure in the sweep at hand: the line (beyond
-        // the sweep when none), the face and its value (Newton steps of a
-        // Godunov face, O of a Harten face).
-        int failLine = 0;
-        int failFace = 0;
-        int failCount = 0;
-        double failO = 0.0;
     };
-    std::vector<std::unique_ptr<WorkerScratch>> m_work;
-    // The time step's scan of columns xLo..xHi into w.smax and w.unsound.
-    void ScanColumns(WorkerScratch& w, int xLo, int xHi, double pFloor) const;
-    SweepIsa m_sweepIsa = BestSweepIsa();
-    // The values before the sweep at hand of the lines of every chunk but the
-    // first, components one after another: rows at y * kColumns + x, columns
-    // at Idx(x, y). Empty with one thread.
-    std::vector<double> m_undo;
-    // Chunks of lines that AdvanceLines hands out, per member and sweep (on
-    // average), and the first line of each chunk that was not advanced.
-    static constexpr int kChunksPerMember = 2;
-    std::array<int, kColumns> m_reached{};
+    std::vector<std::unique_ptr<ScanWork>> m_scan;
+    // The scan of columns xLo..xHi into w.smax and w.unsound.
+    void ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const;
 
-    // Advances the lines lo..hi of a sweep on the team, in chunks of
-    // contiguous lines: advance(work, first, last, save)
-    // advances lines first..last in order, stops at the first that fails and
-    // returns it (last + 1 when none fails), the failure described in the
-    // work; with `save` it keeps the values it overwrites in m_undo first, and
-    // restore(line) puts them back. Returns the work that describes the first
-    // failing line of lo..hi, nullptr when none fails; the lines after it are
-    // then as before the sweep, those before it advanced, as one thread would
-    // leave them.
-    template <class Advance, class Restore>
-    const WorkerScratch* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore,
-                                      int align = 1);
-    // Advances rows first..last of an x sweep as advance of AdvanceLines does,
-    // a block of rows at a time on contiguous copies: line(work, Q, y)
-    // advances cells lo..hi of row y whose components start at Q[c] (element
-    // 0), reading `reach` cells beyond them, and returns false when it fails,
-    // the row unchanged.
-    template <class Line>
-    int AdvanceRowBlocks(WorkerScratch& w, int first, int last, bool save, int reach, int lo,
-                         int hi, Line&& line);
-    // Cells lo..hi of rows y .. y + count - 1 of the four components, from the
-    // field into the member's row copies, or back.
-    void RowsOut(WorkerScratch& w, int y, int count, int lo, int hi) const;
-    void RowsIn(const WorkerScratch& w, int y, int count, int lo, int hi);
-    // Copies cells lo..hi of row y (alongX) or column x of the field into
-    // m_undo, or back.
-    void SaveLine(bool alongX, int line, int lo, int hi);
-    void RestoreLine(bool alongX, int line, int lo, int hi);
-    double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
-
-    // Godunov's sweep along x or y, and its step for one line: cells lo..hi
-    // of the contiguous line whose components start at q[c] (element 0).
-    // Returns false, with the face and its Newton steps in the work's
-    // failure, when a face took 100 steps or more; the line is then unchanged.
-    bool GodunovSweep(bool alongX, const SweepBlocks& b);
-    template <bool kAlongX>
-    bool GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4], int lo,
-                     int hi) const;
-    // RiemannFaces on the given work arrays.
-    void RiemannFaces(WorkerScratch& w, const RiemannGas& gas, int lo, int hi, const double* p,
-                      const double* rho, const double* u, RiemannResult* out) const;
+    // The sweeps of the three schemes, each with its own work arrays, and
+    // the frame that shares the Godunov and Harten lines among the team.
+    SweepFrame m_lines{m_state.field, m_team};
+    GodunovSweeps m_godunov{SweepPlace{m_state, m_team, m_lines, m_fmt, m_msg, m_failText}};
+    HartenSweeps m_harten{SweepPlace{m_state, m_team, m_lines, m_fmt, m_msg, m_failText}};
+    LaxWendroffSweeps m_lw{m_state, m_team};
 };
 
 }  // namespace aerostep

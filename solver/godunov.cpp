@@ -7,11 +7,10 @@
 // contact), then the conservative update. Every flux of a line comes from the
 // state before the line's update, so the lines are independent and the team
 // advances them in parallel.
+#include "solver/godunov.h"
+
 #include <algorithm>
 #include <cstdio>
-
-#include "solver/advance_lines.h"
-#include "solver/data.h"
 
 namespace aerostep {
 
@@ -21,19 +20,29 @@ constexpr int kFatalSteps = 100;  // a face solved in this many Newton steps sto
 
 }  // namespace
 
+GodunovSweeps::GodunovSweeps(const SweepPlace& place) : m_place(place) {
+    Size(1);
+}
+
+void GodunovSweeps::Size(int members) {
+    while (static_cast<int>(m_work.size()) < members) m_work.push_back(std::make_unique<Work>());
+    m_work.resize(static_cast<size_t>(std::max(members, 1)));
+}
+
 template <bool kAlongX>
-bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double* const q[4],
-                       int lo, int hi) const {
+bool GodunovSweeps::Line(SweepFrame::LineWork& lw, const RiemannGas& gas, double r,
+                         double* const q[4], int lo, int hi) const {
+    Work& w = *m_work[static_cast<size_t>(lw.member)];
     const double Gm1 = gas.gc.Gm1, GOverGm1 = gas.gc.GOverGm1;
-    double* const rho = w.godW[0].data();
-    double* const u = w.godW[1].data();
-    double* const v = w.godW[2].data();
-    double* const p = w.godW[3].data();
-    double* const F1 = w.godF[0].data();
-    double* const F2 = w.godF[1].data();
-    double* const F3 = w.godF[2].data();
-    double* const F4 = w.godF[3].data();
-    RiemannResult* const face = w.godFace.data();
+    double* const rho = w.W[0].data();
+    double* const u = w.W[1].data();
+    double* const v = w.W[2].data();
+    double* const p = w.W[3].data();
+    double* const F1 = w.F[0].data();
+    double* const F2 = w.F[1].data();
+    double* const F3 = w.F[2].data();
+    double* const F4 = w.F[3].data();
+    RiemannResult* const face = w.face.data();
     double* const qRho = q[0];
     double* const qU = q[1];
     double* const qV = q[2];
@@ -53,12 +62,12 @@ bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double
     const double* const ut = kAlongX ? v : u;
     double* const Fn = kAlongX ? F2 : F3;
     double* const Ft = kAlongX ? F3 : F2;
-    RiemannFaces(w, gas, lo - 1, hi, p, rho, un, face);
+    RiemannFaces(lw.member, gas, lo - 1, hi, p, rho, un, face);
     for (int n = lo - 1; n <= hi; ++n) {
         const RiemannResult& s = face[n];
         if (s.count >= kFatalSteps) {
-            w.failFace = n;
-            w.failCount = s.count;
+            lw.failFace = n;
+            lw.failCount = s.count;
             return false;
         }
         const double ts = s.u >= 0 ? ut[n] : ut[n + 1];
@@ -76,39 +85,33 @@ bool Data::GodunovLine(WorkerScratch& w, const RiemannGas& gas, double r, double
     return true;
 }
 
-bool Data::God_X(int xLo, int xHi, int yLo, int yHi) {
-    return GodunovSweep(true, {yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}});
-}
-
-bool Data::God_Y(int xLo, int xHi, int yLo, int yHi) {
-    return GodunovSweep(false, {xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}});
-}
-
-bool Data::GodunovSweep(bool alongX, const SweepBlocks& b) {
-    FlowField& f = m_state.field;
+bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, double r) {
+    FlowState& state = m_place.state;
+    FlowField& f = state.field;
+    SweepFrame& frame = m_place.frame;
+    using LineWork = SweepFrame::LineWork;
     const RiemannGas gas = Gas();
-    const double r = alongX ? m_dtdx : m_dtdy;
 
     // Rows are advanced on contiguous copies, a block at a time; a column is
     // contiguous in the field and advanced where it lies. Cells lo..hi of
     // the block's lines along the sweep.
-    const auto lines = [&](WorkerScratch& w, int first, int last, bool save, int lo, int hi) {
+    const auto lines = [&](LineWork& w, int first, int last, bool save, int lo, int hi) {
         if (alongX) {
-            const auto row = [&](WorkerScratch& m, double* const q[4], int) {
-                return GodunovLine<true>(m, gas, r, q, lo, hi);
+            const auto row = [&](LineWork& m, double* const q[4], int) {
+                return Line<true>(m, gas, r, q, lo, hi);
             };
-            return AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
+            return frame.AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
         }
         for (int x = first; x <= last; ++x) {
             const int base = Idx(x, 0);
             double* const q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
-            if (save) SaveLine(false, x, lo, hi);
-            if (!GodunovLine<false>(w, gas, r, q, lo, hi)) return x;
+            if (save) frame.SaveLine(false, x, lo, hi);
+            if (!Line<false>(w, gas, r, q, lo, hi)) return x;
         }
         return last + 1;
     };
-    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+    const auto advance = [&](LineWork& w, int first, int last, bool save) {
         if (first <= b.split) {
             const int end = std::min(last, b.split);
             const int reached = lines(w, first, end, save, b.lo[0], b.hi[0]);
@@ -118,10 +121,15 @@ bool Data::GodunovSweep(bool alongX, const SweepBlocks& b) {
         return lines(w, first, last, save, b.lo[1], b.hi[1]);
     };
     const auto restore = [&](int line) {
-        RestoreLine(alongX, line, b.lo[b.Block(line)], b.hi[b.Block(line)]);
+        frame.RestoreLine(alongX, line, b.lo[b.Block(line)], b.hi[b.Block(line)]);
     };
-    const WorkerScratch* const bad = alongX ? AdvanceLines(b.first, b.last, advance, restore, 1)
-                                            : AdvanceLines(b.first, b.last, advance, restore);
+    const auto row = [&](LineWork& m, double* const q[4], int, int lo, int hi) {
+        return Line<true>(m, gas, r, q, lo, hi);
+    };
+    const LineWork* const bad = !alongX ? frame.AdvanceLines(b.first, b.last, advance, restore)
+                                : m_place.team.Size() > 1
+                                    ? frame.AdvanceRowTiles(b, 1, row)
+                                    : frame.AdvanceLines(b.first, b.last, advance, restore, 1);
     if (bad == nullptr) return true;
 
     const int n = bad->failFace;
@@ -131,26 +139,26 @@ bool Data::GodunovSweep(bool alongX, const SweepBlocks& b) {
         // face once more writes it); a solution that took exactly the limit
         // leaves no report.
         if (bad->failCount > kFatalSteps) {
-            const auto& W = bad->godW;
+            const auto& W = m_work[static_cast<size_t>(bad->member)]->W;
             Riemann(gas, W[3][n], W[0][n], W[1][n], W[3][n + 1], W[0][n + 1], W[1][n + 1]);
         } else {
-            m_msg.clear();
+            m_place.msg.clear();
         }
         std::snprintf(text, sizeof text,
                       "Ошибка в God_X:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
                       "больше 100",
-                      m_state.Jt.load(), n, bad->failLine);
-        m_fmt = text;
-        m_msg += m_fmt;
+                      state.Jt.load(), n, bad->failLine);
+        m_place.fmt = text;
+        m_place.msg += m_place.fmt;
     } else {
         std::snprintf(text, sizeof text,
                       "Ошибка в God_Y:  Jt=%i x=%i  y=%i\nВ Riemann количество итераций "
                       "больше 100",
-                      m_state.Jt.load(), bad->failLine, n);
-        m_fmt = text;
-        m_msg = m_fmt;
+                      state.Jt.load(), bad->failLine, n);
+        m_place.fmt = text;
+        m_place.msg = m_place.fmt;
     }
-    SetFailure(m_msg);
+    m_place.failure = m_place.msg;
     return false;
 }
 

@@ -8,15 +8,15 @@
 // advanced where they lie; rows are copied out in blocks and written back.
 // Along its own direction a line reads two cells beyond the range on each
 // side.
+#include "solver/harten.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "solver/advance_lines.h"
-#include "solver/data.h"
-#include "solver/harten_workspace.h"
+#include "solver/euler_flux.h"
 
 namespace aerostep {
 
@@ -141,11 +141,11 @@ template <int CN, int CT>
 
     // 5. Physical fluxes along the sweep of cells first - 1 .. last + 1.
     for (int n = first - 1; n <= last + 1; ++n) {
-        const double d = rho[n], m = mn[n], t = mt[n], en = E[n];
-        w.F[kRho][n] = m;
-        w.F[CN][n] = (T * m * m - Gm1Half * t * t) / d + Gm1 * en;
-        w.F[CT][n] = m * t / d;
-        w.F[kE][n] = (G * m * en - Gm1Half * m * (m * m + t * t) / d) / d;
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, rho[n], mn[n], mt[n], E[n]);
+        w.F[kRho][n] = F.f0;
+        w.F[CN][n] = F.f1;
+        w.F[CT][n] = F.f2;
+        w.F[kE][n] = F.f3;
     }
 
     // 6. Dissipation D_c = sum over the families of R[c][f] Phi_f of faces
@@ -199,11 +199,7 @@ struct LineSteps {
         return HartenLine<kMy, kMx>(w, G, k, r, Q, first, last, bad);                             \
     }
 
-AEROSTEP_HARTEN_STEPS(Baseline, )
-#if defined(__x86_64__)
-AEROSTEP_HARTEN_STEPS(Avx2, __attribute__((target("avx2"))))
-AEROSTEP_HARTEN_STEPS(Avx512, __attribute__((target("avx512f"))))
-#endif
+AEROSTEP_FOR_EACH_ISA(AEROSTEP_HARTEN_STEPS)
 #undef AEROSTEP_HARTEN_STEPS
 
 LineSteps StepsFor(SweepIsa isa) {
@@ -242,8 +238,18 @@ SweepIsa BestSweepIsa() {
     return SweepIsa::Baseline;
 }
 
-void Data::SetSweepIsa(SweepIsa isa) {
-    m_sweepIsa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
+HartenSweeps::HartenSweeps(const SweepPlace& place) : m_place(place) {
+    Size(1);
+}
+
+void HartenSweeps::Size(int members) {
+    while (static_cast<int>(m_work.size()) < members)
+        m_work.push_back(std::make_unique<HartenWorkspace>());
+    m_work.resize(static_cast<size_t>(std::max(members, 1)));
+}
+
+void HartenSweeps::SetIsa(SweepIsa isa) {
+    m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
 }
 
 HartenWorkspace::HartenWorkspace() {
@@ -270,31 +276,27 @@ std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O)
 
 }  // namespace
 
-bool Data::HarX(int xLo, int xHi, int yLo, int yHi) {
-    return HarXBlocks({yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}});
-}
-
-bool Data::HarY(int xLo, int xHi, int yLo, int yHi) {
-    return HarYBlocks({xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}});
-}
-
-bool Data::HarXBlocks(const SweepBlocks& b) {
-    const double G = m_state.params.G;
-    const LineStep step = StepsFor(m_sweepIsa).row;
+bool HartenSweeps::SweepX(const SweepBlocks& b, double r) {
+    using LineWork = SweepFrame::LineWork;
+    const FlowState& state = m_place.state;
+    SweepFrame& frame = m_place.frame;
+    const double G = state.params.G;
+    const LineStep step = StepsFor(m_isa).row;
     // The rows are independent: each is advanced on a contiguous copy of it,
     // a block of rows at a time. A row that fails leaves itself unwritten,
     // the rows before it updated.
-    const auto rows = [&](WorkerScratch& w, int first, int last, bool save, int lo, int hi) {
-        const auto line = [&](WorkerScratch& m, double* const Q[4], int) {
+    const auto rows = [&](LineWork& w, int first, int last, bool save, int lo, int hi) {
+        const auto line = [&](LineWork& m, double* const Q[4], int) {
             BadFace bad{};
-            if (step(m.harten, G, m_state.gc, m_dtdx, Q, lo, hi, bad)) return true;
+            if (step(*m_work[static_cast<size_t>(m.member)], G, state.gc, r, Q, lo, hi, bad))
+                return true;
             m.failFace = bad.i;
             m.failO = bad.O;
             return false;
         };
-        return AdvanceRowBlocks(w, first, last, save, 2, lo, hi, line);
+        return frame.AdvanceRowBlocks(w, first, last, save, 2, lo, hi, line);
     };
-    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+    const auto advance = [&](LineWork& w, int first, int last, bool save) {
         if (first <= b.split) {
             const int end = std::min(last, b.split);
             const int reached = rows(w, first, end, save, b.lo[0], b.hi[0]);
@@ -303,28 +305,44 @@ bool Data::HarXBlocks(const SweepBlocks& b) {
         }
         return rows(w, first, last, save, b.lo[1], b.hi[1]);
     };
-    const auto restore = [&](int y) { RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]); };
-    const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore, kRowBlock);
+    const auto restore = [&](int y) {
+        frame.RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]);
+    };
+    const auto tile = [&](LineWork& m, double* const Q[4], int, int lo, int hi) {
+        BadFace bad{};
+        if (step(*m_work[static_cast<size_t>(m.member)], G, state.gc, r, Q, lo, hi, bad))
+            return true;
+        m.failFace = bad.i;
+        m.failO = bad.O;
+        return false;
+    };
+    const LineWork* const bad =
+        m_place.team.Size() > 1
+            ? frame.AdvanceRowTiles(b, 2, tile)
+            : frame.AdvanceLines(b.first, b.last, advance, restore, SweepFrame::kRowBlock);
     if (bad == nullptr) return true;
-    m_fmt = HartenFailureText("HarX", m_state.Jt, bad->failFace, bad->failLine, bad->failO);
-    SetFailure(m_fmt);
+    m_place.fmt = HartenFailureText("HarX", state.Jt, bad->failFace, bad->failLine, bad->failO);
+    m_place.failure = m_place.fmt;
     return false;
 }
 
-bool Data::HarYBlocks(const SweepBlocks& b) {
-    FlowField& f = m_state.field;
-    const double G = m_state.params.G;
-    const LineStep step = StepsFor(m_sweepIsa).column;
-    const auto advance = [&](WorkerScratch& w, int first, int last, bool save) {
+bool HartenSweeps::SweepY(const SweepBlocks& b, double r) {
+    using LineWork = SweepFrame::LineWork;
+    FlowState& state = m_place.state;
+    FlowField& f = state.field;
+    SweepFrame& frame = m_place.frame;
+    const double G = state.params.G;
+    const LineStep step = StepsFor(m_isa).column;
+    const auto advance = [&](LineWork& w, int first, int last, bool save) {
         for (int x = first; x <= last; ++x) {
             // A column is contiguous: it is advanced in place.
             const int yLo = b.lo[b.Block(x)], yHi = b.hi[b.Block(x)];
             const int base = Idx(x, 0);
             double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
-            if (save) SaveLine(false, x, yLo, yHi);
+            if (save) frame.SaveLine(false, x, yLo, yHi);
             BadFace bad{};
-            if (!step(w.harten, G, m_state.gc, m_dtdy, Q, yLo, yHi, bad)) {
+            if (!step(*m_work[static_cast<size_t>(w.member)], G, state.gc, r, Q, yLo, yHi, bad)) {
                 w.failFace = bad.i;
                 w.failO = bad.O;
                 return x;
@@ -332,11 +350,13 @@ bool Data::HarYBlocks(const SweepBlocks& b) {
         }
         return last + 1;
     };
-    const auto restore = [&](int x) { RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]); };
-    const WorkerScratch* const bad = AdvanceLines(b.first, b.last, advance, restore);
+    const auto restore = [&](int x) {
+        frame.RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]);
+    };
+    const LineWork* const bad = frame.AdvanceLines(b.first, b.last, advance, restore);
     if (bad == nullptr) return true;
-    m_fmt = HartenFailureText("HarY", m_state.Jt, bad->failLine, bad->failFace, bad->failO);
-    SetFailure(m_fmt);
+    m_place.fmt = HartenFailureText("HarY", state.Jt, bad->failLine, bad->failFace, bad->failO);
+    m_place.failure = m_place.fmt;
     return false;
 }
 

@@ -10,7 +10,7 @@ namespace aerostep {
 // kColumns cells also covers a column). Cell quantities sit at the cell index
 // n, face quantities of face n + 1/2 at n. Every member of a solver's team
 // has its own; it serves both sweeps, which never run at the same time.
-struct HartenWorkspace {
+struct alignas(64) HartenWorkspace {
     using Line = std::array<double, kColumns>;
 
     // Right eigenvectors of the Roe matrix of each face: R[c][k] is component

@@ -12,25 +12,15 @@
 // faces (mn) and the one along them (mt). The x sweep copies its rows into
 // contiguous lines first, so that the line step vectorises in both directions.
 // With a team of threads the lines are advanced as a pipeline that gives the
-// same bits (LaxWendroffParallel).
+// same bits (LaxWendroffSweeps::Parallel).
+#include "solver/lax_wendroff.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <limits>
-#include <thread>
 
-#include "solver/data.h"
-
-// The hot loops are compiled also for AVX2 and AVX-512 and chosen at run time.
-// Without contraction into fused multiply-adds (-ffp-contract=off) every
-// variant computes the same bits. The sanitizers' runtimes are not up yet
-// when the loader picks a variant, so their builds keep one.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define AEROSTEP_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
-#else
-#define AEROSTEP_VECTOR_CLONES
-#endif
+#include "platform/spin_wait.h"
+#include "solver/euler_flux.h"
 
 namespace aerostep {
 namespace {
@@ -60,12 +50,12 @@ struct LwScratch {
     double* __restrict F3, double* __restrict H0, double* __restrict H1, double* __restrict H2,
     double* __restrict H3, double* __restrict un) {
     for (int i = lo - 1; i <= hi + 1; ++i) {
-        const double d = rho[i], m = mn[i], n = mt[i], e = E[i];
-        F0[i] = m;
-        F1[i] = (T * m * m - Gm1Half * n * n) / d + Gm1 * e;
-        F2[i] = n * m / d;
-        F3[i] = (G * m * e - (m * m + n * n) * (Gm1Half * m) / d) / d;
-        un[i] = m / d;
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, rho[i], mn[i], mt[i], E[i]);
+        F0[i] = F.f0;
+        F1[i] = F.f1;
+        F2[i] = F.f2;
+        F3[i] = F.f3;
+        un[i] = mn[i] / rho[i];
     }
     for (int i = lo - 1; i <= hi; ++i) {
         H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
@@ -79,7 +69,7 @@ struct LwScratch {
 // predictor at every face and the flux of its state without the viscous term
 // (P) and the drop of the normal velocity across every face (w). Each value
 // is computed exactly as the line step computes it.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void PrepareLineKernel(
+[[gnu::always_inline]] inline void PrepareLineKernel(
     const LwConsts& c, const double* __restrict rho, const double* __restrict mn,
     const double* __restrict mt, const double* __restrict E, int lo, int hi, double* __restrict F0,
     double* __restrict F1, double* __restrict F2, double* __restrict F3, double* __restrict H0,
@@ -90,20 +80,13 @@ struct LwScratch {
     FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
                        H3, un);
     for (int i = lo - 1; i <= hi; ++i) {
-        const double d = H0[i], m = H1[i], n = H2[i], e = H3[i];
-        P0[i] = m;
-        P1[i] = Gm1 * e + (T * m * m - Gm1Half * n * n) / d;
-        P2[i] = n * m / d;
-        P3[i] = (G * m * e - (Gm1Half * m) * (n * n + m * m) / d) / d;
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
+        P0[i] = F.f0;
+        P1[i] = F.f1;
+        P2[i] = F.f2;
+        P3[i] = F.f3;
         w[i] = un[i] - un[i + 1];
     }
-}
-
-void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const double* mt,
-                 const double* E, int lo, int hi, const LwScratch& s, double* P0, double* P1,
-                 double* P2, double* P3, double* w) {
-    PrepareLineKernel(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0], s.H[1],
-                      s.H[2], s.H[3], s.un, P0, P1, P2, P3, w);
 }
 
 // The part of the line step that carries the dependence between lines, for
@@ -112,7 +95,7 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
 // after (uNext, not yet), the viscosity of faces from - 1 (first piece
 // only) .. to, the density and tangential momentum fluxes (into P0 and P2)
 // and their correctors, and the new tangential velocities into u.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceCoupled(
+[[gnu::always_inline]] inline void AdvanceCoupledKernel(
     const LwConsts& c, double* __restrict rho, double* __restrict mt, int lo, int from, int to,
     double* __restrict F0, double* __restrict F2, const double* __restrict w, double* __restrict nu,
     double* __restrict dv, const double* __restrict uPrev, const double* __restrict uNext,
@@ -137,11 +120,10 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
 
 // The rest of the line step, once the viscosity of every face is known: the
 // normal momentum and energy fluxes (into P1 and P3) and their correctors.
-[[gnu::noinline]] AEROSTEP_VECTOR_CLONES void AdvanceRest(const LwConsts& c, double* __restrict mn,
-                                                          double* __restrict E, int lo, int hi,
-                                                          double* __restrict F1,
-                                                          double* __restrict F3,
-                                                          const double* __restrict nu) {
+[[gnu::always_inline]] inline void AdvanceRestKernel(const LwConsts& c, double* __restrict mn,
+                                                     double* __restrict E, int lo, int hi,
+                                                     double* __restrict F1, double* __restrict F3,
+                                                     const double* __restrict nu) {
     const double r = c.r;
     for (int i = lo - 1; i <= hi; ++i) {
         F1[i] = F1[i] + nu[i] * (mn[i] - mn[i + 1]);
@@ -151,45 +133,6 @@ void PrepareLine(const LwConsts& c, const double* rho, const double* mn, const d
         mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
         E[i] = E[i] - (F3[i] - F3[i - 1]) * r;
     }
-}
-
-void PauseCpu() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Waits until `a` holds at least v and returns what it holds. A hand-over
-// takes microseconds and waking a sleeping thread takes tens of them, so it
-// spins first; after 50 us it yields, and after 200 us it sleeps until the
-// value changes, so that a member whose thread lost its core gets it back
-// instead of competing with the others' waiting.
-int AwaitAtLeast(const std::atomic<int>& a, int v) {
-    int now = a.load(std::memory_order_acquire);
-    if (now >= v) return now;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    for (unsigned n = 1; (now = a.load(std::memory_order_acquire)) < v; ++n) {
-        if (n % 64 != 0) {
-            PauseCpu();
-            continue;
-        }
-        const Clock::duration waited = Clock::now() - start;
-        if (waited < std::chrono::microseconds(50)) continue;
-        if (waited < std::chrono::microseconds(200))
-            std::this_thread::yield();
-        else
-            a.wait(now, std::memory_order_acquire);
-    }
-    return now;
-}
-
-// Publishes how far a member has got and wakes the members waiting for it.
-// The store is sequentially consistent so that it cannot pass the check for
-// sleeping waiters inside notify_all.
-void Publish(std::atomic<int>& a, int v) {
-    a.store(v, std::memory_order_seq_cst);
-    a.notify_all();
 }
 
 // The plane of a parallel sweep: per line of the sweep, the fluxes of the
@@ -220,56 +163,27 @@ constexpr int kLwPlaneX = kRows * kLwArrays * kLwStrideX;
 constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
 // Lines of a band, the lines a member advances together, along x and y.
 constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
-// Steps before the first trial of the other way of stepping, and at most
-// between two; the steps of a trial.
-constexpr int kLwFirstTrial = 16, kLwLastTrial = 4096, kLwTrialSteps = 8;
-// A trial lost by more than twice (a team beside a competing load) waits at
-// least this many times its own cost, counted in steps of the way taken,
-// before the next, up to kLwCostlyTrial steps: such a team can take tens of
-// one-thread steps' time for one step, as a member that has lost its core
-// holds up the bands after it and the deadline is met only between sweeps,
-// and after one the solver thread alone was measured up to twice as slow
-// for a second or more (the threads it woke had moved the load about).
-constexpr double kLwTrialShare = 64.0;
-constexpr int kLwCostlyTrial = 1 << 16;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
-// The most members a step takes. The wavefront keeps no more than about
-// eight bands busy at once (a line is five to eight pieces long), so more
-// members only add hand-overs, and a member that loses its core stalls every
-// band after its own: a 16-core machine ran 2.13 times one thread's speed on
-// 8 members and 1.92 times on 16. In the desktop program the interface
-// thread takes a core now and then; a whole team of 15 on 15 cores there
-// took 0.5 ms a step, slower than one thread, and the timed choice kept to
-// one thread for seven steps in ten.
-constexpr int kLwMostMembers = 8;
+// A band starts once the band before is a piece ahead, so a sweep keeps at
+// most one band per piece of a line busy, and one more: more members than
+// that would only wait.
+int BusyBands(int lineCells, int piece) {
+    return (lineCells + piece - 1) / piece + 1;
+}
 
-}  // namespace
-
-// Advances cells lo..hi of one contiguous line; it reads lo - 1 .. hi + 1 and
-// m_lw.line.dv, the drop of the tangential velocity across each cell between its
-// two transverse neighbours.
-AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, double* __restrict mn,
-                                                      double* __restrict mt, double* __restrict E,
-                                                      int lo, int hi, double r) {
-    const double G = m_state.params.G;
-    const double nuCoef = m_state.params.ViscosityCoef;
-    const double Gm1 = m_state.gc.Gm1, Gm1Half = m_state.gc.Gm1Half;
-    const double T = m_state.gc.ThreeMinusGHalf;
+// Advances cells lo..hi of one contiguous line with the work arrays s; it
+// reads lo - 1 .. hi + 1 and s.dv, the drop of the tangential velocity across
+// each cell between its two transverse neighbours.
+[[gnu::always_inline]] inline void LineStepKernel(
+    const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt,
+    double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,
+    double* __restrict F2, double* __restrict F3, double* __restrict H0, double* __restrict H1,
+    double* __restrict H2, double* __restrict H3, double* __restrict un, double* __restrict nu,
+    const double* __restrict dv) {
+    const double G = c.G, nuCoef = c.nuCoef, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
     // Components in the order rho, normal momentum, tangential momentum, E.
-    LaxWendroffLine& w = m_lw.line;
-    double* __restrict F0 = w.F[0].data() + 1;
-    double* __restrict F1 = w.F[1].data() + 1;
-    double* __restrict F2 = w.F[2].data() + 1;
-    double* __restrict F3 = w.F[3].data() + 1;
-    double* __restrict H0 = w.H[0].data() + 1;
-    double* __restrict H1 = w.H[1].data() + 1;
-    double* __restrict H2 = w.H[2].data() + 1;
-    double* __restrict H3 = w.H[3].data() + 1;
-    double* __restrict un = w.un.data() + 1;
-    double* __restrict nu = w.nu.data() + 1;
-    const double* __restrict dv = w.dv.data() + 1;
 
     // 1. Cell fluxes and normal velocities; 2. predictor at face i + 1/2.
     FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
@@ -281,11 +195,11 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
     }
     // Flux of the predicted face state, plus the viscous term.
     for (int i = lo - 1; i <= hi; ++i) {
-        const double d = H0[i], m = H1[i], n = H2[i], e = H3[i];
-        F0[i] = m + nu[i] * (rho[i] - rho[i + 1]);
-        F1[i] = Gm1 * e + (T * m * m - Gm1Half * n * n) / d + nu[i] * (mn[i] - mn[i + 1]);
-        F2[i] = n * m / d + nu[i] * (mt[i] - mt[i + 1]);
-        F3[i] = (G * m * e - (Gm1Half * m) * (n * n + m * m) / d) / d + nu[i] * (E[i] - E[i + 1]);
+        const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
+        F0[i] = F.f0 + nu[i] * (rho[i] - rho[i + 1]);
+        F1[i] = F.f1 + nu[i] * (mn[i] - mn[i + 1]);
+        F2[i] = F.f2 + nu[i] * (mt[i] - mt[i + 1]);
+        F3[i] = F.f3 + nu[i] * (E[i] - E[i + 1]);
     }
     // 4. Corrector. (F[lo - 1] is the face flux; step 3 wrote every face first.)
     for (int i = lo; i <= hi; ++i) {
@@ -296,16 +210,99 @@ AEROSTEP_VECTOR_CLONES void Data::LaxWendroffLineStep(double* __restrict rho, do
     }
 }
 
-void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
+// The kernels above built for each instruction set, called through these.
+struct LwKernels {
+    void (*prepare)(const LwConsts&, const double*, const double*, const double*, const double*,
+                    int, int, double*, double*, double*, double*, double*, double*, double*,
+                    double*, double*, double*, double*, double*, double*, double*);
+    void (*coupled)(const LwConsts&, double*, double*, int, int, int, double*, double*,
+                    const double*, double*, double*, const double*, const double*, double*);
+    void (*rest)(const LwConsts&, double*, double*, int, int, double*, double*, const double*);
+    void (*line)(const LwConsts&, double*, double*, double*, double*, int, int, double*, double*,
+                 double*, double*, double*, double*, double*, double*, double*, double*,
+                 const double*);
+};
+
+#define AEROSTEP_LW_KERNELS(name, attributes)                                                    \
+    attributes void name##Prepare(                                                               \
+        const LwConsts& c, const double* __restrict rho, const double* __restrict mn,            \
+        const double* __restrict mt, const double* __restrict E, int lo, int hi,                 \
+        double* __restrict F0, double* __restrict F1, double* __restrict F2,                     \
+        double* __restrict F3, double* __restrict H0, double* __restrict H1,                     \
+        double* __restrict H2, double* __restrict H3, double* __restrict un,                     \
+        double* __restrict P0, double* __restrict P1, double* __restrict P2,                     \
+        double* __restrict P3, double* __restrict w) {                                           \
+        PrepareLineKernel(c, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2, H3, un, P0, P1, \
+                          P2, P3, w);                                                            \
+    }                                                                                            \
+    attributes void name##Coupled(                                                               \
+        const LwConsts& c, double* __restrict rho, double* __restrict mt, int lo, int from,      \
+        int to, double* __restrict F0, double* __restrict F2, const double* __restrict w,        \
+        double* __restrict nu, double* __restrict dv, const double* __restrict uPrev,            \
+        const double* __restrict uNext, double* __restrict u) {                                  \
+        AdvanceCoupledKernel(c, rho, mt, lo, from, to, F0, F2, w, nu, dv, uPrev, uNext, u);      \
+    }                                                                                            \
+    attributes void name##Rest(const LwConsts& c, double* __restrict mn, double* __restrict E,   \
+                               int lo, int hi, double* __restrict F1, double* __restrict F3,     \
+                               const double* __restrict nu) {                                    \
+        AdvanceRestKernel(c, mn, E, lo, hi, F1, F3, nu);                                         \
+    }                                                                                            \
+    attributes void name##Line(                                                                  \
+        const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt, \
+        double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,      \
+        double* __restrict F2, double* __restrict F3, double* __restrict H0,                     \
+        double* __restrict H1, double* __restrict H2, double* __restrict H3,                     \
+        double* __restrict un, double* __restrict nu, const double* __restrict dv) {             \
+        LineStepKernel(c, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2, H3, un, nu, dv);   \
+    }
+
+AEROSTEP_FOR_EACH_ISA(AEROSTEP_LW_KERNELS)
+#undef AEROSTEP_LW_KERNELS
+
+LwKernels KernelsFor(SweepIsa isa) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case SweepIsa::Avx2:
+            return {Avx2Prepare, Avx2Coupled, Avx2Rest, Avx2Line};
+        case SweepIsa::Avx512:
+            return {Avx512Prepare, Avx512Coupled, Avx512Rest, Avx512Line};
+#endif
+        default:
+            return {BaselinePrepare, BaselineCoupled, BaselineRest, BaselineLine};
+    }
+}
+
+}  // namespace
+
+void LaxWendroffSweeps::SetIsa(SweepIsa isa) {
+    m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
+}
+
+void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
+                                 double r) {
+    const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
+                     m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
+    LineArrays& w = m_line;
+    const LwScratch s{{w.F[0].data() + 1, w.F[1].data() + 1, w.F[2].data() + 1, w.F[3].data() + 1},
+                      {w.H[0].data() + 1, w.H[1].data() + 1, w.H[2].data() + 1, w.H[3].data() + 1},
+                      w.un.data() + 1,
+                      w.nu.data() + 1,
+                      w.dv.data() + 1};
+    KernelsFor(m_isa).line(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
+                           s.H[1], s.H[2], s.H[3], s.un, s.nu, s.dv);
+}
+
+void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio, int members) {
     if (yLo > yHi) return;
-    if (xLo <= xHi && LaxWendroffShared((xHi - xLo + 1) * (yHi - yLo + 1))) {
-        LaxWendroffParallel(true, xLo, xHi, yLo, yHi, m_dtdx);
+    if (xLo <= xHi) members = std::min(members, BusyBands(xHi - xLo + 1, kLwPieceX));
+    if (members > 1 && xLo <= xHi) {
+        Parallel(true, xLo, xHi, yLo, yHi, ratio, members);
         return;
     }
     FlowField& f = m_state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    double* const dv = m_lw.line.dv.data() + 1;
-    auto& rows = m_lw.rows;  // rows[k][r][x + 1]: row y0 - 1 + r of component k
+    double* const dv = m_line.dv.data() + 1;
+    auto& rows = m_rows;  // rows[k][r][x + 1]: row y0 - 1 + r of component k
 
     // Rows are copied in blocks, with one row below and one above each block,
     // because a cache line of the column-major field holds several rows. The
@@ -329,8 +326,8 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
             const double* rhoVA = rows[2][r + 1].data() + 1;
             for (int x = xLo - 1; x <= xHi + 1; ++x)
                 dv[x] = rhoVB[x] / rhoB[x] - rhoVA[x] / rhoA[x];
-            LaxWendroffLineStep(rows[0][r].data() + 1, rows[1][r].data() + 1, rows[2][r].data() + 1,
-                                rows[3][r].data() + 1, xLo, xHi, m_dtdx);
+            LineStep(rows[0][r].data() + 1, rows[1][r].data() + 1, rows[2][r].data() + 1,
+                     rows[3][r].data() + 1, xLo, xHi, ratio);
         }
         for (int k = 0; k < 4; ++k)
             for (int r = 1; r <= y1 - y0 + 1; ++r) {
@@ -341,14 +338,15 @@ void Data::LW_X(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
+void LaxWendroffSweeps::SweepY(int xLo, int xHi, int yLo, int yHi, double r, int members) {
     if (xLo > xHi) return;
-    if (yLo <= yHi && LaxWendroffShared((xHi - xLo + 1) * (yHi - yLo + 1))) {
-        LaxWendroffParallel(false, yLo, yHi, xLo, xHi, m_dtdy);
+    if (yLo <= yHi) members = std::min(members, BusyBands(yHi - yLo + 1, kLwPieceY));
+    if (members > 1 && yLo <= yHi) {
+        Parallel(false, yLo, yHi, xLo, xHi, r, members);
         return;
     }
     FlowField& f = m_state.field;
-    double* const du = m_lw.line.dv.data() + 1;
+    double* const du = m_line.dv.data() + 1;
 
     for (int x = xLo; x <= xHi; ++x) {
         // The drop of u across each cell between the column on the left
@@ -359,30 +357,27 @@ void Data::LW_Y(int xLo, int xHi, int yLo, int yHi) {
         const double* const rhoUR = f.rhoU.data() + Idx(x + 1, 0);
         for (int y = yLo - 1; y <= yHi + 1; ++y) du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
         // A column is contiguous: it is advanced in place, normal momentum rhoV.
-        LaxWendroffLineStep(f.rho.data() + Idx(x, 0), f.rhoV.data() + Idx(x, 0),
-                            f.rhoU.data() + Idx(x, 0), f.energy.data() + Idx(x, 0), yLo, yHi,
-                            m_dtdy);
+        LineStep(f.rho.data() + Idx(x, 0), f.rhoV.data() + Idx(x, 0), f.rhoU.data() + Idx(x, 0),
+                 f.energy.data() + Idx(x, 0), yLo, yHi, r);
     }
 }
 
-void Data::SizeLaxWendroffWork(int threads) {
-    m_lw.active = threads;
-    m_lw.timing = {};
+void LaxWendroffSweeps::Size(int threads) {
     if (threads <= 1) {
-        m_lw.members.clear();
-        m_lw.members.shrink_to_fit();
-        m_lw.plane.clear();
-        m_lw.plane.shrink_to_fit();
-        m_lw.progress.clear();
-        m_lw.progress.shrink_to_fit();
+        m_members.clear();
+        m_members.shrink_to_fit();
+        m_plane.clear();
+        m_plane.shrink_to_fit();
+        m_progress.clear();
+        m_progress.shrink_to_fit();
         return;
     }
-    while (static_cast<int>(m_lw.members.size()) < threads)
-        m_lw.members.push_back(std::make_unique<LaxWendroffLine>());
-    m_lw.members.resize(static_cast<size_t>(threads));
+    while (static_cast<int>(m_members.size()) < threads)
+        m_members.push_back(std::make_unique<LineArrays>());
+    m_members.resize(static_cast<size_t>(threads));
     // One cache line more, so that the plane can start on one.
-    if (m_lw.plane.empty()) m_lw.plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
-    if (m_lw.progress.empty()) m_lw.progress = std::vector<LaxWendroffProgress>(kColumns);
+    if (m_plane.empty()) m_plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
+    if (m_progress.empty()) m_progress = std::vector<Progress>(kColumns);
 }
 
 // The line step split in three. The part that reads the line alone (cell
@@ -407,11 +402,19 @@ void Data::SizeLaxWendroffWork(int threads) {
 //
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
-void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last, double r) {
+//
+// The limit that remains is the coupled part: a line's new densities and
+// tangential momenta need the line before it finished up to the next cell,
+// so it runs as one wavefront across the lines, at most BusyBands bands at
+// a time (about eight along x and six along y on the default grid), and
+// every piece is a hand-over between two cores. Only the part that reads
+// the line alone, and the normal momentum and energy, spread over any number.
+void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
+                                 int members) {
     const int stride = alongX ? kLwStrideX : kLwStrideY;
     // The plane starts on a cache line, so that different lines never share one.
     double* const plane =
-        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_lw.plane.data()) + 63) &
+        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_plane.data()) + 63) &
                                   ~std::uintptr_t{63}) +
         (alongX ? 0 : kLwPlaneX);
     auto array = [&](int a, int line) {
@@ -426,13 +429,16 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
     };
     const int bandLines = alongX ? kLwBandX : kLwBandY;
     const int bands = (last - first) / bandLines + 1;
-    LaxWendroffProgress* const progress = m_lw.progress.data();
+    Progress* const progress = m_progress.data();
     for (int b = 0; b < bands; ++b) progress[b].cell.store(lo - 1, std::memory_order_relaxed);
-    m_lw.finished.cell.store(0, std::memory_order_relaxed);
+    m_finished.cell.store(0, std::memory_order_relaxed);
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
-    const int active = std::min(m_lw.active, m_team.Size());
+    const LwKernels kernels = KernelsFor(m_isa);
+    // The members left out sleep through the sweep.
+    const int active = std::min(members, m_team.Size());
+    const ScopedUse use(m_team, active);
 
     // The tangential velocities of cells a..b of line l as the field holds them.
     auto velocities = [&](int l, int a, int b, double* u) {
@@ -445,7 +451,7 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
     m_team.Run([&](int member, int) {
         if (member >= active) return;
         const int size = active;
-        LaxWendroffLine& buf = *m_lw.members[static_cast<size_t>(member)];
+        LineArrays& buf = *m_members[static_cast<size_t>(member)];
         const LwScratch s{
             {buf.F[0].data() + 1, buf.F[1].data() + 1, buf.F[2].data() + 1, buf.F[3].data() + 1},
             {buf.H[0].data() + 1, buf.H[1].data() + 1, buf.H[2].data() + 1, buf.H[3].data() + 1},
@@ -466,8 +472,9 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                         for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
                     }
             const int l = l0 + prepLine;
-            PrepareLine(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s, array(kLwP0, l),
-                        array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
+            kernels.prepare(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s.F[0], s.F[1], s.F[2],
+                            s.F[3], s.H[0], s.H[1], s.H[2], s.H[3], s.un, array(kLwP0, l),
+                            array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
             // The end cells do not move; the next line reads them with the
             // first piece.
             double* const u = array(kLwU, l);
@@ -520,28 +527,29 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                     if (k > 0) to = done[k - 1] >= hi ? hi : done[k - 1] - 1;
                     if (to <= done[k]) continue;
                     const int l = l0 + k;
-                    AdvanceCoupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
-                                   array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
-                                   array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
-                                   array(kLwU, l));
+                    kernels.coupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
+                                    array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
+                                    array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
+                                    array(kLwU, l));
                     done[k] = to;
                 }
                 Publish(progress[b].cell, done[n - 1]);
             }
             for (int k = 0; k < n; ++k) {
                 const int l = l0 + k;
-                AdvanceRest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
-                            array(kLwNu, l));
+                kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
+                             array(kLwNu, l));
             }
             if (alongX) {
-                m_lw.finished.cell.fetch_add(1, std::memory_order_seq_cst);
-                m_lw.finished.cell.notify_all();
+                // Several members count bands here at once: an add, not a store.
+                m_finished.cell.fetch_add(1, std::memory_order_seq_cst);
+                m_finished.cell.notify_all();
             }
         }
         if (!alongX) return;
         // The rows back into the field once every band is done, each member
         // its own columns, which share no cache line with another's.
-        AwaitAtLeast(m_lw.finished.cell, bands);
+        AwaitAtLeast(m_finished.cell, bands);
         const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, member, size);
         for (int k = 0; k < 4; ++k)
             for (int x = part.first; x <= part.last; ++x) {
@@ -549,110 +557,6 @@ void Data::LaxWendroffParallel(bool alongX, int lo, int hi, int first, int last,
                 for (int y = first; y <= last; ++y) dst[y] = array(kLwQ0 + k, y)[x];
             }
     });
-}
-
-bool Data::LaxWendroffShared(int cells) {
-    if (m_team.Size() == 1 || m_lw.active == 1 || cells < m_lwParallelCells) return false;
-    // A team step that has already taken several one-thread steps' time is
-    // held up by a load: its remaining sweeps go to the solver thread.
-    if (std::chrono::steady_clock::now() > m_lw.deadline) {
-        m_lw.active = 1;
-        return false;
-    }
-    return true;
-}
-
-// Which of the two is faster, the team or the solver thread alone, is a
-// matter of the machine's load: another program that takes the cores holds
-// up the team's hand-overs, not one thread. Each step is timed. Now and then
-// a few steps run the other way; it takes over when its fastest step beats
-// the mean of the way taken by a tenth, and each trial it loses doubles the wait
-// for its next, and one lost by more than twice waits at least kLwTrialShare
-// times what it cost, so that on a quiet machine as on a loaded one the
-// trials cost next to nothing; a way taken that has become slower than the
-// other was brings the next trial near. Every trial, won or lost, leaves its time, so that a team
-// step is never without its deadline, on a machine loaded from the start as
-// on one that a load reaches later. A team that has slept wakes slowly (its
-// first few steps took 0.8 to 1.9 ms against 0.24 ms warm on a quiet 16-core
-// machine), so a trial runs eight steps and is judged by its fastest.
-void Data::ChooseLaxWendroffMembers() {
-    LaxWendroffTiming& t = m_lw.timing;
-    if (!m_lwYieldToLoad || t.interval[0] == 0) {
-        t = {};
-        // The solver thread alone first, so that the team's steps have their
-        // deadline from the start; the team is tried after one step.
-        t.way = 1;
-        t.interval[0] = 1;
-        t.interval[1] = kLwFirstTrial;
-    }
-    const int way = t.trial > 0 ? 1 - t.way : t.way;
-    m_lw.active = !m_lwYieldToLoad || way == 0 ? std::min(m_team.Size(), kLwMostMembers) : 1;
-    // The members left out sleep through the step instead of waking to
-    // return at once.
-    m_team.Use(m_lw.active);
-    using Clock = std::chrono::steady_clock;
-    m_lw.deadline = Clock::time_point::max();
-    if (m_lwYieldToLoad && way == 0 && t.known[1])
-        m_lw.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(4 * t.time[1]));
-}
-
-void Data::TimedLaxWendroffStep(double seconds) {
-    LaxWendroffTiming& t = m_lw.timing;
-    if (!m_lwYieldToLoad) return;
-    if (t.trial == 0) {
-        // A slow mean of steps taken at most twice the mean: a team's single
-        // late step (a core lost for a few milliseconds on a quiet machine)
-        // must not count as a load, while one that lasts doubles the mean in
-        // a dozen steps.
-        t.time[t.way] = t.known[t.way]
-                            ? 0.9375 * t.time[t.way] + 0.0625 * std::min(seconds, 2 * t.time[t.way])
-                            : seconds;
-        t.known[t.way] = true;
-        // The way taken has become slower than the other was: try it soon.
-        if (t.known[1 - t.way] && t.time[t.way] > 1.1 * t.time[1 - t.way])
-            t.interval[1 - t.way] = kLwFirstTrial;
-        // Two team steps in a row cut short by their deadline are a load, not
-        // a late step: the solver thread alone is tried at once.
-        t.cut = t.way == 0 && m_lw.active == 1 ? t.cut + 1 : 0;
-        if (t.cut >= 2) t.since = t.interval[1];
-        if (++t.since >= t.interval[1 - t.way]) {
-            t.trial = t.known[1 - t.way] ? kLwTrialSteps : 4 * kLwTrialSteps;
-            t.best = std::numeric_limits<double>::infinity();
-            t.spent = 0.0;
-        }
-        return;
-    }
-    t.best = std::min(t.best, seconds);
-    // A trial that has taken sixteen steps of the way taken ends at once: a
-    // team beside a competing load can take many times a quiet step. A new
-    // team is slow for its first tens of milliseconds, even on a quiet
-    // machine (its threads start on few cores), so its first trial has four
-    // times the steps and eight times the time, and losing it does not put
-    // the next one off.
-    const int other = 1 - t.way;
-    const bool first = !t.known[other];
-    t.spent += seconds;
-    if (t.spent > (first ? 128 : 16) * t.time[t.way]) t.trial = 1;
-    if (--t.trial > 0) return;
-    t.since = 0;
-    const bool won = t.best < 0.9 * t.time[t.way];
-    // The trial's cost in steps of the way taken, bounded before it becomes
-    // an int (both times are positive and finite, or the ratio is not taken).
-    const double cost = t.time[t.way] > 0 ? kLwTrialShare * t.spent / t.time[t.way] : 0.0;
-    const bool costly = !first && t.best > 2 * t.time[t.way];
-    const int spacing = !costly                              ? 0
-                        : cost >= 0 && cost < kLwCostlyTrial ? static_cast<int>(cost)
-                                                             : kLwCostlyTrial;
-    t.time[other] = t.best;
-    t.known[other] = true;
-    if (won) {
-        t.interval[t.way] = kLwFirstTrial;
-        t.way = other;
-    } else {
-        t.interval[other] =
-            std::max(std::clamp(2 * t.interval[other], kLwFirstTrial, kLwLastTrial), spacing);
-    }
 }
 
 }  // namespace aerostep

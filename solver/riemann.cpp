@@ -11,14 +11,15 @@
 // combination of it comes from GammaConstants. A factor 2/(G - 1) is a
 // division by Gm1Half.
 //
-// RiemannDirect computes all this literally. Riemann and RiemannFaces return
-// the same bits, count included, with less work (see "Fast path" below).
+// Riemann and RiemannFaces take shortcuts that keep the bits of the literal
+// computation, count included (see "Fast path" below); the tests hold them
+// to it.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "solver/data.h"
+#include "solver/godunov.h"
 
 namespace aerostep {
 
@@ -28,18 +29,13 @@ constexpr double kTolerance = 1e-06;  // on the relative change of the pressure
 constexpr double kTenth = 0.1;        // two-rarefaction guess, negative-iterate recovery
 constexpr int kMaxSteps = 100;
 
-// One side of the working frame.
-struct Side {
-    double p, rho, u;
-};
-
 }  // namespace
 
-RiemannGas Data::Gas() const {
-    return {m_state.params.G.load(), m_state.gc};
+RiemannGas GodunovSweeps::Gas() const {
+    return {m_place.state.params.G.load(), m_place.state.gc};
 }
 
-WaveValue Data::WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK) {
+WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK) {
     const double G = gas.G;
     const GammaConstants& k = gas.gc;
     if (P >= pK) {
@@ -57,7 +53,7 @@ WaveValue Data::WaveFunction(const RiemannGas& gas, double P, double pK, double 
     return {(z - 1) * c / k.Gm1Half, c * z / (G * P)};
 }
 
-PrimitiveState Data::FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime) {
+PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime) {
     const double G = gas.G;
     const GammaConstants& k = gas.gc;
     const double c = std::sqrt(G * pK / rhoK);
@@ -69,124 +65,25 @@ PrimitiveState Data::FanState(const RiemannGas& gas, double pK, double rhoK, dou
     return {P, rho, u};
 }
 
-RiemannResult Data::RiemannDirect(const RiemannGas& gas, double pL, double rhoL, double uL,
-                                  double pR, double rhoR, double uR) {
-    const double G = gas.G;
-    const GammaConstants& k = gas.gc;
-
-    // 1. Working frame: side 1 carries the lower pressure.
-    const bool mirror = pR < pL;
-    const Side s1 = mirror ? Side{pR, rhoR, -uR} : Side{pL, rhoL, uL};
-    const Side s2 = mirror ? Side{pL, rhoL, -uL} : Side{pR, rhoR, uR};
-    const double p1 = s1.p, rho1 = s1.rho, u1 = s1.u;
-    const double p2 = s2.p, rho2 = s2.rho, u2 = s2.u;
-
-    // 2. Wave pattern and initial guess.
-    const double f1p2 = WaveFunction(gas, p2, p1, rho1).f;
-    const double f2p1 = WaveFunction(gas, p1, p2, rho2).f;
-    const double c1 = std::sqrt(G * p1 / rho1);
-    const double c2 = std::sqrt(G * p2 / rho2);
-    const double du = u1 - u2;
-    const double V = -(c1 + c2) / k.Gm1Half;
-    char t1, t2;
-    double P;
-    if (du >= f1p2) {
-        t1 = 'S', t2 = 'S', P = p2;
-    } else if (du >= f2p1) {
-        t1 = 'S', t2 = 'R', P = p1;
-    } else if (du > V) {
-        t1 = 'R', t2 = 'R', P = kTenth * p1;
-    } else {
-        // The states move apart fast enough to leave a vacuum between them.
-        const double Po = m_state.params.Po, Ro = m_state.params.Ro;
-        const double u = (c1 + c2) / k.Gm1Half;
-        return {Po, Ro, mirror ? -u : u, 0};
-    }
-
-    // 3. Newton iteration on the star pressure.
-    int count = 0;
-    for (;;) {
-        ++count;
-        if (count > kMaxSteps) {
-            ReportGiveUp(count, P, p1, rho1, p2, rho2, t1, t2);
-            break;
-        }
-        const WaveValue w1 = WaveFunction(gas, P, p1, rho1);
-        const WaveValue w2 = WaveFunction(gas, P, p2, rho2);
-        double next = P - (w1.f + w2.f - u1 + u2) / (w1.df + w2.df);
-        double change;
-        if (next < 0) {
-            next = kTenth * std::fabs(P);
-            change = 1;
-        } else {
-            change = std::fabs(P - next) / next;
-        }
-        P = next;
-        if (!(change > kTolerance)) break;
-    }
-
-    // 4. Contact velocity.
-    const double U = u2 + WaveFunction(gas, P, p2, rho2).f;
-
-    // 5. Sampling at x/t = 0, 6. back in the caller's frame.
-    PrimitiveState r;
-    if (U >= 0) {
-        // The face lies left of the contact: side 1 decides.
-        if (t1 == 'S') {
-            const double D1 = u1 - std::sqrt((k.Gp1Half * P + k.Gm1Half * p1) / rho1);
-            if (D1 >= 0)
-                r = {p1, rho1, u1};
-            else
-                r = {P, rho1 * (P + k.Gm1OverGp1 * p1) / (p1 + k.Gm1OverGp1 * P), U};
-        } else if (u1 - c1 >= 0) {
-            r = {p1, rho1, u1};
-        } else {
-            const double c1s = c1 + k.Gm1Half * (u1 - U);
-            if (U - c1s <= 0) {
-                r = {P, G * P / (c1s * c1s), U};
-            } else {
-                r = FanState(gas, p1, rho1, -u1);
-                r.u = -r.u;
-            }
-        }
-    } else {
-        // Right of the contact: side 2 decides.
-        if (t2 == 'S') {
-            const double D2 = u2 + std::sqrt((k.Gp1Half * P + k.Gm1Half * p2) / rho2);
-            if (D2 <= 0)
-                r = {p2, rho2, u2};
-            else
-                r = {P, rho2 * (P + k.Gm1OverGp1 * p2) / (p2 + k.Gm1OverGp1 * P), U};
-        } else if (u2 + c2 <= 0) {
-            r = {p2, rho2, u2};
-        } else {
-            const double c2s = c2 + k.Gm1Half * (U - u2);
-            if (U + c2s >= 0)
-                r = {P, G * P / (c2s * c2s), U};
-            else
-                r = FanState(gas, p2, rho2, u2);
-        }
-    }
-    return {r.P, r.rho, mirror ? -r.u : r.u, count};
-}
-
-void Data::ReportGiveUp(int count, double P, double p1, double rho1, double p2, double rho2,
-                        char t1, char t2) {
+void GodunovSweeps::ReportGiveUp(int count, double P, double p1, double rho1, double p2,
+                                 double rho2, char t1, char t2) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "Ошибка в Riemann: iter = %i\nPc = %g P00 = %g\nP1 = %g R1 = %g\nP2 = %g R2 = "
                   "%g\n Left,Right = ",
                   count, P, P, p1, rho1, p2, rho2);
-    m_fmt = text;
-    m_fmt += t1;
-    m_fmt += t2;
-    m_fmt += "\n\n";
-    m_msg = m_fmt;
+    std::string& fmt = m_place.fmt;
+    fmt = text;
+    fmt += t1;
+    fmt += t2;
+    fmt += "\n\n";
+    m_place.msg = fmt;
 }
 
 // Fast path.
 //
-// Riemann performs the operations of RiemannDirect on the same values, so
+// Riemann performs the operations of the literal solution (pattern, Newton
+// iteration with WaveFunction, sampling with FanState) on the same values, so
 // that every result it returns has the same bits; it saves work in four
 // ways, each exact:
 // - Sound speeds are computed once per side (once per cell in RiemannFaces),
@@ -433,7 +330,7 @@ RiemannResult Sample(const RiemannGas& gas, const GasView& g, const RiemannFace&
         if (u1 - c1 >= 0) return result(p1, rho1, u1);
         const double c1s = c1 + k.Gm1Half * (u1 - U);
         if (U - c1s <= 0) return result(P, G * P / (c1s * c1s), U);
-        const PrimitiveState fan = Data::FanState(gas, p1, rho1, -u1);
+        const PrimitiveState fan = FanState(gas, p1, rho1, -u1);
         return result(fan.P, fan.rho, -fan.u);
     }
     // Right of the contact: side 2 decides.
@@ -445,18 +342,14 @@ RiemannResult Sample(const RiemannGas& gas, const GasView& g, const RiemannFace&
     if (u2 + c2 <= 0) return result(p2, rho2, u2);
     const double c2s = c2 + k.Gm1Half * (U - u2);
     if (U + c2s >= 0) return result(P, G * P / (c2s * c2s), U);
-    const PrimitiveState fan = Data::FanState(gas, p2, rho2, u2);
+    const PrimitiveState fan = FanState(gas, p2, rho2, u2);
     return result(fan.P, fan.rho, fan.u);
 }
 
 }  // namespace
 
-RiemannResult Data::Riemann(double pL, double rhoL, double uL, double pR, double rhoR, double uR) {
-    return Riemann(Gas(), pL, rhoL, uL, pR, rhoR, uR);
-}
-
-RiemannResult Data::Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
-                            double rhoR, double uR) {
+RiemannResult GodunovSweeps::Riemann(const RiemannGas& gas, double pL, double rhoL, double uL,
+                                     double pR, double rhoR, double uR) {
     const GasView g(gas);
     const double cL = std::sqrt(g.G * pL / rhoL), cR = std::sqrt(g.G * pR / rhoR);
     RiemannFace s;
@@ -470,20 +363,16 @@ RiemannResult Data::Riemann(const RiemannGas& gas, double pL, double rhoL, doubl
     return Sample(gas, g, s);
 }
 
-RiemannResult Data::Vacuum(const RiemannGas& gas, const RiemannFace& s) const {
+RiemannResult GodunovSweeps::Vacuum(const RiemannGas& gas, const RiemannFace& s) const {
     // The states move apart fast enough to leave a vacuum between them.
-    const double Po = m_state.params.Po, Ro = m_state.params.Ro;
+    const double Po = m_place.state.params.Po, Ro = m_place.state.params.Ro;
     const double u = (s.c1 + s.c2) / gas.gc.Gm1Half;
     return {Po, Ro, s.mirror ? -u : u, 0};
 }
 
-void Data::RiemannFaces(const RiemannGas& gas, int lo, int hi, const double* p, const double* rho,
-                        const double* u, RiemannResult* out) {
-    RiemannFaces(*m_work[0], gas, lo, hi, p, rho, u, out);
-}
-
-void Data::RiemannFaces(WorkerScratch& w, const RiemannGas& gas, int lo, int hi, const double* p,
-                        const double* rho, const double* u, RiemannResult* out) const {
+void GodunovSweeps::RiemannFaces(int member, const RiemannGas& gas, int lo, int hi, const double* p,
+                                 const double* rho, const double* u, RiemannResult* out) const {
+    Work& w = *m_work[static_cast<size_t>(member)];
     const GasView g(gas);
     RiemannFace* const face = w.riemannFace.data();
     double* const c = w.riemannC.data();

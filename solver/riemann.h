@@ -49,4 +49,11 @@ struct RiemannFace {
     char t1, t2;  // wave types 'S' or 'R'
 };
 
+// Wave function of side K (pressure pK, density rhoK) at the trial star
+// pressure P, and its derivative.
+WaveValue WaveFunction(const RiemannGas& gas, double P, double pK, double rhoK);
+// State on x/t = 0 inside a rarefaction fan that faces right; uPrime is the
+// side's velocity in that orientation.
+PrimitiveState FanState(const RiemannGas& gas, double pK, double rhoK, double uPrime);
+
 }  // namespace aerostep

@@ -17,6 +17,7 @@
 #include "resources/icons.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
+#include "solver/data.h"
 #include "ui/instruments.h"
 #include "ui/key_locks.h"
 #ifdef AEROSTEP_MOVIES

@@ -12,7 +12,6 @@
 #include "display/display.h"
 #include "display/view_settings.h"
 #include "platform/worker_team.h"
-#include "solver/data.h"
 #include "solver/flow_state.h"
 #include "solver/frame_link.h"
 #include "solver/run_history.h"
@@ -30,6 +29,7 @@ class QToolBar;
 
 namespace aerostep {
 
+class Data;
 class Instruments;
 class QuantityWindow;
 class SheetDialog;

@@ -17,6 +17,7 @@
 #include "io/vtk_writer.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
+#include "solver/data.h"
 #include "ui/file_chooser.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"

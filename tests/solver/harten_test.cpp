@@ -252,27 +252,34 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     EXPECT_EQ(state->Time, 0.0);
 }
 
-TEST(HartenIsa, EveryInstructionSetGivesTheBitsOfTheBaseline) {
-    const auto run = [](SweepIsa isa) {
+// The Harten and Lax-Wendroff sweeps built for each instruction set give the
+// bits of the baseline.
+TEST(SweepIsa, EveryInstructionSetGivesTheBitsOfTheBaseline) {
+    const auto run = [](int method, SweepIsa isa) {
         auto state = std::make_unique<FlowState>();
         SolverControl control;
         testing::TestHost host(control);
         Data data(*state, control, host);
+        data.SetThreads(3);
+        testing::ShareEverySweep(data);
         data.SetSweepIsa(isa);
         EXPECT_EQ(data.GetSweepIsa(), isa);
-        state->params.method = Harten;
+        state->params.method = method;
         state->Reinitialise();
         for (int i = 0; i < 60; ++i) EXPECT_TRUE(data.TimeStep());
         return state;
     };
-    const auto baseline = run(SweepIsa::Baseline);
-    for (const SweepIsa isa : {SweepIsa::Avx2, SweepIsa::Avx512}) {
-        if (!SweepIsaAvailable(isa)) {
-            std::printf("instruction set %d: not on this processor\n", static_cast<int>(isa));
-            continue;
+    for (const int method : {Harten, LaxWendroff}) {
+        SCOPED_TRACE(MethodName(method));
+        const auto baseline = run(method, SweepIsa::Baseline);
+        for (const SweepIsa isa : {SweepIsa::Avx2, SweepIsa::Avx512}) {
+            if (!SweepIsaAvailable(isa)) {
+                std::printf("instruction set %d: not on this processor\n", static_cast<int>(isa));
+                continue;
+            }
+            SCOPED_TRACE(static_cast<int>(isa));
+            EXPECT_TRUE(testing::SameField(run(method, isa)->field, baseline->field));
         }
-        SCOPED_TRACE(static_cast<int>(isa));
-        EXPECT_TRUE(testing::SameField(run(isa)->field, baseline->field));
     }
 }
 

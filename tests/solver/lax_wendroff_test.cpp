@@ -152,8 +152,7 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
         testing::TestHost host{control};
         Data data{*s, control, host};
         data.SetThreads(threads);
-        data.m_lwParallelCells = 0;
-        data.m_lwYieldToLoad = false;
+        testing::ShareEverySweep(data);
         EXPECT_EQ(data.Threads(), threads);
         for (int i = 0; i < g.steps; ++i) EXPECT_TRUE(data.TimeStep()) << g.name << " step " << i;
         return std::make_unique<FlowField>(s->field);
@@ -166,17 +165,17 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
     }
 }
 
-// A team whose size changes from step to step, as one that yields members to
-// a load does, and one left to yield them on its own, give the one-thread bits.
+// A team whose size changes from step to step, and one whose runs take the
+// members the thread policy gives their work, give the one-thread bits.
 TEST(LaxWendroffThreads, ChangingTheMembersBetweenStepsKeepsTheBits) {
     struct Run {
         const char* name;
         std::vector<int> threads;  // per step, in turn
-        bool yield;
+        bool policy;
     } runs[] = {
         {"one thread", {1}, true},
         {"changing", {8, 3, 1, 2, 16, 5}, false},
-        {"yielding", {16}, true},
+        {"policy", {16}, true},
     };
     auto run = [](const Run& r) {
         auto s = std::make_unique<FlowState>();
@@ -189,8 +188,7 @@ TEST(LaxWendroffThreads, ChangingTheMembersBetweenStepsKeepsTheBits) {
         SolverControl control;
         testing::TestHost host{control};
         Data data{*s, control, host};
-        data.m_lwParallelCells = 0;
-        data.m_lwYieldToLoad = r.yield;
+        if (!r.policy) testing::ShareEverySweep(data);
         for (int i = 0; i < 60; ++i) {
             const int threads = r.threads[static_cast<size_t>(i) % r.threads.size()];
             if (threads != data.Threads()) data.SetThreads(threads);

@@ -28,7 +28,7 @@ CellState Conserved(double p, double rho, double u, double v) {
 struct Solver {
     explicit Solver(int threads) {
         data.SetThreads(threads);
-        data.m_teamYieldsToLoad = false;  // the team's path on every step
+        testing::ShareEverySweep(data);  // the team's path on every step
     }
     std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
     SolverControl control;

@@ -34,9 +34,7 @@ TEST_P(ReferenceTest, EveryTeamSizeGivesTheStoredDigest) {
         const testing::ReferenceValues digest =
             testing::RunAndDigest(method, testing::kReferenceSteps, [&](FlowState&, Data& data) {
                 data.SetThreads(threads);
-                data.m_lwParallelCells = 0;
-                data.m_lwYieldToLoad = false;
-                data.m_teamYieldsToLoad = false;
+                testing::ShareEverySweep(data);
             });
         EXPECT_TRUE(testing::MatchesReference(method, testing::kReferenceSteps, digest))
             << threads << " threads";

@@ -12,6 +12,7 @@
 
 #include "solver/data.h"
 #include "test_host.h"
+#include "tests/solver/riemann_direct.h"
 
 namespace aerostep {
 namespace {
@@ -206,8 +207,8 @@ StatePair RandomPair(std::mt19937_64& gen, const RiemannGas& gas) {
         }
         case 4: {  // du close to f1(p2) or f2(p1), the pattern boundaries
             s.pR = p * (1 + eps);
-            const double f = gen() % 2 ? Data::WaveFunction(gas, s.pR, p, rho).f
-                                       : Data::WaveFunction(gas, p, s.pR, s.rhoR).f;
+            const double f = gen() % 2 ? WaveFunction(gas, s.pR, p, rho).f
+                                       : WaveFunction(gas, p, s.pR, s.rhoR).f;
             s.uR = u - f * (1 + sign() * logUniform(1e-16, 1e-6));
             break;
         }
@@ -253,11 +254,12 @@ TEST_F(RiemannTest, FastPathReturnsTheBitsOfTheLiteralComputation) {
         data.m_msg.clear();
         const RiemannResult fast = data.Riemann(gas, s.pL, s.rhoL, s.uL, s.pR, s.rhoR, s.uR);
         const std::string fastReport = data.m_msg;
-        data.m_msg.clear();
+        std::string directReport;
         const RiemannResult direct =
-            data.RiemannDirect(gas, s.pL, s.rhoL, s.uL, s.pR, s.rhoR, s.uR);
+            testing::RiemannDirect(gas, state->params.Po, state->params.Ro, s.pL, s.rhoL, s.uL,
+                                   s.pR, s.rhoR, s.uR, directReport);
         ExpectSame(fast, direct, s);
-        ASSERT_EQ(fastReport, data.m_msg);
+        ASSERT_EQ(fastReport, directReport);
     }
 }
 

@@ -11,7 +11,22 @@
 
 #include "solver/data.h"
 
+namespace aerostep {
+
+// The tests' hand on the thread policy of a solver object.
+struct DataTestAccess {
+    // Every team run takes the whole team, however little its work.
+    static void WholeTeam(Data& data) { data.m_memberWork = 0; }
+};
+
+}  // namespace aerostep
+
 namespace aerostep::testing {
+
+// Every sweep that a team can share goes to the whole team.
+inline void ShareEverySweep(Data& data) {
+    DataTestAccess::WholeTeam(data);
+}
 
 // Every value of the two fields is the same, bit for bit.
 inline bool SameField(const FlowField& a, const FlowField& b) {

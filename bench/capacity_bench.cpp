@@ -1,0 +1,148 @@
+// What the machine gives and what one run takes of it, measured in one
+// sitting, interleaved, for the default problem from its start (Harten 600
+// steps, Godunov 150, Lax-Wendroff 1500):
+//   S(k) = time of one run on 1 thread / time of one run on k threads;
+//   C(k) = k x time of one 1-thread run alone / time of k 1-thread runs at once;
+//   E(k) = S(k) / C(k), the share of the machine's capacity that one run uses.
+// Each repetition times the three in turn (the order rotates), so that a
+// drift of the machine's speed touches all three alike; the host's steal is
+// reported beside them. Quote the medians of the repetitions.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bench/cpu_steal.h"
+#include "platform/cpu_state.h"
+#include "solver/data.h"
+
+namespace aerostep {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NullLink : public FrameLink {
+  public:
+    void UpdateCaption() override {}
+    void UpdateAllPictures() override {}
+    void PostNotification() override {}
+    void ShowPausePressed() override {}
+    void ShowMessage(const std::string&) override {}
+};
+
+int StepsOf(int method) {
+    return method == Harten ? 600 : method == Godunov ? 150 : 1500;
+}
+
+// One run of the default problem, prepared before the clock starts.
+struct Run {
+    Run(int method, int threads) {
+        data.SetThreads(threads);
+        state->params.method = method;
+        state->Reinitialise();
+    }
+    void Go(int steps) {
+        ClearUpperVectorState();
+        for (int i = 0; i < steps && data.TimeStep(); ++i) {
+        }
+    }
+    std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
+    SolverControl control;
+    NullLink link;
+    Data data{*state, control, link};
+};
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// One run on `threads` threads, on a thread of its own as the solver thread is.
+double TimeOne(int method, int threads) {
+    Run run(method, threads);
+    double seconds = 0;
+    std::thread t([&] {
+        const Clock::time_point start = Clock::now();
+        run.Go(StepsOf(method));
+        seconds = Seconds(start, Clock::now());
+    });
+    t.join();
+    return seconds;
+}
+
+// k one-thread runs started at once; the time until the last has ended.
+double TimeCopies(int method, int k) {
+    std::vector<std::unique_ptr<Run>> runs;
+    for (int i = 0; i < k; ++i) runs.push_back(std::make_unique<Run>(method, 1));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < k; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+            runs[static_cast<size_t>(i)]->Go(StepsOf(method));
+        });
+    while (ready.load() < k) std::this_thread::yield();
+    const Clock::time_point start = Clock::now();
+    go.store(true, std::memory_order_release);
+    for (std::thread& t : threads) t.join();
+    return Seconds(start, Clock::now());
+}
+
+void BM_Capacity(benchmark::State& st) {
+    const int method = static_cast<int>(st.range(0));
+    const int k = static_cast<int>(st.range(1));
+    static int rotation = 0;
+    double S = 0, C = 0;
+    const bench::StealMeter steal;
+    for (auto _ : st) {
+        double alone = 0, team = 0, copies = 0;
+        const int first = rotation++ % 3;
+        for (int n = 0; n < 3; ++n) {
+            switch ((first + n) % 3) {
+                case 0:
+                    alone = TimeOne(method, 1);
+                    break;
+                case 1:
+                    team = TimeOne(method, k);
+                    break;
+                default:
+                    copies = TimeCopies(method, k);
+                    break;
+            }
+        }
+        S = alone / team;
+        C = k * alone / copies;
+        st.SetIterationTime(team);
+    }
+    st.counters["k"] = k;
+    st.counters["S"] = S;
+    st.counters["C"] = C;
+    st.counters["E"] = S / C;
+    bench::ReportSteal(st, steal);
+}
+
+void CapacityArgs(benchmark::internal::Benchmark* b, int method) {
+    b->ArgNames({"method", "k"});
+    const int hw = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::vector<int> ks = {2, 4, 8, hw};
+    ks.erase(std::remove_if(ks.begin(), ks.end(), [&](int k) { return k > hw; }), ks.end());
+    ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+    for (const int k : ks) b->Args({method, k});
+    b->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Capacity)->Name("Capacity/Harten")->Apply([](auto* b) { CapacityArgs(b, Harten); });
+BENCHMARK(BM_Capacity)->Name("Capacity/Godunov")->Apply([](auto* b) { CapacityArgs(b, Godunov); });
+BENCHMARK(BM_Capacity)->Name("Capacity/LaxWendroff")->Apply([](auto* b) {
+    CapacityArgs(b, LaxWendroff);
+});
+
+}  // namespace
+}  // namespace aerostep
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+#pragma once
+
+// Harten's second-order TVD sweeps.
+#include <memory>
+#include <vector>
+
+#include "solver/harten_workspace.h"
+#include "solver/sweep_frame.h"
+#include "solver/sweep_isa.h"
+
+namespace aerostep {
+
+class HartenSweeps {
+  public:
+    explicit HartenSweeps(const SweepPlace& place);
+    HartenSweeps(const HartenSweeps&) = delete;
+    HartenSweeps& operator=(const HartenSweeps&) = delete;
+
+    // Work arrays for `members` members of the team.
+    void Size(int members);
+
+    // The sweep along x (rows) or y (columns) of the blocks b, r the time
+    // step over the cell size. Returns false, with the failure text set, at a
+    // face whose averaged state has no real sound speed: the lines before the
+    // first such line advanced, it and those after unchanged.
+    bool SweepX(const SweepBlocks& b, double r);
+    bool SweepY(const SweepBlocks& b, double r);
+
+    // The instruction set of the sweeps: the widest the processor runs unless
+    // set; one it does not run gives the baseline.
+    void SetIsa(SweepIsa isa);
+    SweepIsa Isa() const { return m_isa; }
+    // The workspace of one member, as the last line that member advanced left it.
+    const HartenWorkspace& Work(int member) const { return *m_work[static_cast<size_t>(member)]; }
+
+  private:
+    SweepPlace m_place;
+    SweepIsa m_isa = BestSweepIsa();
+    std::vector<std::unique_ptr<HartenWorkspace>> m_work;
+};
+
+}  // namespace aerostep

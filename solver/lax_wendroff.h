@@ -1,0 +1,83 @@
+#pragma once
+
+// Two-step Lax-Wendroff sweeps with an artificial viscosity.
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/worker_team.h"
+#include "solver/flow_state.h"
+#include "solver/sweep_isa.h"
+
+namespace aerostep {
+
+class LaxWendroffSweeps {
+  public:
+    LaxWendroffSweeps(FlowState& state, WorkerTeam& team) : m_state(state), m_team(team) {}
+    LaxWendroffSweeps(const LaxWendroffSweeps&) = delete;
+    LaxWendroffSweeps& operator=(const LaxWendroffSweeps&) = delete;
+
+    // Work arrays for a team of `members` (those of the parallel sweeps: none for one).
+    void Size(int members);
+
+    // The sweep along x of rows yLo..yHi, cells xLo..xHi, and along y of
+    // columns xLo..xHi, cells yLo..yHi; r is the time step over the cell size.
+    // The lines are advanced in order, in place; up to `members` members of
+    // the team share them (as many as the wavefront keeps busy).
+    void SweepX(int xLo, int xHi, int yLo, int yHi, double r, int members);
+    void SweepY(int xLo, int xHi, int yLo, int yHi, double r, int members);
+
+    // The instruction set of the sweeps' loops: the widest the processor runs
+    // unless set; one it does not run gives the baseline.
+    void SetIsa(SweepIsa isa);
+    SweepIsa Isa() const { return m_isa; }
+
+  private:
+    static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
+    // Cells of a line array (a row and its two ghost cells) in
+    // whole cache lines.
+    static constexpr int kLwCells = (kColumns + 2 + 7) / 8 * 8;
+    // Work arrays of one thread for one line, addressed from -1
+    // (stored at +1): fluxes F, predictor states H, the normal velocity of
+    // each cell, the viscosity of each face, and dv, the drop of the
+    // tangential velocity across each cell between its two transverse
+    // neighbours.
+    struct alignas(64) LineArrays {
+        using Line = std::array<double, kLwCells>;
+        std::array<Line, 4> F{};
+        std::array<Line, 4> H{};
+        Line un{};
+        Line nu{};
+        Line dv{};
+    };
+    // How far the last line of a band of a parallel sweep has got; alone in
+    // its cache line.
+    struct alignas(64) Progress {
+        std::atomic<int> cell{0};
+    };
+    // Advances cells lo..hi of one contiguous line; it reads lo - 1 .. hi + 1
+    // and m_line.dv.
+    void LineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi, double r);
+    // The sweep of lines first..last (rows along x, columns along y), cells
+    // lo..hi, shared by `members` members of the team with the same results
+    // as the line-by-line sweep.
+    void Parallel(bool alongX, int lo, int hi, int first, int last, double r, int members);
+
+    FlowState& m_state;
+    WorkerTeam& m_team;
+    SweepIsa m_isa = BestSweepIsa();
+    LineArrays m_line;  // the one-thread sweeps
+    // Contiguous copies of a block of rows for the one-thread x sweep.
+    std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> m_rows{};
+    // Parallel sweeps, sized with the team: each member's cell fluxes and
+    // predictors of the line in hand; the line arrays of every line of the
+    // sweep (the plane, see lax_wendroff.cpp); the bands' progress, and the
+    // bands finished.
+    std::vector<std::unique_ptr<LineArrays>> m_members;
+    std::vector<double> m_plane;
+    std::vector<Progress> m_progress;
+    Progress m_finished;
+};
+
+}  // namespace aerostep

@@ -1,0 +1,92 @@
+#include "solver/sweep_frame.h"
+
+namespace aerostep {
+
+SweepFrame::SweepFrame(FlowField& field, WorkerTeam& team) : m_field(field), m_team(team) {
+    Size(1);
+}
+
+void SweepFrame::Size(int members) {
+    members = std::max(members, 1);
+    while (static_cast<int>(m_work.size()) < members) {
+        m_work.push_back(std::make_unique<LineWork>());
+        m_work.back()->member = static_cast<int>(m_work.size()) - 1;
+    }
+    m_work.resize(static_cast<size_t>(members));
+    if (members > 1) {
+        m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
+        m_halo.assign(static_cast<std::size_t>(2 * kMaxSegments * 4 * 2 * kMaxReach) * kStride,
+                      0.0);
+    } else {
+        m_undo = {};
+        m_halo = {};
+    }
+}
+
+void SweepFrame::RowsOut(LineWork& w, int y, int count, int lo, int hi) const {
+    const FlowField& f = m_field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (count == kRowBlock) {
+            for (int x = lo; x <= hi; ++x) {
+                const double* const col = q[c] + Idx(x, y);
+                for (int k = 0; k < kRowBlock; ++k) w.rows[k][c][x] = col[k];
+            }
+        } else {
+            for (int x = lo; x <= hi; ++x) {
+                const double* const col = q[c] + Idx(x, y);
+                for (int k = 0; k < count; ++k) w.rows[k][c][x] = col[k];
+            }
+        }
+    }
+}
+
+void SweepFrame::RowsIn(const LineWork& w, int y, int count, int lo, int hi) {
+    FlowField& f = m_field;
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    // A cache line of a column holds rows of two neighbouring chunks. Odd
+    // chunks write from the far end, so that two neighbours finishing at the
+    // same time meet on a shared line once instead of on every one.
+    const bool back = (w.block & 1) != 0;
+    for (int c = 0; c < 4; ++c) {
+        for (int j = lo; j <= hi; ++j) {
+            const int x = back ? hi + lo - j : j;
+            double* const col = q[c] + Idx(x, y);
+            if (count == kRowBlock) {
+                for (int k = 0; k < kRowBlock; ++k) col[k] = w.rows[k][c][x];
+            } else {
+                for (int k = 0; k < count; ++k) col[k] = w.rows[k][c][x];
+            }
+        }
+    }
+}
+
+void SweepFrame::SaveLine(bool alongX, int line, int lo, int hi) {
+    const FlowField& f = m_field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (alongX) {
+            double* const row = UndoRow(c, line);
+            for (int x = lo; x <= hi; ++x) row[x] = q[c][Idx(x, line)];
+        } else {
+            double* const col = m_undo.data() + c * kCells + Idx(line, 0);
+            for (int y = lo; y <= hi; ++y) col[y] = q[c][Idx(line, y)];
+        }
+    }
+}
+
+void SweepFrame::RestoreLine(bool alongX, int line, int lo, int hi) {
+    FlowField& f = m_field;
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    for (int c = 0; c < 4; ++c) {
+        if (alongX) {
+            const double* const row = UndoRow(c, line);
+            for (int x = lo; x <= hi; ++x) q[c][Idx(x, line)] = row[x];
+        } else {
+            const double* const col = m_undo.data() + c * kCells + Idx(line, 0);
+            for (int y = lo; y <= hi; ++y) q[c][Idx(line, y)] = col[y];
+        }
+    }
+}
+
+}  // namespace aerostep

@@ -1,0 +1,361 @@
+#pragma once
+
+// The parallel frame of the Godunov and Harten sweeps: the lines of a sweep
+// shared by the members of a team, with the same results, and the same first
+// failure, as one thread advancing them in order.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/worker_team.h"
+#include "solver/flow_state.h"
+
+namespace aerostep {
+
+// The lines first..last of a sweep in two blocks, advanced as one sweep of
+// the first block and then one of the second would advance them, but in one
+// run of the team: lines first..split advance the cells lo[0]..hi[0], lines
+// split + 1..last the cells lo[1]..hi[1].
+struct SweepBlocks {
+    int first, split, last;
+    int lo[2], hi[2];
+    int Block(int line) const { return line <= split ? 0 : 1; }
+};
+
+class SweepFrame;
+
+// What the sweeps of a scheme work with: the state, the team and the frame
+// that shares lines among it, and the texts that a failure leaves (those of
+// the solver object: its diagnostics, its fatal message and the failure shown).
+struct SweepPlace {
+    FlowState& state;
+    WorkerTeam& team;
+    SweepFrame& frame;
+    std::string& fmt;
+    std::string& msg;
+    std::string& failure;
+};
+
+class SweepFrame {
+  public:
+    SweepFrame(FlowField& field, WorkerTeam& team);
+    SweepFrame(const SweepFrame&) = delete;
+    SweepFrame& operator=(const SweepFrame&) = delete;
+
+    // Rows that the x sweeps copy out at a time. A member writes its rows
+    // back once a block: the column-major field keeps 8 rows of a column in
+    // one cache line, which members writing single rows would pass to and fro.
+    static constexpr int kRowBlock = 8;
+
+    // What a member of the team works on for one line: contiguous copies of
+    // a block of rows of the x sweeps, rows[k][c][x] (row k of the block,
+    // component rho, rhoU, rhoV, E); the piece of lines in hand (odd pieces
+    // write rows back from the far end); the member's first failure in the
+    // sweep at hand: the line (beyond the sweep when none), the face and its
+    // value (Newton steps of a Godunov face, O of a Harten face). `member`
+    // names the scheme's own work arrays of the same member.
+    struct alignas(64) LineWork {
+        std::array<std::array<std::array<double, kColumns>, 4>, kRowBlock> rows{};
+        int member = 0;
+        int block = 0;
+        int failLine = 0;
+        int failFace = 0;
+        int failCount = 0;
+        double failO = 0.0;
+    };
+    // Work for `members` members of the team, allocated now and never during
+    // a step.
+    void Size(int members);
+    LineWork& Work(int member) { return *m_work[static_cast<size_t>(member)]; }
+
+    // Advances the lines lo..hi of a sweep on the team, in chunks of
+    // contiguous lines: advance(work, first, last, save) advances lines
+    // first..last in order, stops at the first that fails and returns it
+    // (last + 1 when none fails), the failure described in the work; with
+    // `save` it keeps the values it overwrites (SaveLine) first, and
+    // restore(line) puts them back (RestoreLine). Returns the work that
+    // describes the first failing line of lo..hi, nullptr when none fails;
+    // the lines after it are then as before the sweep, those before it
+    // advanced, as one thread would leave them.
+    template <class Advance, class Restore>
+    const LineWork* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore,
+                                 int align = 1);
+    // Advances rows first..last of an x sweep as advance of AdvanceLines does,
+    // a block of rows at a time on contiguous copies: line(work, Q, y)
+    // advances cells lo..hi of row y whose components start at Q[c] (element
+    // 0), reading `reach` cells beyond them, and returns false when it fails,
+    // the row unchanged.
+    template <class Line>
+    int AdvanceRowBlocks(LineWork& w, int first, int last, bool save, int reach, int lo, int hi,
+                         Line&& line);
+    // The rows of an x sweep on the team, in tiles: bands of rows that end at
+    // whole cache lines of a column (and at the end of the first block), each
+    // cut into segments of cells, so that every member has a share of the
+    // long rows. A tile reads `reach` cells beyond its segment; where they
+    // belong to the next segment they come from a copy saved before the run,
+    // as the neighbour may have written its cells back already. line(work,
+    // Q, y, lo, hi) advances cells lo..hi of the copy Q of row y and returns
+    // false when it fails, the copy unchanged. Returns as AdvanceLines; the
+    // first failure is the first face of the first failing row.
+    template <class Line>
+    const LineWork* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line);
+
+    // Copies cells lo..hi of row y (alongX) or column x of the field into
+    // the values kept for undoing, or back.
+    void SaveLine(bool alongX, int line, int lo, int hi);
+    void RestoreLine(bool alongX, int line, int lo, int hi);
+
+  private:
+    // Cells lo..hi of rows y .. y + count - 1 of the four components, from the
+    // field into the member's row copies, or back.
+    void RowsOut(LineWork& w, int y, int count, int lo, int hi) const;
+    void RowsIn(const LineWork& w, int y, int count, int lo, int hi);
+    double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
+    double* Halo(int block, int cut, int c, int column) {
+        return m_halo.data() +
+               ((((block * kMaxSegments + cut) * 4 + c) * 2 * kMaxReach) + column) * kStride;
+    }
+
+    // Chunks of lines that AdvanceLines hands out per member and sweep (on
+    // average), and tiles of AdvanceRowTiles.
+    static constexpr int kChunksPerMember = 2;
+    static constexpr int kTilesPerMember = 4;
+    static constexpr int kMaxSegments = 16;
+    static constexpr int kMaxReach = 2;
+    static constexpr int kMinSegmentCells = 16;
+    struct RowTile {
+        int first, last;  // rows
+        int lo, hi;       // cells
+        int block, segment, reached;
+    };
+
+    FlowField& m_field;
+    WorkerTeam& m_team;
+    std::vector<std::unique_ptr<LineWork>> m_work;
+    // The values before the sweep at hand of the lines a failure may undo,
+    // components one after another: rows at y * kColumns + x, columns at
+    // Idx(x, y). Empty with one member.
+    std::vector<double> m_undo;
+    // The first line of each chunk that was not advanced.
+    std::array<int, kColumns> m_reached{};
+    std::array<RowTile, (kRows / kRowBlock + 3) * kMaxSegments> m_tiles{};
+    // The cells beside each cut of a block's rows as they were before the
+    // sweep: per block, cut, component and column, a column of kStride rows.
+    std::vector<double> m_halo;
+};
+
+template <class Advance, class Restore>
+const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& advance,
+                                                     Restore&& restore, int align) {
+    const int size = m_team.Size();
+    if (size == 1 || hi <= lo) {
+        LineWork& w = *m_work[0];
+        w.failLine = advance(w, lo, hi, false);
+        return w.failLine <= hi ? &w : nullptr;
+    }
+
+    // The lines go out in chunks of contiguous lines, in increasing order,
+    // to whichever member asks next: a member that lost its core to another
+    // program holds up one chunk, not a fixed part of the sweep. A member
+    // advances its chunk in order and stops at its first failure; its later
+    // chunks, and every chunk after a failure already seen, would only be
+    // undone.
+    const int lines = hi - lo + 1;
+    // As many chunks as the members can share.
+    // Chunks start at multiples of `align` (rows: a cache line of a column
+    // holds eight), so that two members never write one line of the field.
+    int chunk = std::max(1, lines / (kChunksPerMember * m_team.Size()));
+    chunk = (chunk + align - 1) / align * align;
+    const int base = lo - lo % align;
+    const int chunks = (hi - base) / chunk + 1;
+    const auto chunkFirst = [&](int k) { return std::max(lo, base + k * chunk); };
+    for (int k = 0; k < chunks; ++k) m_reached[k] = chunkFirst(k);
+    std::atomic<int> next{0};
+    std::atomic<int> firstFail{hi + 1};
+    m_team.Run([&](int member, int) {
+        LineWork& w = *m_work[member];
+        w.failLine = hi + 1;
+        for (;;) {
+            const int k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= chunks) return;
+            const int first = chunkFirst(k), last = std::min(hi, base + k * chunk + chunk - 1);
+            if (first > firstFail.load(std::memory_order_relaxed)) return;
+            // Only the first chunk can never need its values back.
+            w.block = k;
+            const int reached = advance(w, first, last, k > 0);
+            m_reached[k] = reached;
+            if (reached <= last) {
+                w.failLine = reached;
+                int seen = firstFail.load(std::memory_order_relaxed);
+                while (reached < seen && !firstFail.compare_exchange_weak(seen, reached)) {
+                }
+                return;
+            }
+        }
+    });
+
+    // The first failure in line order wins, whatever finished first. Lines
+    // after it that were advanced get their values back: one thread would
+    // not have reached them.
+    const LineWork* failed = nullptr;
+    for (int m = 0; m < size; ++m)
+        if (m_work[m]->failLine <= hi && (!failed || m_work[m]->failLine < failed->failLine))
+            failed = m_work[m].get();
+    if (failed == nullptr) return nullptr;
+    for (int k = 0; k < chunks; ++k)
+        for (int line = std::max(chunkFirst(k), failed->failLine + 1); line < m_reached[k]; ++line)
+            restore(line);
+    return failed;
+}
+
+template <class Line>
+const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, int reach,
+                                                        Line&& line) {
+    const int size = m_team.Size();
+    const FlowField& f = m_field;
+    const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    // Bands, and as many segments of each block's rows as give every member
+    // about kChunksPerMember tiles, none shorter than kMinSegmentCells.
+    if (b.first > b.last) return nullptr;
+    int bands = 0;
+    for (int y = b.first; y <= b.last; ++bands) {
+        const int end = y <= b.split ? b.split : b.last;
+        y = std::min(y - y % kRowBlock + kRowBlock - 1, end) + 1;
+    }
+    const int wanted = std::clamp((kTilesPerMember * size + bands - 1) / bands, 1, kMaxSegments);
+    int segments[2];
+    for (int k = 0; k < 2; ++k)
+        segments[k] = std::clamp((b.hi[k] - b.lo[k] + 1) / kMinSegmentCells, 1, wanted);
+    int tiles = 0;
+    for (int y = b.first; y <= b.last;) {
+        const int block = b.Block(y);
+        const int end = std::min(y - y % kRowBlock + kRowBlock - 1, block == 0 ? b.split : b.last);
+        for (int k = 0; k < segments[block]; ++k) {
+            const WorkerTeam::Range part =
+                WorkerTeam::Part(b.lo[block], b.hi[block], k, segments[block]);
+            m_tiles[tiles++] = {y, end, part.first, part.last, block, k, y};
+        }
+        y = end + 1;
+    }
+    // The cells on both sides of every cut, before any tile writes its own.
+    for (int block = 0; block < 2; ++block) {
+        const int rowFirst = block == 0 ? b.first : b.split + 1;
+        const int rowLast = block == 0 ? std::min(b.split, b.last) : b.last;
+        if (rowFirst > rowLast) continue;
+        for (int cut = 1; cut < segments[block]; ++cut) {
+            const int x0 = WorkerTeam::Part(b.lo[block], b.hi[block], cut, segments[block]).first;
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < 2 * reach; ++i)
+                    std::memcpy(Halo(block, cut, c, i) + rowFirst,
+                                q[c] + Idx(x0 - reach + i, rowFirst),
+                                sizeof(double) * (rowLast - rowFirst + 1));
+        }
+    }
+
+    std::atomic<int> next{0};
+    std::atomic<int> firstFail{b.last + 1};
+    m_team.Run([&](int member, int) {
+        LineWork& w = *m_work[member];
+        w.failLine = b.last + 1;
+        for (;;) {
+            const int k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= tiles) return;
+            RowTile& t = m_tiles[k];
+            if (t.first > firstFail.load(std::memory_order_relaxed)) return;
+            w.block = k;
+            const int lo = t.lo, hi = t.hi;
+            const bool leftCut = t.segment > 0, rightCut = t.segment + 1 < segments[t.block];
+            int y = t.first;
+            for (int count = 0; y <= t.last; y += count) {
+                count = std::min(kRowBlock - y % kRowBlock, t.last - y + 1);
+                // A neighbour may be writing its cells back: the cells
+                // beyond a cut come from the saved copy, never the field.
+                RowsOut(w, y, count, leftCut ? lo : lo - reach, rightCut ? hi : hi + reach);
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < reach; ++i) {
+                        if (leftCut) {
+                            const double* const h = Halo(t.block, t.segment, c, i) + y;
+                            for (int j = 0; j < count; ++j) w.rows[j][c][lo - reach + i] = h[j];
+                        }
+                        if (rightCut) {
+                            const double* const h = Halo(t.block, t.segment + 1, c, reach + i) + y;
+                            for (int j = 0; j < count; ++j) w.rows[j][c][hi + 1 + i] = h[j];
+                        }
+                    }
+                for (int j = 0; j < count; ++j)
+                    for (int c = 0; c < 4; ++c)
+                        std::memcpy(UndoRow(c, y + j) + lo, w.rows[j][c].data() + lo,
+                                    sizeof(double) * (hi - lo + 1));
+                int j = 0;
+                for (; j < count; ++j) {
+                    double* const Q[4] = {w.rows[j][0].data(), w.rows[j][1].data(),
+                                          w.rows[j][2].data(), w.rows[j][3].data()};
+                    if (!line(w, Q, y + j, lo, hi)) break;
+                }
+                RowsIn(w, y, j, lo, hi);
+                if (j < count) {
+                    y += j;
+                    break;
+                }
+            }
+            t.reached = y;
+            if (y <= t.last) {
+                w.failLine = y;
+                int seen = firstFail.load(std::memory_order_relaxed);
+                while (y < seen && !firstFail.compare_exchange_weak(seen, y)) {
+                }
+                return;
+            }
+        }
+    });
+
+    // The first failing row, and its first failing face, whatever finished
+    // first; what the tiles advanced from that row on gets its values back.
+    const LineWork* failed = nullptr;
+    for (int m = 0; m < size; ++m) {
+        const LineWork& w = *m_work[m];
+        if (w.failLine > b.last) continue;
+        if (!failed || w.failLine < failed->failLine ||
+            (w.failLine == failed->failLine && w.failFace < failed->failFace))
+            failed = &w;
+    }
+    if (failed == nullptr) return nullptr;
+    for (int k = 0; k < tiles; ++k) {
+        const RowTile& t = m_tiles[k];
+        for (int y = std::max(t.first, failed->failLine); y < t.reached; ++y)
+            RestoreLine(true, y, t.lo, t.hi);
+    }
+    return failed;
+}
+
+template <class Line>
+int SweepFrame::AdvanceRowBlocks(LineWork& w, int first, int last, bool save, int reach, int lo,
+                                 int hi, Line&& line) {
+    // Blocks end at multiples of eight rows, a cache line of a column.
+    for (int y = first, count = 0; y <= last; y += count) {
+        count = std::min(kRowBlock - y % kRowBlock, last - y + 1);
+        RowsOut(w, y, count, lo - reach, hi + reach);
+        if (save && lo <= hi) {
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < 4; ++c)
+                    std::memcpy(UndoRow(c, y + k) + lo, w.rows[k][c].data() + lo,
+                                sizeof(double) * (hi - lo + 1));
+        }
+        for (int k = 0; k < count; ++k) {
+            double* const Q[4] = {w.rows[k][0].data(), w.rows[k][1].data(), w.rows[k][2].data(),
+                                  w.rows[k][3].data()};
+            if (!line(w, Q, y + k)) {
+                RowsIn(w, y, k, lo, hi);
+                return y + k;
+            }
+        }
+        RowsIn(w, y, count, lo, hi);
+    }
+    return last + 1;
+}
+
+}  // namespace aerostep
