@@ -76,7 +76,10 @@ void CMainFrame::OnRecordMovie() {
     }
     // One window: its pictures alone, from the top left of what they cover.
     const QRect area = all ? frameArea->rect() : covered;
-    for (MovieRecording::Piece& p : pieces) p.at = (p.at - area.topLeft()) * ratio;
+    for (MovieRecording::Piece& p : pieces) {
+        p.at = (p.at - area.topLeft()) * ratio;
+        p.ratio = ratio;
+    }
     const QSize size = area.size() * ratio;
     if (!m_movie) m_movie = std::make_shared<MovieRecording>();
     const std::string error =
