@@ -104,8 +104,10 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
         FinishBands(job);
     } else {
         // Also with nothing to draw: DrawSurface signals SurfaceDoneEvent.
+        ViewSettings view = r.view;
+        view.pixelRatio = r.pixelRatio;
         const SurfaceProjection p =
-            aerostep::DrawSurface(job.image, W, H, r.Jg, r.kind, r.angleOffset, r.view, *job.data,
+            aerostep::DrawSurface(job.image, W, H, r.Jg, r.kind, r.angleOffset, view, *job.data,
                                   Scale(r.colorMap), nodes);
         job.W = p.W, job.H = p.H;
     }
@@ -119,7 +121,9 @@ bool Display::PrepareBands(Job& job, int bands, NodePlane* nodes) const {
         job.canvas = raster::Canvas(job.image, r.W, r.H);
         job.cuts = IsolineBandCuts(r.W, r.H, *job.data, bands);
     } else {
-        job.projection = PrepareSurface(job.image, r.W, r.H, r.Jg, r.kind, r.angleOffset, r.view,
+        ViewSettings view = r.view;
+        view.pixelRatio = r.pixelRatio;
+        job.projection = PrepareSurface(job.image, r.W, r.H, r.Jg, r.kind, r.angleOffset, view,
                                         *job.data, *nodes);
         if (job.projection.W <= 0) return false;
         job.canvas = raster::Canvas(job.image, job.projection.W, job.projection.H);
@@ -135,7 +139,7 @@ void Display::DrawBand(const Job& job, int band) const {
     raster::Canvas rows = job.canvas.Rows(job.cuts[band], job.cuts[band + 1]);
     if (r.kind == Isolines) {
         rows.FillRect(0, 0, r.W, r.H, kWindowBackground);
-        DrawIsolineRows(rows, r.W, r.H, r.Jg, *job.data, Scale(r.colorMap));
+        DrawIsolineRows(rows, r.W, r.H, r.Jg, *job.data, Scale(r.colorMap), r.pixelRatio);
     } else {
         DrawSurfaceRows(rows, job.projection, r.Jg, r.view.colorOn, *job.data, Scale(r.colorMap),
                         *job.nodes);
@@ -145,7 +149,7 @@ void Display::DrawBand(const Job& job, int band) const {
 void Display::FinishBands(Job& job) const {
     const PictureRequest& r = job.request;
     if (r.kind == Isolines) {
-        FinishIsolineMap(job.image, r.W, r.H, r.Jg, *job.data);
+        FinishIsolineMap(job.image, r.W, r.H, r.Jg, *job.data, r.pixelRatio);
         job.W = r.W, job.H = r.H;
     } else {
         FinishSurface(job.image, job.projection);
@@ -162,6 +166,7 @@ void Display::HandOver(Job& job) {
         if (job.ticket > s.ticket) {
             s.ticket = job.ticket;
             s.W = job.W, s.H = job.H;
+            s.ratio = job.request.pixelRatio;
             s.data = job.data;
             if (!job.image.isNull()) {
                 back = std::move(s.front);

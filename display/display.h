@@ -38,6 +38,7 @@ namespace aerostep {
 struct PictureSlot {
     QImage front;                             // the picture shown; painting copies from it
     int W = 0, H = 0;                         // the area of `front` that its drawing covered
+    double ratio = 1.0;                       // its picture pixels per window pixel
     std::uint64_t ticket = 0;                 // of the drawing shown: an older one is dropped
     std::array<QImage, 2> spare;              // images for the next drawings, reused
     std::shared_ptr<const DisplayData> data;  // what the picture shown was drawn from
@@ -63,7 +64,8 @@ struct PictureRequest {
     std::shared_ptr<PictureSlot> slot;
     ViewKind kind = Isolines;
     int Jg = 0;
-    int W = 0, H = 0;                          // the client size to draw
+    int W = 0, H = 0;                          // the size to draw, in picture pixels
+    double pixelRatio = 1.0;                   // picture pixels per client pixel (maps, surfaces)
     int angleOffset = 0;                       // surface: 0; stereogram pane: +1 left, -1 right
     ViewSettings view;                         // surfaces and stereograms
     std::shared_ptr<PlotPicture> plot;         // when set, draws the picture instead of `kind`

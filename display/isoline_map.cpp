@@ -170,9 +170,11 @@ FlowFree FlowFreeArea(int H, double s, const DisplayGrid& g) {
             raster::ClampTrunc(s * g.XMax)};
 }
 
-QFont LabelFont(int pixelSize) {
-    QFont font = QGuiApplication::font();
-    if (pixelSize > 0) font.setPixelSize(pixelSize);
+// The texts' font: pixelSize window pixels high (0: the default font's
+// size), k picture pixels a window pixel.
+QFont LabelFont(int pixelSize, double k) {
+    QFont font = raster::ScaledFont(k);
+    if (pixelSize > 0) font.setPixelSize(raster::Scaled(pixelSize, k));
     return font;
 }
 
@@ -180,9 +182,9 @@ QFont LabelFont(int pixelSize) {
 // default font while those hold no flow; else as large as two lines fit
 // below the step's top, with fewer digits while too wide, down to 2 digits
 // and kMinLabelPixels; none when even those do not fit.
-MapLabels PlaceMapLabels(int W, int H, int Jg, const DisplayData& d) {
+MapLabels PlaceMapLabels(int W, int H, int Jg, const DisplayData& d, double k) {
     MapLabels l;
-    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
+    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid, k);
     if (!(layout.s > 0) || Jg < 0 || Jg >= kQuantityCount) return l;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return l;
     const double max = d.range[Jg].max, min = d.range[Jg].min;
@@ -191,7 +193,7 @@ MapLabels PlaceMapLabels(int W, int H, int Jg, const DisplayData& d) {
 
     // The min text below the max text, or (oneLine) right of it.
     const auto place = [&](int pixelSize, int digits, int x, int maxY, int minY, bool oneLine) {
-        const QFontMetrics fm(LabelFont(pixelSize), &probe);
+        const QFontMetrics fm(LabelFont(pixelSize, k), &probe);
         LabelText(l.max, "max=", max, digits);
         LabelText(l.min, "min=", min, digits);
         l.maxRect = QRect(x, maxY, fm.horizontalAdvance(QString::fromLatin1(l.max)), fm.height());
@@ -203,19 +205,20 @@ MapLabels PlaceMapLabels(int W, int H, int Jg, const DisplayData& d) {
                   l.minRect.right() < W;
         return l.shown;
     };
-    const int x0 = W - kLabelColumns;
-    if (place(0, 6, x0, H - kLabelRows, H - kLabelSpacing, false)) return l;
+    const int x0 = W - raster::Scaled(kLabelColumns, k);
+    const int spacing = raster::Scaled(kLabelSpacing, k);
+    if (place(0, 6, x0, H - raster::Scaled(kLabelRows, k), H - spacing, false)) return l;
 
     // Right of the step's face, or of the map, below the step's top: two
     // lines, or both texts on one where two lines are too low to read.
     const int x = x0 > free.faceCol || x0 > free.mapRight ? x0 : free.faceCol + 1;
     const int top = x > free.mapRight ? 0 : free.topRow + 1;
-    const int largest = QFontInfo(LabelFont(0)).pixelSize();
+    const int largest = QFontInfo(LabelFont(0, 1.0)).pixelSize();
     for (const bool oneLine : {false, true}) {
-        const int line = std::min(kLabelSpacing, (H - top) / (oneLine ? 1 : 2));
+        const int line = std::min(spacing, (H - top) / (oneLine ? 1 : 2));
         for (int pixels = largest; pixels >= kMinLabelPixels; --pixels) {
             const int pixelSize = pixels == largest ? 0 : pixels;
-            if (QFontMetrics(LabelFont(pixelSize), &probe).height() > line) continue;
+            if (QFontMetrics(LabelFont(pixelSize, k), &probe).height() > line) continue;
             for (int digits = 6; digits >= 2; --digits)
                 if (place(pixelSize, digits, x, H - (oneLine ? 1 : 2) * line, H - line, oneLine))
                     return l;
@@ -226,10 +229,11 @@ MapLabels PlaceMapLabels(int W, int H, int Jg, const DisplayData& d) {
 }
 
 // raster::DrawLabel in a font of its own size.
-void DrawSizedLabel(QImage& picture, int W, int H, int x, int y, int pixelSize, const char* text) {
+void DrawSizedLabel(QImage& picture, int W, int H, int x, int y, int pixelSize, double k,
+                    const char* text) {
     QPainter painter(&picture);
     painter.setClipRect(QRect(0, 0, W, H));
-    painter.setFont(LabelFont(pixelSize));
+    painter.setFont(LabelFont(pixelSize, k));
     const QString s = QString::fromLatin1(text);
     const QFontMetrics fm = painter.fontMetrics();
     painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qt::white);
@@ -239,25 +243,27 @@ void DrawSizedLabel(QImage& picture, int W, int H, int x, int y, int pixelSize, 
 
 }  // namespace
 
-IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g) {
+IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g, double pixelRatio) {
     IsolineLayout l;
     if (W <= 0 || H <= 0 || g.XMax < 2 || g.YMax < 2) return l;
     l.s = std::min(static_cast<double>(W) / (g.XMax - 1), static_cast<double>(H) / (g.YMax - 1));
     // Legend: 10 pixels right of where the step's front face stands when the
     // grid's length fills the width.
     if (g.Nx > 0) {
-        l.legendX = static_cast<int>(static_cast<long long>(W) * g.Mx / g.Nx) + 10;
-        l.box = ((W - 120) - l.legendX) / LevelCount;
+        l.legendX = static_cast<int>(static_cast<long long>(W) * g.Mx / g.Nx) +
+                    raster::Scaled(10, pixelRatio);
+        l.box = ((W - raster::Scaled(120, pixelRatio)) - l.legendX) / LevelCount;
     }
     return l;
 }
 
-bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out) {
+bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out,
+                    double pixelRatio) {
     const DisplayGrid& g = d.grid;
-    const IsolineLayout l = IsolineMapLayout(W, H, g);
+    const IsolineLayout l = IsolineMapLayout(W, H, g, pixelRatio);
     if (!(l.s > 0) || Jg < 0 || Jg >= kQuantityCount || g.Nx <= 0) return false;
     if (px < 0 || px >= W || py < 0 || py >= H) return false;
-    const MapLabels labels = PlaceMapLabels(W, H, Jg, d);
+    const MapLabels labels = PlaceMapLabels(W, H, Jg, d, pixelRatio);
     if (labels.shown && (labels.maxRect.contains(px, py) || labels.minRect.contains(px, py)))
         return false;
     if (l.box > 0 && py >= H - l.box && px >= l.legendX &&
@@ -299,9 +305,9 @@ void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
 }
 
 void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const DisplayData& d,
-                     const ColorScale& scale) {
+                     const ColorScale& scale, double pixelRatio) {
     if (Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0 || band.Empty()) return;
-    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
+    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid, pixelRatio);
     if (!(layout.s > 0)) return;
     raster::Canvas c = band;
     const int XMax = d.grid.XMax, YMax = d.grid.YMax;
@@ -332,16 +338,17 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
     }
 }
 
-void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d) {
+void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
+                      double pixelRatio) {
     if (picture.isNull() || Jg < 0 || Jg >= kQuantityCount || W <= 0 || H <= 0) return;
-    const MapLabels l = PlaceMapLabels(W, H, Jg, d);
+    const MapLabels l = PlaceMapLabels(W, H, Jg, d, pixelRatio);
     if (!l.shown) return;
     if (l.pixelSize == 0) {
-        raster::DrawLabel(picture, W, H, l.x, l.maxY, l.max);
-        raster::DrawLabel(picture, W, H, l.minX, l.minY, l.min);
+        raster::DrawLabel(picture, W, H, l.x, l.maxY, l.max, pixelRatio);
+        raster::DrawLabel(picture, W, H, l.minX, l.minY, l.min, pixelRatio);
     } else {
-        DrawSizedLabel(picture, W, H, l.x, l.maxY, l.pixelSize, l.max);
-        DrawSizedLabel(picture, W, H, l.minX, l.minY, l.pixelSize, l.min);
+        DrawSizedLabel(picture, W, H, l.x, l.maxY, l.pixelSize, pixelRatio, l.max);
+        DrawSizedLabel(picture, W, H, l.minX, l.minY, l.pixelSize, pixelRatio, l.min);
     }
 }
 

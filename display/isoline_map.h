@@ -24,9 +24,11 @@ void DrawIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
 // quads and the legend within one band (Rows of raster::Canvas(picture, W,
 // H), made on one thread), FinishIsolineMap the texts once every band is
 // drawn.
+// pixelRatio: picture pixels per window pixel (see IsolineMapLayout).
 void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const DisplayData& d,
-                     const ColorScale& scale);
-void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d);
+                     const ColorScale& scale, double pixelRatio = 1.0);
+void FinishIsolineMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
+                      double pixelRatio = 1.0);
 
 // Cuts rows 0 .. H - 1 of a W x H map into `count` bands (at least one) of
 // about equal rows of quads; band k is rows cuts[k] <= y < cuts[k + 1].
@@ -45,13 +47,15 @@ std::vector<int> IsolineBandCuts(int W, int H, const DisplayData& d, int count);
 // <= 0). The min/max texts start at (W - 120, H - 40) and (W - 120, H - 20)
 // where those places hold no flow; else they stand smaller, with fewer
 // digits, below the step's top (always within that corner), or are left out
-// when even that does not fit.
+// when even that does not fit. In a picture of pixelRatio picture pixels per
+// window pixel, those distances from the edges (120, 40, 20 and the legend's
+// 10) and the texts' font grow by that ratio.
 struct IsolineLayout {
     double s = 0.0;  // pixels per grid spacing; 0 when nothing is drawn
     int legendX = 0;
     int box = 0;
 };
-IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g);
+IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g, double pixelRatio = 1.0);
 
 // A flow cell under the pointer: its indices, the physical coordinates of its
 // centre and the value of the quantity there.
@@ -67,7 +71,8 @@ struct MapPoint {
 // nearest node is a ghost cell or one of the step's cells (the map shows no
 // flow there). The centre of cell (i, j) is at ((i - 1.5) Lx / Nx,
 // (j - 1.5) Ly / Ny).
-bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out);
+bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out,
+                    double pixelRatio = 1.0);
 
 void DrawIsolineCell(QImage& picture, int W, int H, double x0, double x1, double y0, double y1,
                      double f00, double f10, double f01, double f11, int Jg,

@@ -1,5 +1,6 @@
 #include "display/raster.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -113,10 +114,20 @@ void Canvas::OutlineQuad(const QPoint* v, QRgb c) {
     for (int e = 0; e < 4; ++e) Line(v[e], v[(e + 1) & 3], c);
 }
 
-void DrawLabel(QImage& picture, int W, int H, int x, int y, const char* text) {
+QFont ScaledFont(double pixelRatio) {
+    QFont font = QGuiApplication::font();
+    if (pixelRatio != 1.0) {
+        const int pixels = QFontInfo(font).pixelSize();
+        font.setPixelSize(std::max(1, Scaled(pixels, pixelRatio)));
+    }
+    return font;
+}
+
+void DrawLabel(QImage& picture, int W, int H, int x, int y, const char* text, double pixelRatio) {
     if (picture.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     QPainter painter(&picture);
     painter.setClipRect(QRect(0, 0, W, H));
+    if (pixelRatio != 1.0) painter.setFont(ScaledFont(pixelRatio));
     const QString s = QString::fromLatin1(text);
     const QFontMetrics fm = painter.fontMetrics();
     painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qt::white);

@@ -3,6 +3,7 @@
 // Pixel-level drawing into the 32-bit scan lines of a picture: clipped
 // single pixels, rectangles, lines and quadrilaterals, plus the two legend
 // texts. Nothing here allocates per pixel or per shape.
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <algorithm>
@@ -77,9 +78,23 @@ class Canvas {
     int m_hWhole = 0;
 };
 
-// Draws `text` with its top-left corner at (x, y) in the default font, black
-// on an opaque white box, clipped to the W x H area. Without a
-// QGuiApplication (no fonts) it does nothing.
-void DrawLabel(QImage& picture, int W, int H, int x, int y, const char* text);
+// A distance of n window pixels in a picture of k picture pixels per window
+// pixel: n itself at k = 1, else rounded to the nearest pixel.
+inline int Scaled(int n, double k) {
+    return k == 1.0 ? n : ClampTrunc(n * k + (n < 0 ? -0.5 : 0.5));
+}
+inline QPoint Scaled(QPoint p, double k) {
+    return {Scaled(p.x(), k), Scaled(p.y(), k)};
+}
+
+// Draws `text` with its top-left corner at (x, y) in the default font (its
+// size times pixelRatio), black on an opaque white box, clipped to the W x H
+// area. Without a QGuiApplication (no fonts) it does nothing.
+void DrawLabel(QImage& picture, int W, int H, int x, int y, const char* text,
+               double pixelRatio = 1.0);
+
+// The default font, with its size times pixelRatio (a pixel size, when it
+// is not 1).
+QFont ScaledFont(double pixelRatio);
 
 }  // namespace aerostep::raster

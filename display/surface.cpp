@@ -78,6 +78,7 @@ SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKi
                               int angleOffset, const ViewSettings& view) {
     SurfaceProjection p;
     p.W = W, p.H = H;
+    p.pixelRatio = view.pixelRatio;
     p.min = d.range[Jg].min, p.max = d.range[Jg].max;
     const int m = W < H ? W : H;
     p.size = ClampTrunc(m * (kind == Stereogram ? view.zoomStereo : view.zoom3D), kTermLimit);
@@ -267,10 +268,12 @@ void FinishSurface(QImage& picture, const SurfaceProjection& p) {
     if (p.W > 0) {
         char text[48] = "max=";
         FormatG(p.max, text + 4, sizeof text - 4);
-        raster::DrawLabel(picture, p.W, p.H, p.W - 120, p.H - 40, text);
+        const double k = p.pixelRatio;
+        const int x = p.W - raster::Scaled(120, k);
+        raster::DrawLabel(picture, p.W, p.H, x, p.H - raster::Scaled(40, k), text, k);
         FormatG(p.min, text + 4, sizeof text - 4);
         text[1] = 'i', text[2] = 'n';
-        raster::DrawLabel(picture, p.W, p.H, p.W - 120, p.H - 20, text);
+        raster::DrawLabel(picture, p.W, p.H, x, p.H - raster::Scaled(20, k), text, k);
     }
     SurfaceDoneEvent().Set();
 }

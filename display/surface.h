@@ -34,6 +34,7 @@ struct SurfaceProjection {
     bool hasZeroLevel = false;    // min < max, both finite: z0 and Z0 are defined
     int z0 = 0;                   // screen offset of the value 0 from the base plane
     QPoint Z0;                    // O + (0, z0)
+    double pixelRatio = 1.0;      // ViewSettings::pixelRatio
 };
 
 // Projected node positions of one quantity, [j][i]. A node whose value is not

@@ -34,6 +34,9 @@ struct ViewSettings {
     QPoint centre{0, 0};
     QPoint drag{0, 0};
     SurfaceFit fit = SurfaceFit::None;
+    // Picture pixels per window pixel: the texts' size and their distances
+    // from the edges grow with it.
+    double pixelRatio = 1.0;
 };
 
 // The main frame's settings: written on the interface thread by the view

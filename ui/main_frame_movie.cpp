@@ -76,7 +76,10 @@ void CMainFrame::OnRecordMovie() {
     }
     // One window: its pictures alone, from the top left of what they cover.
     const QRect area = all ? frameArea->rect() : covered;
-    for (MovieRecording::Piece& p : pieces) p.at = (p.at - area.topLeft()) * ratio;
+    for (MovieRecording::Piece& p : pieces) {
+        p.at = (p.at - area.topLeft()) * ratio;
+        p.ratio = ratio;
+    }
     const QSize size = area.size() * ratio;
     const std::string error =
         m_movie->Start(QFile::encodeName(path).toStdString(), size, std::move(pieces), *m_display);

@@ -35,12 +35,20 @@ bool MovieRecording::Capture() {
     for (const Piece& piece : m_pieces) {
         QImage picture;
         int W = 0, H = 0;
+        double ratio = 1.0;
         {
             auto held = m_display->Hold();
             picture = piece.slot->front;  // shared, not copied
             W = piece.slot->W, H = piece.slot->H;
+            ratio = piece.slot->ratio;
         }
-        if (!picture.isNull()) p.drawImage(piece.at, picture, QRect(0, 0, W, H));
+        if (picture.isNull()) continue;
+        if (ratio == piece.ratio) {
+            p.drawImage(piece.at, picture, QRect(0, 0, W, H));
+        } else {
+            const double k = piece.ratio / ratio;
+            p.drawImage(QRectF(piece.at, QSizeF(W * k, H * k)), picture, QRectF(0, 0, W, H));
+        }
     }
     p.end();
     if (!m_writer->AddFrame(m_frame.constBits(), static_cast<int>(m_frame.bytesPerLine()))) {

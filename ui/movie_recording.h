@@ -24,6 +24,9 @@ class MovieRecording {
     struct Piece {
         std::shared_ptr<PictureSlot> slot;
         QPoint at;
+        // Device pixels of the frame per window pixel: a picture drawn at
+        // another ratio is scaled to it.
+        double ratio = 1.0;
     };
 
     // Starts a movie of `size` (device pixels) into `path`; an error text

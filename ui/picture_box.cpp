@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <cmath>
 
+#include "display/raster.h"
 #include "resources/icons.h"
 #include "resources/resource_ids.h"
 #include "ui/main_frame.h"
@@ -31,7 +33,7 @@ PictureBox::~PictureBox() {
 
 void PictureBox::InitPicBox(const QString& failure) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize(1600, 1200);
+    const QSize size = screen ? screen->size() * screen->devicePixelRatio() : QSize(1600, 1200);
     QImage picture(size, QImage::Format_RGB32);
     if (picture.isNull()) {
         m_frame->ShowMessage(failure.toStdString());
@@ -61,15 +63,24 @@ PictureRequest PictureBox::Request(ViewKind kind, int Jg) const {
     return r;
 }
 
+PictureRequest PictureBox::DeviceRequest(ViewKind kind, int Jg) const {
+    PictureRequest r = Request(kind, Jg);
+    r.W = raster::Scaled(m_cx, m_ratio);
+    r.H = raster::Scaled(m_cy, m_ratio);
+    r.pixelRatio = m_ratio;
+    return r;
+}
+
 void PictureBox::SetColorMap(ColorMapId map) {
     auto lock = m_frame->Disp().Hold();
     m_colorMap = map;
 }
 
-std::shared_ptr<const DisplayData> PictureBox::ShownData(int& W, int& H) const {
+std::shared_ptr<const DisplayData> PictureBox::ShownData(int& W, int& H, double* ratio) const {
     auto lock = m_frame->Disp().Hold();
     W = m_slot->W;
     H = m_slot->H;
+    if (ratio) *ratio = m_slot->ratio;
     return m_slot->data;
 }
 
@@ -85,19 +96,28 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     // A shallow copy taken under the lock; painted without it.
     QImage picture;
     int W = 0, H = 0;
+    double ratio = 1.0;
     {
         auto lock = m_frame->Disp().Hold();
         picture = m_slot->front;
         W = std::min(m_slot->W, picture.width());
         H = std::min(m_slot->H, picture.height());
+        ratio = m_slot->ratio;
     }
     QPainter p(this);
     const QRect dirty = e->rect();
-    if (!picture.isNull()) {
+    if (picture.isNull()) {
+        W = H = 0;
+    } else if (ratio == 1.0) {
         const QRect copy = dirty.intersected(QRect(0, 0, W, H));
         if (!copy.isEmpty()) p.drawImage(copy.topLeft(), picture, copy);
     } else {
-        W = H = 0;
+        // Device pixels onto device pixels: the picture covers W / ratio x
+        // H / ratio of the client.
+        const QRectF area(0, 0, W / ratio, H / ratio);
+        p.drawImage(area, picture, QRectF(0, 0, W, H));
+        W = static_cast<int>(std::ceil(area.width()));
+        H = static_cast<int>(std::ceil(area.height()));
     }
     // Whatever lies beyond the last drawing shows the window background.
     const QRegion rest = QRegion(dirty).subtracted(QRegion(0, 0, W, H));
@@ -112,11 +132,23 @@ void PictureBox::paintEvent(QPaintEvent* e) {
 
 void PictureBox::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    const int cx = e->size().width(), cy = e->size().height();
+    Resized(e->size().width(), e->size().height());
+}
+
+bool PictureBox::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // Moved to a screen of another pixel ratio: drawn anew at that one.
+    if (e->type() == QEvent::ScreenChangeInternal && devicePixelRatioF() != m_ratio)
+        Resized(width(), height());
+    return handled;
+}
+
+void PictureBox::Resized(int cx, int cy) {
     {
         auto lock = m_frame->Disp().Hold();
         m_cx = cx;
         m_cy = cy;
+        m_ratio = devicePixelRatioF();
     }
     ClientResized(cx, cy);
 }

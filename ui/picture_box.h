@@ -14,9 +14,11 @@ class CMainFrame;
 // The client area of a quantity window (or a stereogram pane) with its
 // picture slot. Drawings, on the solver thread's team or on the interface
 // thread, render into images of their own and hand them over to the slot;
-// painting copies the W x H area last handed over. The client size is
-// recorded under the display lock on every resize, so a drawing request on
-// the solver thread never reads the widget.
+// painting copies the W x H area last handed over. The client size and the
+// device pixel ratio are recorded under the display lock on every resize (and
+// screen change), so a drawing request on the solver thread never reads the
+// widget. Maps and surfaces are drawn at the ratio, one picture pixel a device
+// pixel, and painted into the client area at their window size.
 class PictureBox : public QWidget {
     Q_OBJECT
   public:
@@ -37,13 +39,17 @@ class PictureBox : public QWidget {
     int DrawnHeight() const { return m_slot->H; }
     // A drawing of this box at its client size, in its colour map.
     PictureRequest Request(ViewKind kind, int Jg) const;
+    // The same at the device pixel ratio: the client size times the ratio,
+    // which the request carries (for a map or a surface).
+    PictureRequest DeviceRequest(ViewKind kind, int Jg) const;
     // The colour map of its drawings (the frame's choice for new windows when
     // the box is made); the setter takes the display lock.
     ColorMapId ColorMap() const { return m_colorMap; }
     void SetColorMap(ColorMapId map);
-    // The display data of the picture shown and the area its drawing covered
-    // (takes the display lock); null before the first drawing.
-    std::shared_ptr<const DisplayData> ShownData(int& W, int& H) const;
+    // The display data of the picture shown, the area its drawing covered
+    // and its picture pixels per client pixel (takes the display lock); null
+    // before the first drawing.
+    std::shared_ptr<const DisplayData> ShownData(int& W, int& H, double* ratio = nullptr) const;
 
     // The slot its drawings are handed over to; it outlives the box.
     std::shared_ptr<PictureSlot> Slot() const { return m_slot; }
@@ -52,6 +58,7 @@ class PictureBox : public QWidget {
     void RequestRepaint();
 
   protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // Called on every size change after the client size is recorded (without
@@ -61,9 +68,13 @@ class PictureBox : public QWidget {
     CMainFrame* m_frame;
 
   private:
+    // Records the client size and the ratio, then calls ClientResized.
+    void Resized(int cx, int cy);
+
     std::shared_ptr<PictureSlot> m_slot;
     bool m_hasPicture = false;
     int m_cx = 0, m_cy = 0;  // client size
+    double m_ratio = 1.0;    // device pixels per client pixel
     ColorMapId m_colorMap;   // guarded by the display lock; written on the interface thread
 };
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "display/figure_labels.h"
@@ -102,8 +103,12 @@ void Proc2D::OnSize() {
 
 void Proc2D::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    PictureRequest r = m_box->Request(Isolines, m_Jg);
-    if (m_frame->ShowLabels()) {
+    // The labelled map is drawn at the window's size, the bare one at the
+    // device pixel ratio.
+    const bool labelled = m_frame->ShowLabels();
+    PictureRequest r =
+        labelled ? m_box->Request(Isolines, m_Jg) : m_box->DeviceRequest(Isolines, m_Jg);
+    if (labelled) {
         if (!m_labelled)
             m_labelled = std::make_shared<LabelledMapPicture>(
                 m_Jg, FigureText{res::QuantityTitle(m_Jg), res::PresentationName(Isolines)},
@@ -115,10 +120,14 @@ void Proc2D::RequestPictures(std::vector<PictureRequest>& out) {
 
 bool Proc2D::PointAt(QPoint pixel, MapPoint& p) const {
     int W = 0, H = 0;
-    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H);
+    double ratio = 1.0;
+    const std::shared_ptr<const DisplayData> data = m_box->ShownData(W, H, &ratio);
     if (!data) return false;
-    return m_frame->ShowLabels() ? LabelledMapPointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p)
-                                 : IsolinePointAt(W, H, m_Jg, *data, pixel.x(), pixel.y(), p);
+    // The picture pixel under the centre of the client pixel.
+    const int px = static_cast<int>(std::floor((pixel.x() + 0.5) * ratio));
+    const int py = static_cast<int>(std::floor((pixel.y() + 0.5) * ratio));
+    return m_frame->ShowLabels() ? LabelledMapPointAt(W, H, m_Jg, *data, px, py, p)
+                                 : IsolinePointAt(W, H, m_Jg, *data, px, py, p, ratio);
 }
 
 void Proc2D::OnSetFocus() {

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 
+#include "display/raster.h"
 #include "display/surface.h"
 #include "ui/main_frame.h"
 #include "ui/view_math.h"
@@ -63,10 +64,10 @@ void Proc3D::OnSize(int cx, int cy) {
 
 void Proc3D::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    PictureRequest r = m_box->Request(Surface, m_Jg);
+    PictureRequest r = m_box->DeviceRequest(Surface, m_Jg);
     r.view = m_frame->View().Load();
-    r.view.centre = QPoint(m_r, m_r);
-    r.view.drag = QPoint(m_dragX, m_dragY);
+    r.view.centre = raster::Scaled(QPoint(m_r, m_r), r.pixelRatio);
+    r.view.drag = raster::Scaled(QPoint(m_dragX, m_dragY), r.pixelRatio);
     // Moved off the window's left and top edges when it would be cut there.
     r.view.fit = SurfaceFit::KeepInside;
     // Every request is drawn, and every drawing signals the event at its end.

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "display/raster.h"
 #include "display/stereo.h"
 #include "display/surface.h"
 #include "ui/main_frame.h"
@@ -74,11 +75,11 @@ PaneStereo::PaneStereo(ProcStereo* window, int angleSign, QWidget* parent)
 void PaneStereo::RequestPicture(std::vector<PictureRequest>& out) {
     if (!HasPicture()) return;
     m_window->m_paneCentre = m_centre;
-    PictureRequest r = Request(Stereogram, m_window->Jg());
+    PictureRequest r = DeviceRequest(Stereogram, m_window->Jg());
     r.angleOffset = m_angleSign;
     r.view = m_frame->View().Load();
-    r.view.centre = m_centre;
-    r.view.drag = m_window->Drag();
+    r.view.centre = raster::Scaled(m_centre, r.pixelRatio);
+    r.view.drag = raster::Scaled(m_window->Drag(), r.pixelRatio);
     out.push_back(std::move(r));
 }
 
