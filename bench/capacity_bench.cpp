@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/cpu_steal.h"
+#include "bench/developed_flow.h"
 #include "platform/cpu_state.h"
 #include "solver/data.h"
 
@@ -25,14 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NullLink : public FrameLink {
-  public:
-    void UpdateCaption() override {}
-    void UpdateAllPictures() override {}
-    void PostNotification() override {}
-    void ShowPausePressed() override {}
-    void ShowMessage(const std::string&) override {}
-};
+using bench::NullLink;
 
 int StepsOf(int method) {
     return method == Harten ? 600 : method == Godunov ? 150 : 1500;
