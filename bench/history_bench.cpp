@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/developed_flow.h"
+#include "bench/paired_ratio.h"
 #include "solver/run_history.h"
 
 namespace aerostep {
@@ -25,30 +26,12 @@ void BM_PassWithHistoryPaired(benchmark::State& st) {
     d.control.Running = 1;
     d.control.RunEvent.Set();
     RunHistory history;
-    std::vector<double> ratios;
-    ratios.reserve(1 << 16);
-    bool withFirst = false;
-    const auto timed = [&](bool record) {
+    bench::TimePairs(st, [&](bool record) {
         d.data.SetHistory(record ? &history : nullptr);  // restarts it from the state
         const auto t0 = Clock::now();
         d.data.Pass();
         return std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    for (auto _ : st) {
-        double with = 0, without = 0;
-        if (withFirst) {
-            with = timed(true), without = timed(false);
-        } else {
-            without = timed(false), with = timed(true);
-        }
-        withFirst = !withFirst;
-        ratios.push_back(with / without);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    double sum = 0;
-    for (double r : ratios) sum += r;
-    st.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    st.counters["ratio_mean"] = ratios.empty() ? 0.0 : sum / ratios.size();
+    });
 }
 BENCHMARK(BM_PassWithHistoryPaired)
     ->ArgName("threads")

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/developed_flow.h"
+#include "bench/paired_ratio.h"
 #include "display/color_scale.h"
 #include "display/instrument_plots.h"
 #include "display/isoline_map.h"
@@ -57,30 +58,13 @@ void BM_LaxWendroffStepPaired(benchmark::State& st) {
     Developed d;
     ProbeSet none, four;
     AddFourProbes(four);
-    std::vector<double> ratios;
-    ratios.reserve(1 << 16);
-    bool withFirst = false;
-    const auto timed = [&](ProbeSet& probes) {
+    bench::TimePairs(st, [&](bool record) {
+        ProbeSet& probes = record ? four : none;
         const auto t0 = Clock::now();
         d.data.TimeStep();
         probes.Record(*d.state);
         return std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    for (auto _ : st) {
-        double with = 0, without = 0;
-        if (withFirst) {
-            with = timed(four), without = timed(none);
-        } else {
-            without = timed(none), with = timed(four);
-        }
-        withFirst = !withFirst;
-        ratios.push_back(with / without);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    double sum = 0;
-    for (double r : ratios) sum += r;
-    st.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    st.counters["ratio_mean"] = ratios.empty() ? 0.0 : sum / ratios.size();
+    });
 }
 BENCHMARK(BM_LaxWendroffStepPaired)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

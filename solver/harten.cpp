@@ -285,15 +285,17 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, double r) {
     // The rows are independent: each is advanced on a contiguous copy of it,
     // a block of rows at a time. A row that fails leaves itself unwritten,
     // the rows before it updated.
+    // Cells lo..hi of one row; a failing face is kept for the report.
+    const auto cells = [&](LineWork& m, double* const Q[4], int lo, int hi) {
+        BadFace bad{};
+        if (step(*m_work[static_cast<size_t>(m.member)], G, state.gc, r, Q, lo, hi, bad))
+            return true;
+        m.failFace = bad.i;
+        m.failO = bad.O;
+        return false;
+    };
     const auto rows = [&](LineWork& w, int first, int last, bool save, int lo, int hi) {
-        const auto line = [&](LineWork& m, double* const Q[4], int) {
-            BadFace bad{};
-            if (step(*m_work[static_cast<size_t>(m.member)], G, state.gc, r, Q, lo, hi, bad))
-                return true;
-            m.failFace = bad.i;
-            m.failO = bad.O;
-            return false;
-        };
+        const auto line = [&](LineWork& m, double* const Q[4], int) { return cells(m, Q, lo, hi); };
         return frame.AdvanceRowBlocks(w, first, last, save, 2, lo, hi, line);
     };
     const auto advance = [&](LineWork& w, int first, int last, bool save) {
@@ -309,12 +311,7 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, double r) {
         frame.RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]);
     };
     const auto tile = [&](LineWork& m, double* const Q[4], int, int lo, int hi) {
-        BadFace bad{};
-        if (step(*m_work[static_cast<size_t>(m.member)], G, state.gc, r, Q, lo, hi, bad))
-            return true;
-        m.failFace = bad.i;
-        m.failO = bad.O;
-        return false;
+        return cells(m, Q, lo, hi);
     };
     const LineWork* const bad =
         m_place.team.Size() > 1

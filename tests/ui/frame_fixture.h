@@ -39,6 +39,13 @@ inline bool WaitUntil(const std::function<bool()>& pred, int ms = 30000) {
 }
 
 // Processes events for `ms`.
+// Resizes a sub-window so that its client area is `client`.
+inline void SetClientSize(QMdiSubWindow* w, QSize client) {
+    const QSize frameExtra = w->size() - w->widget()->size();
+    w->resize(client + frameExtra);
+    QApplication::processEvents();
+}
+
 inline void Spin(int ms) {
     QElapsedTimer t;
     t.start();

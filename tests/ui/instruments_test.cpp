@@ -25,12 +25,6 @@ namespace {
 
 using namespace res;
 
-void SetClientSize(QMdiSubWindow* w, QSize client) {
-    const QSize frameExtra = w->size() - w->widget()->size();
-    w->resize(client + frameExtra);
-    QApplication::processEvents();
-}
-
 class PointerTest : public FrameTest {
   protected:
     void SetUp() override {

@@ -21,12 +21,6 @@ namespace {
 
 using namespace res;
 
-void SetClientSize(QMdiSubWindow* w, QSize client) {
-    const QSize frameExtra = w->size() - w->widget()->size();
-    w->resize(client + frameExtra);
-    QApplication::processEvents();
-}
-
 // The size of the picture a box shows.
 QSize Drawn(const PictureBox* box, CMainFrame& frame) {
     auto lock = frame.Disp().Hold();
