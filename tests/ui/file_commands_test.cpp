@@ -469,9 +469,10 @@ TEST_F(FileCommandsTest, RecordsTheActiveWindowOrAllOfThemUntilStopped) {
         Trigger(ID_START);
         ASSERT_TRUE(WaitUntil([&] { return frame->DrawingCount() >= drawn + 4; }));
         PauseAndSettle();
-        // One frame at the start, one at every update since.
-        const int frames = 1 + frame->DrawingCount() - drawn;
-        EXPECT_EQ(frame->Movie()->Frames(), frames);
+        // One frame at the start, one at every update since: the solver's
+        // (counted) and any the interface thread drew meanwhile.
+        const int frames = frame->Movie()->Frames();
+        EXPECT_GE(frames, 1 + frame->DrawingCount() - drawn);
         record->trigger();
         ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         EXPECT_EQ(record->text(), "Записать видео…");
