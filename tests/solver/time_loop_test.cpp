@@ -198,14 +198,17 @@ TEST(TimeLoopInstants, ANewLtOrNoutMovesThem) {
         control.RunEvent.Set();
         data.Resume();
         // Paused: the end pressed Pause, or the pause's pass redraws the caption.
+        // Runs of the whole grid: the sanitizer builds take minutes for them.
+        constexpr double kRunSeconds = 600;
         ASSERT_TRUE(host.WaitFor(
-            [&] { return c.pauseAt < 0 ? host.pausePressed == 1 : paused && host.captions == 2; }));
+            [&] { return c.pauseAt < 0 ? host.pausePressed == 1 : paused && host.captions == 2; },
+            kRunSeconds));
         const double pauseTime = s->Time;
         const int endsBefore = host.Locked([&] { return host.pausePressed; });
         s->params.Lt = c.newLt;
         s->params.Nout = c.newNout;
         StartCommand(control);
-        ASSERT_TRUE(host.WaitFor([&] { return host.pausePressed == endsBefore + 1; }));
+        ASSERT_TRUE(host.WaitFor([&] { return host.pausePressed == endsBefore + 1; }, kRunSeconds));
         data.Shutdown();
         int after = 0;
         for (double t : times) after += t > pauseTime;

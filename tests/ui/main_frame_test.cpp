@@ -77,7 +77,8 @@ TEST_F(FrameTest, CaptionOfTheInitialStateAndAtTheEndOfTheRun) {
               QStringLiteral("[Метод Лакса-Вендрова] Jt=0  Time=0.0000  (max Time=4.0000)"));
     // The run pauses itself after the step that passes Lt, and shows it.
     Trigger(ID_START);
-    ASSERT_TRUE(WaitUntil([&] { return frame->Command(ID_PAUSE)->isChecked(); }, 120000));
+    // The whole default run: the sanitizer builds take minutes for it.
+    ASSERT_TRUE(WaitUntil([&] { return frame->Command(ID_PAUSE)->isChecked(); }, 600000));
     ASSERT_TRUE(WaitSolverIdle());
     EXPECT_GT(Time(), 4.0);
     const auto m = kCaption.match(frame->windowTitle());
