@@ -249,16 +249,20 @@ TEST_F(InstrumentWindowsTest, DrawnAtEveryUpdateTiledAndGoneWhenClosed) {
         first = w->Box()->ShownData(W, H);
         ASSERT_NE(first, nullptr) << "not drawn when opened";
         EXPECT_EQ(QSize(W, H), w->Box()->size());
-        ASSERT_TRUE(WaitUntil([&] {
+        const auto blue = [&] {  // the plotted line's pixels in the picture shown
+            const QImage shown = w->Box()->Picture().copy(0, 0, W, H);
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) n += shown.pixel(x, y) == 0xff0000c0u;
+            return n;
+        };
+        // The data and the picture drawn from them are handed over one after
+        // the other: wait for both.
+        EXPECT_TRUE(WaitUntil([&] {
             return w->Box()->ShownData(W, H) != first &&
-                   w->Box()->ShownData(W, H) == frame->Disp().Snapshot();
+                   w->Box()->ShownData(W, H) == frame->Disp().Snapshot() && blue() > 20;
         })) << w->windowTitle().toStdString()
-            << " was not redrawn by an update";
-        const QImage shown = w->Box()->Picture().copy(0, 0, W, H);
-        int blue = 0;  // the plotted line
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) blue += shown.pixel(x, y) == 0xff0000c0u;
-        EXPECT_GT(blue, 20) << w->windowTitle().toStdString() << ": no line drawn";
+            << " was not redrawn by an update with its line";
     }
     ProbeHistory h;
     ASSERT_TRUE(tools.Probes().Read(probeId, h));
