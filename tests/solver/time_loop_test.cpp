@@ -40,6 +40,10 @@ class TimeLoop : public ::testing::Test {
         Settle();
     }
 
+    // The Jt of the first picture. A member declared before the solver, so
+    // that a hook still set when a test's body has returned writes no dead
+    // stack: the solver thread may redraw once more before it is joined.
+    int firstPictureJt = -1;
     std::unique_ptr<FlowState> s = std::make_unique<FlowState>();
     SolverControl control;
     testing::TestHost host{control};
@@ -47,7 +51,6 @@ class TimeLoop : public ::testing::Test {
 };
 
 TEST_F(TimeLoop, DefaultRunDrawsFirstThenPausesItselfAfterLtWithAPhysicalState) {
-    int firstPictureJt = -1;
     host.onPictures = [&] {
         if (firstPictureJt < 0) firstPictureJt = s->Jt;
     };
@@ -68,7 +71,7 @@ TEST_F(TimeLoop, DefaultRunDrawsFirstThenPausesItselfAfterLtWithAPhysicalState) 
         for (int x = 2; x <= s->XLast; ++x)
             for (int y = 2; y <= s->YLast; ++y) {
                 if (x > s->XFront && y <= s->YTop) continue;  // solid step
-                const int i = Idx(x, y);
+                const int i = f.Idx(x, y);
                 const double rho = f.rho[i];
                 const double p =
                     (G - 1) *
@@ -121,9 +124,9 @@ TEST_F(TimeLoop, ResetWhilePausedRestoresTheInitialStateAndStaysPaused) {
         EXPECT_EQ(control.Running, 0);
         EXPECT_EQ(control.ResetRequest, 0);
         EXPECT_EQ(host.captions, 3);
-        for (int x = 0; x < kColumns; ++x)
-            for (int y = 0; y < kRows; ++y)
-                ASSERT_EQ(s->field.rho[Idx(x, y)], s->Inflow.rho) << x << ", " << y;
+        for (int x = 0; x < s->field.extent.columns; ++x)
+            for (int y = 0; y < s->field.extent.rows; ++y)
+                ASSERT_EQ(s->field.rho[s->field.Idx(x, y)], s->Inflow.rho) << x << ", " << y;
     });
 }
 
