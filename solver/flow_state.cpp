@@ -21,13 +21,27 @@ const char* MethodName(int method) {
     }
 }
 
+FlowField::FlowField() {
+    Resize(GridExtent::For(kMaxNx, kMaxNy));
+}
+
+void FlowField::Resize(const GridExtent& e) {
+    if (e == extent && rho.size() == e.Cells()) return;
+    extent = e;
+    for (GridArray* a : {&rho, &rhoU, &rhoV, &energy}) {
+        a->clear();
+        a->shrink_to_fit();
+        a->resize(e.Cells(), 0.0);
+    }
+}
+
 CellState FlowField::At(int x, int y) const {
-    const int i = Idx(x, y);
+    const int i = extent.Idx(x, y);
     return {rho[i], rhoU[i], rhoV[i], energy[i]};
 }
 
 void FlowField::Set(int x, int y, const CellState& s) {
-    const int i = Idx(x, y);
+    const int i = extent.Idx(x, y);
     rho[i] = s.rho;
     rhoU[i] = s.rhoU;
     rhoV[i] = s.rhoV;
@@ -52,9 +66,10 @@ GammaConstants GammaConstants::From(double G) {
 
 void FlowState::Reinitialise() {
     const double G = params.G, Po = params.Po, Ro = params.Ro, Uo = params.Uo;
-    // The callers keep the grid within the arrays; clamping here only guards
+    // The callers keep the grid within the bounds; clamping here only guards
     // the arrays against a value that slipped past them.
-    const int Nx = Clamp(params.Nx, 1, kMaxNx), Ny = Clamp(params.Ny, 1, kMaxNy);
+    int Nx = Clamp(params.Nx, 1, kMaxGridSide), Ny = Clamp(params.Ny, 1, kMaxGridSide);
+    if (!GridWithinBounds(Nx, Ny)) Ny = static_cast<int>(kMaxGridCells / Nx);
     const int Mx = Clamp(params.Mx, 0, Nx), My = Clamp(params.My, 0, Ny);
 
     gc = GammaConstants::From(G);
@@ -80,6 +95,7 @@ void FlowState::Reinitialise() {
     Dy = Ly / Ny;
     Hmin = Dy <= Dx ? Dy : Dx;
 
+    field.Resize(GridExtent::For(Nx, Ny));
     FillState(0, XMax, 0, YMax, Inflow);
 }
 

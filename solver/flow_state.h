@@ -2,25 +2,67 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <new>
+#include <vector>
 
 #include "solver/flow_params.h"
 
 namespace aerostep {
 
-// Array capacity: 240 x 80 interior cells and two ghost layers on every side.
+// The parameters dialog's largest grid, also the grid of a field before its
+// first Reinitialise.
 inline constexpr int kMaxNx = 240;
 inline constexpr int kMaxNy = 80;
-inline constexpr int kColumns = kMaxNx + 4;
-inline constexpr int kRows = kMaxNy + 4;
-// A column is padded to whole cache lines, so that threads writing the rows
-// of neighbouring blocks of eight never share a line.
-inline constexpr int kStride = (kRows + 7) / 8 * 8;
-inline constexpr int kCells = kColumns * kStride;
-
-// Element (x, y) of a FlowField array; a column is contiguous.
-constexpr int Idx(int x, int y) {
-    return x * kStride + y;
+// The largest grid any caller may set up: at most kMaxGridCells interior
+// cells, and no side longer than kMaxGridSide, so that every index of the
+// arrays and of the schemes' work arrays fits an int.
+inline constexpr long kMaxGridCells = 1L << 26;
+inline constexpr int kMaxGridSide = 1 << 16;
+// Whether Nx x Ny lies within those bounds.
+constexpr bool GridWithinBounds(long Nx, long Ny) {
+    return Nx >= 1 && Ny >= 1 && Nx <= kMaxGridSide && Ny <= kMaxGridSide &&
+           Nx * Ny <= kMaxGridCells;
 }
+
+// Storage for the arrays of a grid, starting on a cache line.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+    template <class U>
+    bool operator==(const CacheLineAllocator<U>&) const {
+        return true;
+    }
+};
+using GridArray = std::vector<double, CacheLineAllocator<double>>;
+
+// The layout of the arrays of a grid of Nx x Ny interior cells: two ghost
+// layers on every side, columns contiguous. A column is padded to whole cache
+// lines, so that threads writing the rows of neighbouring blocks of eight
+// never share a line.
+struct GridExtent {
+    int columns = 0;  // Nx + 4
+    int rows = 0;     // Ny + 4
+    int stride = 0;   // rows padded to a multiple of eight
+
+    static constexpr GridExtent For(int Nx, int Ny) {
+        return {Nx + 4, Ny + 4, (Ny + 4 + 7) / 8 * 8};
+    }
+    // Element (x, y) of an array of this grid.
+    constexpr int Idx(int x, int y) const { return x * stride + y; }
+    constexpr std::size_t Cells() const {
+        return static_cast<std::size_t>(columns) * static_cast<std::size_t>(stride);
+    }
+    // Cells of the longest line, a row or a column, ghosts included.
+    constexpr int LongestLine() const { return columns > rows ? columns : rows; }
+    bool operator==(const GridExtent&) const = default;
+};
 
 // Conserved values of one cell.
 struct CellState {
@@ -30,11 +72,20 @@ struct CellState {
     double energy;  // total energy per unit volume
 };
 
+// The four conserved arrays, sized for one grid.
 struct FlowField {
-    alignas(64) std::array<double, kCells> rho;
-    alignas(64) std::array<double, kCells> rhoU;
-    alignas(64) std::array<double, kCells> rhoV;
-    alignas(64) std::array<double, kCells> energy;
+    GridExtent extent;
+    GridArray rho;
+    GridArray rhoU;
+    GridArray rhoV;
+    GridArray energy;
+
+    // Sized for the dialog's largest grid, every value zero.
+    FlowField();
+    // Sizes the arrays for `e`: their values are kept when e is the extent
+    // they have, zero otherwise. Allocates only when the extent changes.
+    void Resize(const GridExtent& e);
+    int Idx(int x, int y) const { return extent.Idx(x, y); }
 
     CellState At(int x, int y) const;
     void Set(int x, int y, const CellState& s);
@@ -89,7 +140,8 @@ struct FlowState {
 
     FlowField field{};
 
-    // Recomputes the derived values from params, resets the counters (the
+    // Recomputes the derived values from params, sizes the arrays for the
+    // grid (brought within GridWithinBounds first), resets the counters (the
     // output instants to those of params) and fills every cell, ghosts and
     // step included, with the inflow state.
     void Reinitialise();

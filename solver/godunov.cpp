@@ -21,12 +21,24 @@ constexpr int kFatalSteps = 100;  // a face solved in this many Newton steps sto
 }  // namespace
 
 GodunovSweeps::GodunovSweeps(const SweepPlace& place) : m_place(place) {
-    Size(1);
+    Size(1, place.state.field.extent.LongestLine());
 }
 
-void GodunovSweeps::Size(int members) {
+void GodunovSweeps::Size(int members, int lineCells) {
     while (static_cast<int>(m_work.size()) < members) m_work.push_back(std::make_unique<Work>());
     m_work.resize(static_cast<size_t>(std::max(members, 1)));
+    for (auto& w : m_work) w->Size(lineCells);
+}
+
+void GodunovSweeps::Work::Size(int cells) {
+    const auto n = static_cast<size_t>(std::max(cells, 1));
+    if (face.size() == n) return;
+    for (auto& a : W) a.assign(n, 0.0);
+    for (auto& a : F) a.assign(n, 0.0);
+    face.assign(n, RiemannResult{});
+    riemannFace.assign(n, RiemannFace{});
+    riemannC.assign(n, 0.0);
+    riemannActive.assign(n, 0);
 }
 
 template <bool kAlongX>
@@ -103,7 +115,7 @@ bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, double r) {
             return frame.AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
         }
         for (int x = first; x <= last; ++x) {
-            const int base = Idx(x, 0);
+            const int base = f.Idx(x, 0);
             double* const q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
             if (save) frame.SaveLine(false, x, lo, hi);

@@ -16,8 +16,9 @@ class GodunovSweeps {
     GodunovSweeps(const GodunovSweeps&) = delete;
     GodunovSweeps& operator=(const GodunovSweeps&) = delete;
 
-    // Work arrays for `members` members of the team.
-    void Size(int members);
+    // Work arrays for `members` members of the team, for lines of up to
+    // `lineCells` cells.
+    void Size(int members, int lineCells);
 
     // The sweep along x (rows) or y (columns) of the blocks b, r the time
     // step over the cell size. Returns false, with the failure texts set,
@@ -30,7 +31,7 @@ class GodunovSweeps {
     // msg texts.
     RiemannResult Riemann(const RiemannGas& gas, double pL, double rhoL, double uL, double pR,
                           double rhoR, double uR);
-    // The faces i = lo .. hi (0 <= lo, hi < kColumns) of a line, face i
+    // The faces i = lo .. hi (0 <= lo, hi < the line's cells) of a line, face i
     // between cells i and i + 1 of the primitive arrays, each solved as
     // Riemann solves it, into out[i], in the arrays of `member`. A face that
     // gives up gets count 101 but no report. The faces iterate side by side,
@@ -44,12 +45,13 @@ class GodunovSweeps {
     // fluxes, the face solutions, Riemann's working state of the faces, the
     // sound speeds of the cells and the faces still iterating.
     struct alignas(64) Work {
-        std::array<std::array<double, kColumns>, 4> W{};
-        std::array<std::array<double, kColumns>, 4> F{};
-        std::array<RiemannResult, kColumns> face{};
-        std::array<RiemannFace, kColumns> riemannFace{};
-        std::array<double, kColumns> riemannC{};
-        std::array<int, kColumns> riemannActive{};
+        std::array<std::vector<double>, 4> W;
+        std::array<std::vector<double>, 4> F;
+        std::vector<RiemannResult> face;
+        std::vector<RiemannFace> riemannFace;
+        std::vector<double> riemannC;
+        std::vector<int> riemannActive;
+        void Size(int cells);
     };
     // Cells lo..hi of the contiguous line whose components start at q[c]
     // (element 0). Returns false, with the face and its Newton steps in the

@@ -35,11 +35,13 @@ double ValidSchlierenK(double k) {
     return k >= kMinSchlierenK && k <= kMaxSchlierenK ? k : kDefaultSchlierenK;
 }
 
-double CalcSchlieren(const std::array<double, kCells>& rho, const ChannelGrid& g, double k,
+double CalcSchlieren(const GridArray& rho, const GridExtent& e, const ChannelGrid& g, double k,
                      SchlierenArray& out) {
-    out.fill(1.0);
-    if (g.Nx <= 0 || g.Ny <= 0 || g.Nx > kMaxNx || g.Ny > kMaxNy || !(g.Lx > 0) || !(g.Ly > 0))
-        return 0.0;
+    out.assign(rho.size(), 1.0);
+    const bool held = g.Nx > 0 && g.Ny > 0 && g.Nx + 4 <= e.columns && g.Ny + 4 <= e.rows &&
+                      e.rows <= e.stride && rho.size() >= e.Cells();
+    if (!held || !(g.Lx > 0) || !(g.Ly > 0)) return 0.0;
+    const auto Idx = [&e](int x, int y) { return e.Idx(x, y); };
     k = ValidSchlierenK(k);
     const double dx = g.Lx / g.Nx, dy = g.Ly / g.Ny;
     // |grad rho| into out first, then scaled in place.
@@ -59,7 +61,7 @@ double CalcSchlieren(const std::array<double, kCells>& rho, const ChannelGrid& g
             out[Idx(x, y)] = grad;
         }
     if (!finite || !(top > 0)) {
-        out.fill(1.0);
+        std::fill(out.begin(), out.end(), 1.0);
         return 0.0;
     }
     for (int x = 2; x <= g.Nx + 1; ++x)

@@ -6,8 +6,6 @@
 // differences between two fluid neighbours and a one-sided difference where
 // a neighbour is a wall's ghost or one of the step's cells; the step's cells
 // take no part, neither in the differences nor in the maximum.
-#include <array>
-
 #include "solver/flow_state.h"
 #include "solver/grid_geometry.h"
 #include "solver/run_snapshot.h"
@@ -22,15 +20,17 @@ inline constexpr double kMaxSchlierenK = 1000.0;
 // k itself when it is a number in [kMinSchlierenK, kMaxSchlierenK], else the default.
 double ValidSchlierenK(double k);
 
-using SchlierenArray = std::array<double, kCells>;
+using SchlierenArray = GridArray;
 
-// The schlieren of `rho` (element (x, y) at Idx(x, y)) on the grid `g`:
+// The schlieren of `rho` (element (x, y) at e.Idx(x, y)) on the grid `g`,
+// `out` sized as `rho`:
 // fluid cells x = 2 .. Nx + 1, y = 2 .. Ny + 1 outside the step get S; every
 // other element of `out` (ghosts, the step's cells, and the whole array when
-// the density is uniform or a gradient is not finite) gets 1. k is taken
+// the density is uniform or a gradient is not finite, or when the arrays do
+// not hold the grid) gets 1. k is taken
 // through ValidSchlierenK. Returns max |grad rho| over the fluid cells (0
 // when there is none, or when it is not finite).
-double CalcSchlieren(const std::array<double, kCells>& rho, const ChannelGrid& g, double k,
+double CalcSchlieren(const GridArray& rho, const GridExtent& e, const ChannelGrid& g, double k,
                      SchlierenArray& out);
 
 // The grid of a snapshot's last reset, as its cell counts give it.
