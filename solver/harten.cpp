@@ -239,26 +239,34 @@ SweepIsa BestSweepIsa() {
 }
 
 HartenSweeps::HartenSweeps(const SweepPlace& place) : m_place(place) {
-    Size(1);
+    Size(1, place.state.field.extent.LongestLine());
 }
 
-void HartenSweeps::Size(int members) {
+void HartenSweeps::Size(int members, int lineCells) {
     while (static_cast<int>(m_work.size()) < members)
-        m_work.push_back(std::make_unique<HartenWorkspace>());
+        m_work.push_back(std::make_unique<HartenWorkspace>(lineCells));
     m_work.resize(static_cast<size_t>(std::max(members, 1)));
+    for (auto& w : m_work) w->Size(lineCells);
 }
 
 void HartenSweeps::SetIsa(SweepIsa isa) {
     m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
 }
 
-HartenWorkspace::HartenWorkspace() {
-    for (int n = 0; n < kColumns; ++n) {
-        R[0][0][n] = 1;
-        R[0][1][n] = 1;
-        R[0][2][n] = 1;
-        R[0][3][n] = 0;
-    }
+HartenWorkspace::HartenWorkspace(int cells) {
+    Size(cells);
+}
+
+void HartenWorkspace::Size(int cells) {
+    const auto n = static_cast<std::size_t>(std::max(cells, 1));
+    if (O.size() == n) return;
+    for (auto* group : {&nu, &alpha, &g, &phi, &D, &F})
+        for (Line& a : *group) a.assign(n, 0.0);
+    for (Line* a : {&un, &ut, &e, &q2, &fun, &fut, &fc, &fH, &fqh, &O}) a->assign(n, 0.0);
+    R[0][0].assign(n, 1.0);
+    R[0][1].assign(n, 1.0);
+    R[0][2].assign(n, 1.0);
+    R[0][3].assign(n, 0.0);
 }
 
 namespace {
@@ -334,7 +342,7 @@ bool HartenSweeps::SweepY(const SweepBlocks& b, double r) {
         for (int x = first; x <= last; ++x) {
             // A column is contiguous: it is advanced in place.
             const int yLo = b.lo[b.Block(x)], yHi = b.hi[b.Block(x)];
-            const int base = Idx(x, 0);
+            const int base = f.Idx(x, 0);
             double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
             if (save) frame.SaveLine(false, x, yLo, yHi);

@@ -16,8 +16,9 @@ class HartenSweeps {
     HartenSweeps(const HartenSweeps&) = delete;
     HartenSweeps& operator=(const HartenSweeps&) = delete;
 
-    // Work arrays for `members` members of the team.
-    void Size(int members);
+    // Work arrays for `members` members of the team, for lines of up to
+    // `lineCells` cells.
+    void Size(int members, int lineCells);
 
     // The sweep along x (rows) or y (columns) of the blocks b, r the time
     // step over the cell size. Returns false, with the failure text set, at a

@@ -1,21 +1,22 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "solver/flow_state.h"
 
 namespace aerostep {
 
-// The work arrays of the Harten sweeps, sized for the longest line (a row of
-// kColumns cells also covers a column). Cell quantities sit at the cell index
+// The work arrays of the Harten sweeps, sized for the longest line of the
+// grid, a row or a column, ghosts included. Cell quantities sit at the cell index
 // n, face quantities of face n + 1/2 at n. Every member of a solver's team
 // has its own; it serves both sweeps, which never run at the same time.
 struct alignas(64) HartenWorkspace {
-    using Line = std::array<double, kColumns>;
+    using Line = std::vector<double>;
 
     // Right eigenvectors of the Roe matrix of each face: R[c][k] is component
     // c of the eigenvector of wave family k. Only the density row R[0], the
-    // constant (1, 1, 1, 0), is stored; it is filled at construction and the
+    // constant (1, 1, 1, 0), is stored; it is filled by Size and the
     // sweeps read it and never write it. The other rows are formed from the
     // averaged face values below where the dissipation needs them.
     std::array<std::array<Line, 4>, 1> R{};
@@ -35,7 +36,10 @@ struct alignas(64) HartenWorkspace {
     Line fun{}, fut{}, fc{}, fH{}, fqh{};
     Line O{};
 
-    HartenWorkspace();
+    // Every array for lines of `cells` cells.
+    explicit HartenWorkspace(int cells);
+    void Size(int cells);
+    int Cells() const { return static_cast<int>(O.size()); }
 };
 
 }  // namespace aerostep
