@@ -3,20 +3,32 @@
 namespace aerostep {
 
 SweepFrame::SweepFrame(FlowField& field, WorkerTeam& team) : m_field(field), m_team(team) {
-    Size(1);
+    Size(1, field.extent);
 }
 
-void SweepFrame::Size(int members) {
+void SweepFrame::Size(int members, const GridExtent& extent) {
     members = std::max(members, 1);
+    const bool regrid = !(extent == m_extent);
+    m_extent = extent;
     while (static_cast<int>(m_work.size()) < members) {
         m_work.push_back(std::make_unique<LineWork>());
         m_work.back()->member = static_cast<int>(m_work.size()) - 1;
     }
     m_work.resize(static_cast<size_t>(members));
+    for (auto& w : m_work)
+        if (w->rowCells != extent.columns || w->rows.empty()) {
+            w->rowCells = extent.columns;
+            w->rows.assign(static_cast<std::size_t>(kRowBlock) * 4 * extent.columns, 0.0);
+        }
+    if (regrid || m_reached.empty()) {
+        m_reached.assign(static_cast<std::size_t>(extent.LongestLine()), 0);
+        m_tiles.assign(static_cast<std::size_t>(extent.rows / kRowBlock + 3) * kMaxSegments,
+                       RowTile{});
+    }
     if (members > 1) {
-        m_undo.assign(4 * static_cast<std::size_t>(kCells), 0.0);
-        m_halo.assign(static_cast<std::size_t>(2 * kMaxSegments * 4 * 2 * kMaxReach) * kStride,
-                      0.0);
+        m_undo.assign(4 * extent.Cells(), 0.0);
+        m_halo.assign(
+            static_cast<std::size_t>(2 * kMaxSegments * 4 * 2 * kMaxReach) * extent.stride, 0.0);
     } else {
         m_undo = {};
         m_halo = {};
@@ -29,13 +41,13 @@ void SweepFrame::RowsOut(LineWork& w, int y, int count, int lo, int hi) const {
     for (int c = 0; c < 4; ++c) {
         if (count == kRowBlock) {
             for (int x = lo; x <= hi; ++x) {
-                const double* const col = q[c] + Idx(x, y);
-                for (int k = 0; k < kRowBlock; ++k) w.rows[k][c][x] = col[k];
+                const double* const col = q[c] + f.Idx(x, y);
+                for (int k = 0; k < kRowBlock; ++k) w.Row(k, c)[x] = col[k];
             }
         } else {
             for (int x = lo; x <= hi; ++x) {
-                const double* const col = q[c] + Idx(x, y);
-                for (int k = 0; k < count; ++k) w.rows[k][c][x] = col[k];
+                const double* const col = q[c] + f.Idx(x, y);
+                for (int k = 0; k < count; ++k) w.Row(k, c)[x] = col[k];
             }
         }
     }
@@ -51,11 +63,11 @@ void SweepFrame::RowsIn(const LineWork& w, int y, int count, int lo, int hi) {
     for (int c = 0; c < 4; ++c) {
         for (int j = lo; j <= hi; ++j) {
             const int x = back ? hi + lo - j : j;
-            double* const col = q[c] + Idx(x, y);
+            double* const col = q[c] + f.Idx(x, y);
             if (count == kRowBlock) {
-                for (int k = 0; k < kRowBlock; ++k) col[k] = w.rows[k][c][x];
+                for (int k = 0; k < kRowBlock; ++k) col[k] = w.Row(k, c)[x];
             } else {
-                for (int k = 0; k < count; ++k) col[k] = w.rows[k][c][x];
+                for (int k = 0; k < count; ++k) col[k] = w.Row(k, c)[x];
             }
         }
     }
@@ -67,10 +79,10 @@ void SweepFrame::SaveLine(bool alongX, int line, int lo, int hi) {
     for (int c = 0; c < 4; ++c) {
         if (alongX) {
             double* const row = UndoRow(c, line);
-            for (int x = lo; x <= hi; ++x) row[x] = q[c][Idx(x, line)];
+            for (int x = lo; x <= hi; ++x) row[x] = q[c][f.Idx(x, line)];
         } else {
-            double* const col = m_undo.data() + c * kCells + Idx(line, 0);
-            for (int y = lo; y <= hi; ++y) col[y] = q[c][Idx(line, y)];
+            double* const col = UndoColumn(c, line);
+            for (int y = lo; y <= hi; ++y) col[y] = q[c][f.Idx(line, y)];
         }
     }
 }
@@ -81,10 +93,10 @@ void SweepFrame::RestoreLine(bool alongX, int line, int lo, int hi) {
     for (int c = 0; c < 4; ++c) {
         if (alongX) {
             const double* const row = UndoRow(c, line);
-            for (int x = lo; x <= hi; ++x) q[c][Idx(x, line)] = row[x];
+            for (int x = lo; x <= hi; ++x) q[c][f.Idx(x, line)] = row[x];
         } else {
-            const double* const col = m_undo.data() + c * kCells + Idx(line, 0);
-            for (int y = lo; y <= hi; ++y) q[c][Idx(line, y)] = col[y];
+            const double* const col = UndoColumn(c, line);
+            for (int y = lo; y <= hi; ++y) q[c][f.Idx(line, y)] = col[y];
         }
     }
 }

@@ -52,14 +52,17 @@ class SweepFrame {
     static constexpr int kRowBlock = 8;
 
     // What a member of the team works on for one line: contiguous copies of
-    // a block of rows of the x sweeps, rows[k][c][x] (row k of the block,
+    // a block of rows of the x sweeps, Row(k, c)[x] (row k of the block,
     // component rho, rhoU, rhoV, E); the piece of lines in hand (odd pieces
     // write rows back from the far end); the member's first failure in the
     // sweep at hand: the line (beyond the sweep when none), the face and its
     // value (Newton steps of a Godunov face, O of a Harten face). `member`
     // names the scheme's own work arrays of the same member.
     struct alignas(64) LineWork {
-        std::array<std::array<std::array<double, kColumns>, 4>, kRowBlock> rows{};
+        std::vector<double> rows;  // kRowBlock x 4 rows of rowCells cells
+        int rowCells = 0;
+        double* Row(int k, int c) { return rows.data() + (k * 4 + c) * rowCells; }
+        const double* Row(int k, int c) const { return rows.data() + (k * 4 + c) * rowCells; }
         int member = 0;
         int block = 0;
         int failLine = 0;
@@ -67,9 +70,9 @@ class SweepFrame {
         int failCount = 0;
         double failO = 0.0;
     };
-    // Work for `members` members of the team, allocated now and never during
-    // a step.
-    void Size(int members);
+    // Work for `members` members of the team on the grid of `extent`,
+    // allocated now and never during a step.
+    void Size(int members, const GridExtent& extent);
     LineWork& Work(int member) { return *m_work[static_cast<size_t>(member)]; }
 
     // Advances the lines lo..hi of a sweep on the team, in chunks of
@@ -114,10 +117,18 @@ class SweepFrame {
     // field into the member's row copies, or back.
     void RowsOut(LineWork& w, int y, int count, int lo, int hi) const;
     void RowsIn(const LineWork& w, int y, int count, int lo, int hi);
-    double* UndoRow(int c, int y) { return m_undo.data() + c * kCells + y * kColumns; }
+    double* UndoRow(int c, int y) {
+        return m_undo.data() + c * m_extent.Cells() +
+               static_cast<std::size_t>(y) * m_extent.columns;
+    }
+    double* UndoColumn(int c, int x) {
+        return m_undo.data() + c * m_extent.Cells() + m_extent.Idx(x, 0);
+    }
     double* Halo(int block, int cut, int c, int column) {
         return m_halo.data() +
-               ((((block * kMaxSegments + cut) * 4 + c) * 2 * kMaxReach) + column) * kStride;
+               static_cast<std::size_t>((((block * kMaxSegments + cut) * 4 + c) * 2 * kMaxReach) +
+                                        column) *
+                   m_extent.stride;
     }
 
     // Chunks of lines that AdvanceLines hands out per member and sweep (on
@@ -135,16 +146,17 @@ class SweepFrame {
 
     FlowField& m_field;
     WorkerTeam& m_team;
+    GridExtent m_extent;  // of the grid the work arrays are sized for
     std::vector<std::unique_ptr<LineWork>> m_work;
     // The values before the sweep at hand of the lines a failure may undo,
-    // components one after another: rows at y * kColumns + x, columns at
+    // components one after another: rows at y * columns + x, columns at
     // Idx(x, y). Empty with one member.
     std::vector<double> m_undo;
     // The first line of each chunk that was not advanced.
-    std::array<int, kColumns> m_reached{};
-    std::array<RowTile, (kRows / kRowBlock + 3) * kMaxSegments> m_tiles{};
+    std::vector<int> m_reached;
+    std::vector<RowTile> m_tiles;
     // The cells beside each cut of a block's rows as they were before the
-    // sweep: per block, cut, component and column, a column of kStride rows.
+    // sweep: per block, cut, component and column, a column of `stride` rows.
     std::vector<double> m_halo;
 };
 
@@ -251,7 +263,7 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
             for (int c = 0; c < 4; ++c)
                 for (int i = 0; i < 2 * reach; ++i)
                     std::memcpy(Halo(block, cut, c, i) + rowFirst,
-                                q[c] + Idx(x0 - reach + i, rowFirst),
+                                q[c] + f.Idx(x0 - reach + i, rowFirst),
                                 sizeof(double) * (rowLast - rowFirst + 1));
         }
     }
@@ -279,21 +291,20 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
                     for (int i = 0; i < reach; ++i) {
                         if (leftCut) {
                             const double* const h = Halo(t.block, t.segment, c, i) + y;
-                            for (int j = 0; j < count; ++j) w.rows[j][c][lo - reach + i] = h[j];
+                            for (int j = 0; j < count; ++j) w.Row(j, c)[lo - reach + i] = h[j];
                         }
                         if (rightCut) {
                             const double* const h = Halo(t.block, t.segment + 1, c, reach + i) + y;
-                            for (int j = 0; j < count; ++j) w.rows[j][c][hi + 1 + i] = h[j];
+                            for (int j = 0; j < count; ++j) w.Row(j, c)[hi + 1 + i] = h[j];
                         }
                     }
                 for (int j = 0; j < count; ++j)
                     for (int c = 0; c < 4; ++c)
-                        std::memcpy(UndoRow(c, y + j) + lo, w.rows[j][c].data() + lo,
+                        std::memcpy(UndoRow(c, y + j) + lo, w.Row(j, c) + lo,
                                     sizeof(double) * (hi - lo + 1));
                 int j = 0;
                 for (; j < count; ++j) {
-                    double* const Q[4] = {w.rows[j][0].data(), w.rows[j][1].data(),
-                                          w.rows[j][2].data(), w.rows[j][3].data()};
+                    double* const Q[4] = {w.Row(j, 0), w.Row(j, 1), w.Row(j, 2), w.Row(j, 3)};
                     if (!line(w, Q, y + j, lo, hi)) break;
                 }
                 RowsIn(w, y, j, lo, hi);
@@ -342,12 +353,11 @@ int SweepFrame::AdvanceRowBlocks(LineWork& w, int first, int last, bool save, in
         if (save && lo <= hi) {
             for (int k = 0; k < count; ++k)
                 for (int c = 0; c < 4; ++c)
-                    std::memcpy(UndoRow(c, y + k) + lo, w.rows[k][c].data() + lo,
+                    std::memcpy(UndoRow(c, y + k) + lo, w.Row(k, c) + lo,
                                 sizeof(double) * (hi - lo + 1));
         }
         for (int k = 0; k < count; ++k) {
-            double* const Q[4] = {w.rows[k][0].data(), w.rows[k][1].data(), w.rows[k][2].data(),
-                                  w.rows[k][3].data()};
+            double* const Q[4] = {w.Row(k, 0), w.Row(k, 1), w.Row(k, 2), w.Row(k, 3)};
             if (!line(w, Q, y + k)) {
                 RowsIn(w, y, k, lo, hi);
                 return y + k;
