@@ -154,13 +154,14 @@ enum LwArray {
     kLwU = kLwQ0 + 4,
     kLwArrays
 };
-// Line length of the plane in each direction, in whole cache lines. The
-// arrays of a line lie together, and each direction has a plane of its own,
-// so that a line's arrays stay in the cache of the member that advances it.
-constexpr int kLwStrideX = (kColumns + 2 + 7) / 8 * 8;
-constexpr int kLwStrideY = (kRows + 2 + 7) / 8 * 8;
-constexpr int kLwPlaneX = kRows * kLwArrays * kLwStrideX;
-constexpr int kLwPlaneY = kColumns * kLwArrays * kLwStrideY;
+// Cells of a line of n cells and the one beyond each end, in whole cache
+// lines: the line length of a work array, and of the plane in each
+// direction. The arrays of a line lie together, and each direction has a
+// plane of its own, so that a line's arrays stay in the cache of the member
+// that advances it.
+constexpr int LwLineCells(int n) {
+    return (n + 2 + 7) / 8 * 8;
+}
 // Lines of a band, the lines a member advances together, along x and y.
 constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
 // Cells the first line of a band advances per hand-over, unless it reaches
@@ -302,7 +303,11 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
     FlowField& f = m_state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     double* const dv = m_line.dv.data() + 1;
-    auto& rows = m_rows;  // rows[k][r][x + 1]: row y0 - 1 + r of component k
+    // rows(k, r)[x]: cell x of row y0 - 1 + r of component k.
+    const auto rows = [this](int k, int r) {
+        return m_rows.data() + static_cast<std::size_t>(k * (kLwBlock + 2) + r) * m_lineCells + 1;
+    };
+    const int stride = f.extent.stride;
 
     // Rows are copied in blocks, with one row below and one above each block,
     // because a cache line of the column-major field holds several rows. The
@@ -312,28 +317,27 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
         const int count = y1 - y0 + 3;
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < count; ++r) {
-                const double* src = q[k] + Idx(0, y0 - 1 + r);
-                double* dst = rows[k][r].data() + 1;
-                for (int x = xLo - 1; x <= xHi + 1; ++x) dst[x] = src[x * kStride];
+                const double* src = q[k] + f.Idx(0, y0 - 1 + r);
+                double* dst = rows(k, r);
+                for (int x = xLo - 1; x <= xHi + 1; ++x) dst[x] = src[x * stride];
             }
         for (int y = y0; y <= y1; ++y) {
             const int r = y - y0 + 1;
             // The drop of v across each cell between the row below (already
             // advanced) and the row above.
-            const double* rhoB = rows[0][r - 1].data() + 1;
-            const double* rhoVB = rows[2][r - 1].data() + 1;
-            const double* rhoA = rows[0][r + 1].data() + 1;
-            const double* rhoVA = rows[2][r + 1].data() + 1;
+            const double* rhoB = rows(0, r - 1);
+            const double* rhoVB = rows(2, r - 1);
+            const double* rhoA = rows(0, r + 1);
+            const double* rhoVA = rows(2, r + 1);
             for (int x = xLo - 1; x <= xHi + 1; ++x)
                 dv[x] = rhoVB[x] / rhoB[x] - rhoVA[x] / rhoA[x];
-            LineStep(rows[0][r].data() + 1, rows[1][r].data() + 1, rows[2][r].data() + 1,
-                     rows[3][r].data() + 1, xLo, xHi, ratio);
+            LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, xHi, ratio);
         }
         for (int k = 0; k < 4; ++k)
             for (int r = 1; r <= y1 - y0 + 1; ++r) {
-                const double* src = rows[k][r].data() + 1;
-                double* dst = q[k] + Idx(0, y0 - 1 + r);
-                for (int x = xLo; x <= xHi; ++x) dst[x * kStride] = src[x];
+                const double* src = rows(k, r);
+                double* dst = q[k] + f.Idx(0, y0 - 1 + r);
+                for (int x = xLo; x <= xHi; ++x) dst[x * stride] = src[x];
             }
     }
 }
@@ -351,18 +355,37 @@ void LaxWendroffSweeps::SweepY(int xLo, int xHi, int yLo, int yHi, double r, int
     for (int x = xLo; x <= xHi; ++x) {
         // The drop of u across each cell between the column on the left
         // (already advanced) and the one on the right.
-        const double* const rhoL = f.rho.data() + Idx(x - 1, 0);
-        const double* const rhoUL = f.rhoU.data() + Idx(x - 1, 0);
-        const double* const rhoR = f.rho.data() + Idx(x + 1, 0);
-        const double* const rhoUR = f.rhoU.data() + Idx(x + 1, 0);
+        const double* const rhoL = f.rho.data() + f.Idx(x - 1, 0);
+        const double* const rhoUL = f.rhoU.data() + f.Idx(x - 1, 0);
+        const double* const rhoR = f.rho.data() + f.Idx(x + 1, 0);
+        const double* const rhoUR = f.rhoU.data() + f.Idx(x + 1, 0);
         for (int y = yLo - 1; y <= yHi + 1; ++y) du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
         // A column is contiguous: it is advanced in place, normal momentum rhoV.
-        LineStep(f.rho.data() + Idx(x, 0), f.rhoV.data() + Idx(x, 0), f.rhoU.data() + Idx(x, 0),
-                 f.energy.data() + Idx(x, 0), yLo, yHi, r);
+        LineStep(f.rho.data() + f.Idx(x, 0), f.rhoV.data() + f.Idx(x, 0),
+                 f.rhoU.data() + f.Idx(x, 0), f.energy.data() + f.Idx(x, 0), yLo, yHi, r);
     }
 }
 
-void LaxWendroffSweeps::Size(int threads) {
+void LaxWendroffSweeps::LineArrays::Size(int cells) {
+    const auto n = static_cast<std::size_t>(cells);
+    if (un.size() == n) return;
+    for (Line& a : F) a.assign(n, 0.0);
+    for (Line& a : H) a.assign(n, 0.0);
+    un.assign(n, 0.0);
+    nu.assign(n, 0.0);
+    dv.assign(n, 0.0);
+}
+
+void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
+    const bool regrid = !(extent == m_extent) || m_rows.empty();
+    m_extent = extent;
+    m_lineCells = LwLineCells(extent.LongestLine());
+    m_strideX = LwLineCells(extent.columns);
+    m_strideY = LwLineCells(extent.rows);
+    m_planeX = static_cast<std::size_t>(extent.rows) * kLwArrays * m_strideX;
+    m_planeY = static_cast<std::size_t>(extent.columns) * kLwArrays * m_strideY;
+    m_line.Size(m_lineCells);
+    if (regrid) m_rows.assign(static_cast<std::size_t>(4) * (kLwBlock + 2) * m_lineCells, 0.0);
     if (threads <= 1) {
         m_members.clear();
         m_members.shrink_to_fit();
@@ -375,9 +398,15 @@ void LaxWendroffSweeps::Size(int threads) {
     while (static_cast<int>(m_members.size()) < threads)
         m_members.push_back(std::make_unique<LineArrays>());
     m_members.resize(static_cast<size_t>(threads));
+    for (auto& m : m_members) m->Size(m_lineCells);
     // One cache line more, so that the plane can start on one.
-    if (m_plane.empty()) m_plane.assign(static_cast<size_t>(kLwPlaneX) + kLwPlaneY + 8, 0.0);
-    if (m_progress.empty()) m_progress = std::vector<Progress>(kColumns);
+    if (regrid || m_plane.empty()) {
+        m_plane.clear();
+        m_plane.shrink_to_fit();
+        m_plane.assign(m_planeX + m_planeY + 8, 0.0);
+    }
+    if (regrid || m_progress.empty())
+        m_progress = std::vector<Progress>(static_cast<std::size_t>(extent.LongestLine()));
 }
 
 // The line step split in three. The part that reads the line alone (cell
@@ -411,12 +440,12 @@ void LaxWendroffSweeps::Size(int threads) {
 // the line alone, and the normal momentum and energy, spread over any number.
 void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
                                  int members) {
-    const int stride = alongX ? kLwStrideX : kLwStrideY;
+    const int stride = alongX ? m_strideX : m_strideY;
     // The plane starts on a cache line, so that different lines never share one.
     double* const plane =
         reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_plane.data()) + 63) &
                                   ~std::uintptr_t{63}) +
-        (alongX ? 0 : kLwPlaneX);
+        (alongX ? 0 : m_planeX);
     auto array = [&](int a, int line) {
         return plane + (static_cast<size_t>(line) * kLwArrays + a) * stride + 1;
     };
@@ -425,7 +454,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
                               alongX ? f.rhoV.data() : f.rhoU.data(), f.energy.data()};
     auto Q = [&](int line, int k) {
-        return alongX ? array(kLwQ0 + k, line) : field[k] + Idx(line, 0);
+        return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
     };
     const int bandLines = alongX ? kLwBandX : kLwBandY;
     const int bands = (last - first) / bandLines + 1;
@@ -442,9 +471,9 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
 
     // The tangential velocities of cells a..b of line l as the field holds them.
     auto velocities = [&](int l, int a, int b, double* u) {
-        const double* rho = field[0] + Idx(alongX ? 0 : l, alongX ? l : 0);
-        const double* mt = field[2] + Idx(alongX ? 0 : l, alongX ? l : 0);
-        const int step = alongX ? kStride : 1;
+        const double* rho = field[0] + f.Idx(alongX ? 0 : l, alongX ? l : 0);
+        const double* mt = field[2] + f.Idx(alongX ? 0 : l, alongX ? l : 0);
+        const int step = alongX ? f.extent.stride : 1;
         for (int i = a; i <= b; ++i) u[i] = mt[i * step] / rho[i * step];
     };
 
@@ -468,7 +497,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             if (alongX && prepLine == 0)
                 for (int k = 0; k < 4; ++k)
                     for (int x = lo - 1; x <= hi + 1; ++x) {
-                        const double* col = field[k] + Idx(x, l0);
+                        const double* col = field[k] + f.Idx(x, l0);
                         for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
                     }
             const int l = l0 + prepLine;
@@ -553,7 +582,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, member, size);
         for (int k = 0; k < 4; ++k)
             for (int x = part.first; x <= part.last; ++x) {
-                double* dst = field[k] + Idx(x, 0);
+                double* dst = field[k] + f.Idx(x, 0);
                 for (int y = first; y <= last; ++y) dst[y] = array(kLwQ0 + k, y)[x];
             }
     });

@@ -14,12 +14,15 @@ namespace aerostep {
 
 class LaxWendroffSweeps {
   public:
-    LaxWendroffSweeps(FlowState& state, WorkerTeam& team) : m_state(state), m_team(team) {}
+    LaxWendroffSweeps(FlowState& state, WorkerTeam& team) : m_state(state), m_team(team) {
+        Size(1, state.field.extent);
+    }
     LaxWendroffSweeps(const LaxWendroffSweeps&) = delete;
     LaxWendroffSweeps& operator=(const LaxWendroffSweeps&) = delete;
 
-    // Work arrays for a team of `members` (those of the parallel sweeps: none for one).
-    void Size(int members);
+    // Work arrays for a team of `members` (those of the parallel sweeps: none
+    // for one) on the grid of `extent`.
+    void Size(int members, const GridExtent& extent);
 
     // The sweep along x of rows yLo..yHi, cells xLo..xHi, and along y of
     // columns xLo..xHi, cells yLo..yHi; r is the time step over the cell size.
@@ -35,21 +38,20 @@ class LaxWendroffSweeps {
 
   private:
     static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
-    // Cells of a line array (a row and its two ghost cells) in
-    // whole cache lines.
-    static constexpr int kLwCells = (kColumns + 2 + 7) / 8 * 8;
     // Work arrays of one thread for one line, addressed from -1
     // (stored at +1): fluxes F, predictor states H, the normal velocity of
     // each cell, the viscosity of each face, and dv, the drop of the
     // tangential velocity across each cell between its two transverse
     // neighbours.
     struct alignas(64) LineArrays {
-        using Line = std::array<double, kLwCells>;
-        std::array<Line, 4> F{};
-        std::array<Line, 4> H{};
-        Line un{};
-        Line nu{};
-        Line dv{};
+        using Line = std::vector<double>;
+        std::array<Line, 4> F;
+        std::array<Line, 4> H;
+        Line un;
+        Line nu;
+        Line dv;
+        // Every array for `cells` cells.
+        void Size(int cells);
     };
     // How far the last line of a band of a parallel sweep has got; alone in
     // its cache line.
@@ -67,9 +69,17 @@ class LaxWendroffSweeps {
     FlowState& m_state;
     WorkerTeam& m_team;
     SweepIsa m_isa = BestSweepIsa();
+    // Cells of a line array (the longest line and the two cells beyond it)
+    // in whole cache lines, and the line lengths of the planes of the x and y
+    // sweeps, all for the grid the arrays are sized for.
+    int m_lineCells = 0;
+    int m_strideX = 0, m_strideY = 0;
+    std::size_t m_planeX = 0, m_planeY = 0;
+    GridExtent m_extent;
     LineArrays m_line;  // the one-thread sweeps
-    // Contiguous copies of a block of rows for the one-thread x sweep.
-    std::array<std::array<std::array<double, kLwCells>, kLwBlock + 2>, 4> m_rows{};
+    // Contiguous copies of a block of rows for the one-thread x sweep: row r
+    // of component k at (k * (kLwBlock + 2) + r) * m_lineCells.
+    std::vector<double> m_rows;
     // Parallel sweeps, sized with the team: each member's cell fluxes and
     // predictors of the line in hand; the line arrays of every line of the
     // sweep (the plane, see lax_wendroff.cpp); the bands' progress, and the
