@@ -11,7 +11,7 @@ namespace {
 // Mirror of cell (sx, sy) into (dx, dy) across a wall normal to x: the normal
 // momentum rhoU changes sign.
 void MirrorX(FlowField& f, int dx, int dy, int sx, int sy) {
-    const int d = Idx(dx, dy), s = Idx(sx, sy);
+    const int d = f.Idx(dx, dy), s = f.Idx(sx, sy);
     f.rho[d] = f.rho[s];
     f.rhoU[d] = -f.rhoU[s];
     f.rhoV[d] = f.rhoV[s];
@@ -20,7 +20,7 @@ void MirrorX(FlowField& f, int dx, int dy, int sx, int sy) {
 
 // Mirror across a wall normal to y: rhoV changes sign.
 void MirrorY(FlowField& f, int dx, int dy, int sx, int sy) {
-    const int d = Idx(dx, dy), s = Idx(sx, sy);
+    const int d = f.Idx(dx, dy), s = f.Idx(sx, sy);
     f.rho[d] = f.rho[s];
     f.rhoU[d] = f.rhoU[s];
     f.rhoV[d] = -f.rhoV[s];
@@ -38,10 +38,10 @@ bool Data::Free_X() {
     FlowField& f = s.field;
     const double K = s.Dx / m_dt;
     const int xIn = s.XLast + 1, xOut = s.XMax;
-    std::array<double, kCells>* const q[4] = {&f.rho, &f.rhoU, &f.rhoV, &f.energy};
+    GridArray* const q[4] = {&f.rho, &f.rhoU, &f.rhoV, &f.energy};
 
     for (int y = s.YTop + 1; y <= s.YLast; ++y) {
-        const int iLast = Idx(s.XLast, y), iIn = Idx(xIn, y), iOut = Idx(xOut, y);
+        const int iLast = f.Idx(s.XLast, y), iIn = f.Idx(xIn, y), iOut = f.Idx(xOut, y);
         const double u1 = f.rhoU[iLast] / f.rho[iLast];
         if (u1 < 0) {
             char text[256];

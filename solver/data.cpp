@@ -50,6 +50,7 @@ int ThreadsFromEnvironment() {
 Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
     : m_state(state), m_control(control), m_frame(frame) {
     m_scan.push_back(std::make_unique<ScanWork>());
+    SizeWork();
 }
 
 Data::~Data() {
@@ -76,10 +77,24 @@ void Data::SetThreads(int threads, int spare) {
     while (static_cast<int>(m_scan.size()) < threads)
         m_scan.push_back(std::make_unique<ScanWork>());
     m_scan.resize(static_cast<size_t>(threads));
-    m_lines.Size(threads);
-    m_godunov.Size(threads);
-    m_harten.Size(threads);
-    m_lw.Size(m_ownThreads);
+    SizeWork();
+}
+
+void Data::SizeWork() {
+    const GridExtent& e = m_state.field.extent;
+    // Every member of the team, the spare ones too.
+    const int threads = static_cast<int>(m_scan.size());
+    for (auto& w : m_scan)
+        if (w->speed.size() != static_cast<size_t>(e.stride)) w->speed.assign(e.stride, 0.0);
+    m_lines.Size(threads, e);
+    m_godunov.Size(threads, e.LongestLine());
+    m_harten.Size(threads, e.LongestLine());
+    m_lw.Size(m_ownThreads, e);
+    m_workExtent = e;
+}
+
+void Data::FitWorkToGrid() {
+    if (!(m_state.field.extent == m_workExtent)) SizeWork();
 }
 
 void Data::SetHistory(RunHistory* history) {
@@ -113,6 +128,7 @@ void Data::Pass() {
     m_gate.Checkpoint();
     m_stateReplaced = false;
     if (m_restartProbes) {
+        FitWorkToGrid();
         if (m_probes) m_probes->Restart();
         if (m_history) m_history->Restart(s);
         m_restartProbes = false;
@@ -122,6 +138,7 @@ void Data::Pass() {
     bool wasReset = false;
     if (c.ResetRequest != 0) {
         s.Reinitialise();
+        FitWorkToGrid();
         if (m_probes) m_probes->Restart();
         if (m_history) m_history->Restart(s);
         c.ResetRequest = 0;
@@ -232,6 +249,10 @@ int Data::MembersFor(int method, long cells) const {
 
 bool Data::TimeStep() {
     FlowState& s = m_state;
+    // The work arrays follow a grid that a reset or a load brought in (the
+    // loop fits them there already; a caller that steps without the loop
+    // has them fitted here, before the step's work).
+    FitWorkToGrid();
     UseLentThreads();
     if (s.Jt >= kMaxJt) {
         ReportStepCountLimit();
@@ -416,10 +437,10 @@ void Data::ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const {
     double* const speed = w.speed.data();
     // Columns outer, as the arrays are laid out.
     for (int x = xLo; x <= xHi; ++x) {
-        const double* rho = f.rho.data() + Idx(x, 0);
-        const double* rhoU = f.rhoU.data() + Idx(x, 0);
-        const double* rhoV = f.rhoV.data() + Idx(x, 0);
-        const double* energy = f.energy.data() + Idx(x, 0);
+        const double* rho = f.rho.data() + f.Idx(x, 0);
+        const double* rhoU = f.rhoU.data() + f.Idx(x, 0);
+        const double* rhoV = f.rhoV.data() + f.Idx(x, 0);
+        const double* energy = f.energy.data() + f.Idx(x, 0);
         const int yFluid = FirstFluidRow(s, x);
         for (int y = 2; y <= s.YLast; ++y) {
             const double u = rhoU[y] / rho[y];
@@ -447,7 +468,7 @@ bool Data::ReportUnsoundCell(int method) {
     // scan, so that the cell does not depend on how the scan visits them.
     for (int x = 2; x <= s.XLast; ++x)
         for (int y = FirstFluidRow(s, x); y <= s.YLast; ++y) {
-            const int i = Idx(x, y);
+            const int i = f.Idx(x, y);
             const double rho = f.rho[i];
             const double u = f.rhoU[i] / rho;
             const double v = f.rhoV[i] / rho;

@@ -258,12 +258,18 @@ class Data {
     double m_memberWork = kMemberWork;  // 0 in the tests: every run on the whole team
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
+    // Sizes every work array for the team and the state's grid; FitWorkToGrid
+    // does so when the grid is not the one they were sized for. Outside a
+    // step, on the thread that owns the state.
+    void SizeWork();
+    void FitWorkToGrid();
+    GridExtent m_workExtent;  // the grid of the work arrays
 
     // The time step's scan of one member: the signal speeds of one column,
     // the largest over the member's columns, and whether a fluid cell was
     // unsound.
     struct alignas(64) ScanWork {
-        std::array<double, kRows> speed{};
+        std::vector<double> speed;  // a column's cells
         double smax = 0.0;
         int unsound = 0;
     };
