@@ -35,7 +35,7 @@ void CopyParams(const FlowParams& from, FlowParams& to) {
 template <class F>
 void ForFluidCells(const FlowState& s, F&& f) {
     for (int x = 2; x <= s.XLast; ++x)
-        for (int y = x > s.XFront ? s.YTop + 1 : 2; y <= s.YLast; ++y) f(Idx(x, y));
+        for (int y = x > s.XFront ? s.YTop + 1 : 2; y <= s.YLast; ++y) f(s.field.Idx(x, y));
 }
 
 double Pressure(double G, const FlowField& f, int i) {

@@ -253,8 +253,8 @@ void ProbeSet::Record(const FlowState& s) {
             w = placed;
         }
         if (PhaseOf(w) != kRecording) continue;
-        const int i = Idx(slot.cellX.load(std::memory_order_relaxed),
-                          slot.cellY.load(std::memory_order_relaxed));
+        const int i = f.Idx(slot.cellX.load(std::memory_order_relaxed),
+                            slot.cellY.load(std::memory_order_relaxed));
         const CellValues c = CellQuantities(G, f.rho[i], f.rhoU[i], f.rhoV[i], f.energy[i]);
         Ring& r = slot.ring;
         const std::uint64_t k = r.count.load(std::memory_order_relaxed);

@@ -27,7 +27,7 @@ struct RunHistory::Ring {
 RunHistory::RunHistory(int capacity)
     : m_capacity(std::max(capacity, 1)),
       m_ring(std::make_unique<Ring>()),
-      m_previous(std::make_unique<double[]>(kCells)) {
+      m_previous(GridExtent::For(kMaxNx, kMaxNy).Cells()) {
     m_ring->words =
         std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(m_capacity) * kWords);
 }
@@ -35,7 +35,7 @@ RunHistory::RunHistory(int capacity)
 RunHistory::~RunHistory() = default;
 
 void RunHistory::Restart(const FlowState& s) {
-    std::copy(s.field.rho.begin(), s.field.rho.end(), m_previous.get());
+    m_previous.assign(s.field.rho.begin(), s.field.rho.end());
     Ring& r = *m_ring;
     // A reader that finds another epoch after its copy starts over.
     r.start.store(r.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -44,7 +44,9 @@ void RunHistory::Restart(const FlowState& s) {
 
 void RunHistory::Record(const FlowState& s, double dt) {
     const FlowField& f = s.field;
-    double* previous = m_previous.get();
+    // A state replaced without a Restart (not the loop's way) starts afresh.
+    if (m_previous.size() != f.rho.size()) m_previous.assign(f.rho.begin(), f.rho.end());
+    double* previous = m_previous.data();
     const double* rho = f.rho.data();
     const double* e = f.energy.data();
     // Two sums of each kind, over the even and the odd cells of a column, so
@@ -55,8 +57,8 @@ void RunHistory::Record(const FlowState& s, double dt) {
     // Columns in front of the step from row 2, behind its front face above its top.
     for (int x = 2; x <= s.XLast; ++x) {
         const int y0 = x > s.XFront ? s.YTop + 1 : 2;
-        int i = Idx(x, y0);
-        const int end = Idx(x, s.YLast) + 1;
+        int i = f.Idx(x, y0);
+        const int end = f.Idx(x, s.YLast) + 1;
         for (; i + 1 < end; i += 2) {
             const double r0 = rho[i], r1 = rho[i + 1];
             const double c0 = std::fabs(r0 - previous[i]), c1 = std::fabs(r1 - previous[i + 1]);

@@ -71,7 +71,7 @@ class RunHistory {
     struct Ring;
     const int m_capacity;
     std::unique_ptr<Ring> m_ring;
-    std::unique_ptr<double[]> m_previous;  // rho before the step, solver thread only
+    std::vector<double> m_previous;  // rho before the step, solver thread only
 };
 
 }  // namespace aerostep
