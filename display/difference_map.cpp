@@ -10,14 +10,16 @@ namespace aerostep {
 
 void CalcDifference(const DisplayData& a, const DisplayData& b, int Jg, DifferenceField& out) {
     out.grid = a.grid;
+    out.extent = a.extent;
+    if (out.values.size() != a.extent.Cells()) out.values.assign(a.extent.Cells(), 0.0);
     double lo = 0.0, hi = 0.0;
     bool any = false;
-    if (Jg >= 0 && Jg < kQuantityCount) {
+    if (Jg >= 0 && Jg < kQuantityCount && b.extent == a.extent) {
         const QuantityArray& A = a.fields[Jg];
         const QuantityArray& B = b.fields[Jg];
         for (int x = 0; x <= a.grid.XMax; ++x)
             for (int y = 0; y <= a.grid.YMax; ++y) {
-                const int i = Idx(x, y);
+                const int i = a.Idx(x, y);
                 const double d = A[i] - B[i];
                 out.values[i] = d;
                 if (!std::isfinite(d)) continue;
@@ -72,8 +74,9 @@ void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d) 
         std::min(static_cast<double>(W) / (XMax - 1), static_cast<double>(H) / (YMax - 1));
     for (int j = 0; j < YMax; ++j) {
         for (int i = 0; i < XMax; ++i) {
-            const double mean =
-                (f[Idx(i, j)] + f[Idx(i + 1, j)] + f[Idx(i, j + 1)] + f[Idx(i + 1, j + 1)]) * 0.25;
+            const double mean = (f[d.extent.Idx(i, j)] + f[d.extent.Idx(i + 1, j)] +
+                                 f[d.extent.Idx(i, j + 1)] + f[d.extent.Idx(i + 1, j + 1)]) *
+                                0.25;
             const int band = DifferenceBand(mean, d.scale);
             if (band < 0) continue;
             // The quad's pixels as the isoline map covers them.

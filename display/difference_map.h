@@ -13,6 +13,7 @@ namespace aerostep {
 
 // A - B of one quantity at every node of the grid, with its range.
 struct DifferenceField {
+    GridExtent extent;  // the layout of values, that of the display data
     QuantityArray values{};
     DisplayGrid grid;
     double min = 0.0, max = 0.0;  // over the finite differences; 0, 0 when none

@@ -235,8 +235,8 @@ void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d
         for (int j = 0; j < g.YMax; ++j)
             for (int i = 0; i < g.XMax; ++i)
                 DrawIsolineCell(map, mw, mh, pad + sx * (i - 1.5), pad + sx * (i - 0.5),
-                                pad + sy * (j - 1.5), pad + sy * (j - 0.5), f[Idx(i, j)],
-                                f[Idx(i + 1, j)], f[Idx(i, j + 1)], f[Idx(i + 1, j + 1)], Jg,
+                                pad + sy * (j - 1.5), pad + sy * (j - 0.5), f[d.Idx(i, j)],
+                                f[d.Idx(i + 1, j)], f[d.Idx(i, j + 1)], f[d.Idx(i + 1, j + 1)], Jg,
                                 d.levels, scale);
         QPainter p(&picture);
         p.drawImage(l.plot.topLeft(), map, QRect(pad, pad, l.plot.width(), l.plot.height()));

@@ -322,8 +322,8 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
         const int Y0 = static_cast<int>(s * j), Y1 = static_cast<int>(s * (j + 1));
         if (H - Y1 - 1 >= c.Height() || H - Y0 < c.Top()) continue;
         for (int i = 0; i < XMax; ++i) {
-            const double f00 = f[Idx(i, j)], f10 = f[Idx(i + 1, j)];
-            const double f01 = f[Idx(i, j + 1)], f11 = f[Idx(i + 1, j + 1)];
+            const double f00 = f[d.Idx(i, j)], f10 = f[d.Idx(i + 1, j)];
+            const double f01 = f[d.Idx(i, j + 1)], f11 = f[d.Idx(i + 1, j + 1)];
             const int band = BandIndex(d.levels, (f00 + f01 + f10 + f11) * 0.25, Jg);
             DrawCell(c, H, s * i, s * (i + 1), s * j, s * (j + 1), f00, f10, f01, f11, lev,
                      ascending, band, scale);

@@ -15,9 +15,9 @@ void ExtractProfile(const DisplayData& d, const NodeLine& line, Profile& out) {
     out.length = row ? g.Lx : g.Ly;
     out.points.clear();
     out.stepFrom = out.stepTo = 0.0;
-    // The arrays hold no more than the largest grid, whatever the grid says.
-    const int lines = std::min(row ? g.Ny : g.Nx, row ? kMaxNy : kMaxNx);
-    const int nodes = std::min(row ? g.Nx : g.Ny, row ? kMaxNx : kMaxNy);
+    // The arrays hold no more than their extent, whatever the grid says.
+    const int lines = std::min(row ? g.Ny : g.Nx, (row ? d.extent.rows : d.extent.columns) - 4);
+    const int nodes = std::min(row ? g.Nx : g.Ny, (row ? d.extent.columns : d.extent.rows) - 4);
     if (line.place != LinePlace::Fluid || line.index < 2 || line.index > lines + 1) return;
     // A row below the step's top meets it from its front face to the outlet,
     // a column beyond the face from the floor to the top.

@@ -43,6 +43,14 @@ void ColumnQuantities(int n, double G, const double* __restrict fRho,
 }
 
 void SetGrid(const FlowState& state, DisplayData& out) {
+    // The arrays follow the state's grid: reallocated only when it changed.
+    out.extent = state.field.extent;
+    for (QuantityArray& q : out.fields)
+        if (q.size() != out.extent.Cells()) {
+            q.clear();
+            q.shrink_to_fit();
+            q.resize(out.extent.Cells(), 0.0);
+        }
     out.grid = {state.XMax,      state.YMax,      state.XMax - 3, state.XFront - 1,
                 state.params.Lx, state.params.Ly, state.YTop - 1};
     const CellState& in = state.Inflow;
@@ -59,7 +67,7 @@ void FieldColumns(const FlowState& state, DisplayData& out, int x0, int x1) {
     const int rows = state.YMax + 1;
     DisplayFields& q = out.fields;
     for (int x = x0; x <= x1; ++x) {
-        const int i = Idx(x, 0);
+        const int i = f.Idx(x, 0);
         ColumnQuantities(rows, G, &f.rho[i], &f.rhoU[i], &f.rhoV[i], &f.energy[i], &q[QR][i],
                          &q[QP][i], &q[QE][i], &q[QM][i], &q[QH][i], &q[QS][i], &q[QU][i],
                          &q[QUx][i], &q[QUy][i]);
@@ -67,6 +75,10 @@ void FieldColumns(const FlowState& state, DisplayData& out, int x0, int x1) {
 }
 
 }  // namespace
+
+DisplayData::DisplayData() : extent(GridExtent::For(kMaxNx, kMaxNy)) {
+    for (QuantityArray& q : fields) q.assign(extent.Cells(), 0.0);
+}
 
 void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* team) {
     ClearUpperVectorState();
@@ -91,11 +103,11 @@ struct ScanResult {
 
 // Minimum and maximum of the finite values of columns 0..XMax, rows 0..rows-1,
 // in column order: of equal values (zeros of either sign) the last one stays.
-ScanResult ScanFiniteExact(const double* q, int XMax, int rows) {
+ScanResult ScanFiniteExact(const double* q, int stride, int XMax, int rows) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (int x = 0; x <= XMax; ++x) {
         for (int y = 0; y < rows; ++y) {
-            const double v = q[Idx(x, y)];
+            const double v = q[x * stride + y];
             if (!std::isfinite(v)) continue;
             if (v >= hi) hi = v;
             if (v <= lo) lo = v;
@@ -117,14 +129,14 @@ struct alignas(64) ScanPart {
 // the first of equal values stays). Row r always feeds the same chain and
 // lane, whatever the columns, so a pass over all columns equals passes over
 // consecutive column ranges folded in order (FoldScanParts).
-void ScanColumns(const double* q, int x0, int x1, int rows, ScanPart& part) {
+void ScanColumns(const double* q, int stride, int x0, int x1, int rows, ScanPart& part) {
     __m128d lo0 = _mm_load_pd(part.lo), lo1 = _mm_load_pd(part.lo + 2);
     __m128d lo2 = _mm_load_pd(part.lo + 4), lo3 = _mm_load_pd(part.lo + 6);
     __m128d hi0 = _mm_load_pd(part.hi), hi1 = _mm_load_pd(part.hi + 2);
     __m128d hi2 = _mm_load_pd(part.hi + 4), hi3 = _mm_load_pd(part.hi + 6);
     const int pairs = rows / 2, quads = rows / 8;
     for (int x = x0; x <= x1; ++x) {
-        const double* col = q + Idx(x, 0);
+        const double* col = q + x * stride;
         int k = 0;
         for (; k < quads; ++k) {
             const double* at = col + 8 * k;
@@ -170,7 +182,7 @@ void FoldScanParts(ScanPart* parts, int n) {
 
 // The range of the whole pass; an infinity reaching lo or hi sends the
 // quantity through the exact scan.
-ScanResult FinishScan(const ScanPart& part, const double* q, int XMax, int rows) {
+ScanResult FinishScan(const ScanPart& part, const double* q, int stride, int XMax, int rows) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const __m128d lo = _mm_min_pd(_mm_min_pd(_mm_load_pd(part.lo), _mm_load_pd(part.lo + 2)),
                                   _mm_min_pd(_mm_load_pd(part.lo + 4), _mm_load_pd(part.lo + 6)));
@@ -181,7 +193,7 @@ ScanResult FinishScan(const ScanPart& part, const double* q, int XMax, int rows)
     _mm_storeu_pd(h, hi);
     const double vlo = l[0] < l[1] ? l[0] : l[1], vhi = h[0] > h[1] ? h[0] : h[1];
     if (vlo != -inf && vhi != inf) return {vlo, vhi, vlo <= vhi};
-    return ScanFiniteExact(q, XMax, rows);
+    return ScanFiniteExact(q, stride, XMax, rows);
 }
 
 // At most this many members share the scan; more would only wait on each other.
@@ -209,7 +221,7 @@ void LevelsOfRanges(DisplayData& d) {
 // the fields of its columns from it, so one run of the team does both.
 void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFrom) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    const int rows = d.grid.YMax + 1, XMax = d.grid.XMax;
+    const int rows = d.grid.YMax + 1, XMax = d.grid.XMax, stride = d.extent.stride;
     const auto store = [&](int Jg, const ScanResult& r) {
         d.range[Jg] = r.any ? QuantityRange{r.lo, r.hi} : QuantityRange{kNaN, kNaN};
     };
@@ -226,7 +238,8 @@ void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFr
         if (fieldsFrom) FieldColumns(*fieldsFrom, d, part.first, part.last);
         for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
             ClearScanPart(parts[Jg][member]);
-            ScanColumns(d.fields[Jg].data(), part.first, part.last, rows, parts[Jg][member]);
+            ScanColumns(d.fields[Jg].data(), stride, part.first, part.last, rows,
+                        parts[Jg][member]);
         }
     };
     if (team)
@@ -235,12 +248,12 @@ void RangesAndLevels(DisplayData& d, WorkerTeam* team, const FlowState* fieldsFr
         scan(0, 1);
     for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
         FoldScanParts(parts[Jg].data(), used);
-        store(Jg, FinishScan(parts[Jg][0], d.fields[Jg].data(), XMax, rows));
+        store(Jg, FinishScan(parts[Jg][0], d.fields[Jg].data(), stride, XMax, rows));
     }
 #else
     if (fieldsFrom) FieldColumns(*fieldsFrom, d, 0, XMax);
     for (int Jg = 0; Jg < kQuantityCount; ++Jg)
-        store(Jg, ScanFiniteExact(d.fields[Jg].data(), XMax, rows));
+        store(Jg, ScanFiniteExact(d.fields[Jg].data(), stride, XMax, rows));
 #endif
     LevelsOfRanges(d);
 }

@@ -19,8 +19,8 @@ const char* QuantitySymbol(int Jg);
 // Number of isoline levels, colour bands, band brushes and legend boxes.
 inline constexpr int LevelCount = 16;
 
-// One quantity over the whole grid, element (x, y) at Idx(x, y).
-using QuantityArray = std::array<double, kCells>;
+// One quantity over the whole grid, element (x, y) at DisplayData::Idx(x, y).
+using QuantityArray = GridArray;
 using DisplayFields = std::array<QuantityArray, kQuantityCount>;
 
 struct QuantityRange {
@@ -46,8 +46,11 @@ struct DisplayGrid {
 
 // The display data of one instant: written only by CalcDisplayFields and
 // CalcRangesAndLevels (under the display lock), read by every renderer.
-// About 1.5 MB: allocate it on the heap.
+// The arrays are laid out as the flow state's (`extent`), sized for the dialog's
+// largest grid until CalcDisplayFields brings another.
 struct DisplayData {
+    DisplayData();
+    GridExtent extent;
     DisplayFields fields{};
     std::array<QuantityRange, kQuantityCount> range{};
     LevelTable levels{};
@@ -60,7 +63,8 @@ struct DisplayData {
     double Time = 0.0;
     int method = 0;
 
-    double Value(int Jg, int x, int y) const { return fields[Jg][Idx(x, y)]; }
+    int Idx(int x, int y) const { return extent.Idx(x, y); }
+    double Value(int Jg, int x, int y) const { return fields[Jg][extent.Idx(x, y)]; }
 };
 
 // Recomputes the nine fields over x = 0..XMax, y = 0..YMax (ghosts and step

@@ -20,7 +20,7 @@ bool Fluid(const ChannelGrid& g, int x, int y) {
 }  // namespace
 
 double CalcSchlieren(const DisplayData& d, double k, SchlierenArray& out) {
-    return CalcSchlieren(d.fields[QR], ChannelGridOf(d.grid), k, out);
+    return CalcSchlieren(d.fields[QR], d.extent, ChannelGridOf(d.grid), k, out);
 }
 
 void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const SchlierenArray& S,
@@ -38,7 +38,7 @@ void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const Sc
             int n = 0;
             for (int dj = 0; dj < 2; ++dj)
                 for (int di = 0; di < 2; ++di)
-                    if (Fluid(g, i + di, j + dj)) sum += S[Idx(i + di, j + dj)], ++n;
+                    if (Fluid(g, i + di, j + dj)) sum += S[d.Idx(i + di, j + dj)], ++n;
             if (n == 0) continue;
             const int grey = std::clamp(static_cast<int>(std::lround(255 * sum / n)), 0, 255);
             const int X0 = raster::ClampTrunc(s * i), X1 = raster::ClampTrunc(s * (i + 1));

@@ -123,17 +123,19 @@ void ProjectNodes(const DisplayData& d, int Jg, const SurfaceProjection& p, Node
     const double gx = p.A * sa * sb / (XMax - 1), gy = p.B * ca * sb / (YMax - 1);
     const double hs = p.hasZeroLevel ? p.C * cb / (p.max - p.min) : 0.0;
     const QuantityArray& f = d.fields[Jg];
+    nodes.Size(XMax, YMax);
 
     // The base-plane terms of column i and row j, each truncated on its own.
-    std::array<int, kColumns> colX, colY;
+    int* const colX = nodes.ColumnTerms();
+    int* const colY = colX + XMax;
     for (int i = 0; i < XMax; ++i)
         colX[i] = ClampTrunc(i * fx, kTermLimit), colY[i] = ClampTrunc(i * gx, kTermLimit);
     for (int j = 0; j < YMax; ++j) {
         const std::int64_t rowX = std::int64_t(p.O.x()) + ClampTrunc(j * fy, kTermLimit);
         const std::int64_t rowY = std::int64_t(p.O.y()) + ClampTrunc(j * gy, kTermLimit);
-        auto& out = nodes[j];
+        QPoint* const out = nodes[j];
         for (int i = 0; i < XMax; ++i) {
-            const double v = f[Idx(i, j)];
+            const double v = f[d.Idx(i, j)];
             if (std::isnan(v)) {
                 out[i] = QPoint(kNoNode, kNoNode);
                 continue;
@@ -198,9 +200,9 @@ void DrawQuadsOn(raster::Canvas& c, const DisplayData& d, int Jg, const SurfaceP
             }
             if (x1 < 0 || y1 < c.Top() || x0 >= c.Width() || y0 >= c.Height()) continue;
             if (colorOn) {
-                const double mean =
-                    (f[Idx(i + 1, j)] + f[Idx(i, j)] + f[Idx(i, j + 1)] + f[Idx(i + 1, j + 1)]) *
-                    0.25;
+                const double mean = (f[d.Idx(i + 1, j)] + f[d.Idx(i, j)] + f[d.Idx(i, j + 1)] +
+                                     f[d.Idx(i + 1, j + 1)]) *
+                                    0.25;
                 const int band = BandIndex(d.levels, mean, Jg);
                 if (band >= 0) c.FillQuad(v, scale.ColorTable[band]);
             } else {
@@ -286,8 +288,8 @@ std::vector<int> SurfaceBandCuts(const SurfaceProjection& p, const NodePlane& no
     // quad: the bands share out the nodes that lie in the picture.
     std::vector<int> perRow(H, 0);
     int total = 0;
-    for (int j = 0; j + 1 < d.grid.YMax && j < kRows; ++j) {
-        for (int i = 0; i + 1 < d.grid.XMax && i < kColumns; ++i) {
+    for (int j = 0; j + 1 < d.grid.YMax && j < nodes.Rows(); ++j) {
+        for (int i = 0; i + 1 < d.grid.XMax && i < nodes.Columns(); ++i) {
             const int y = nodes[j][i].y();
             if (nodes[j][i].x() == kNoNode || y < 0 || y >= H) continue;
             ++perRow[y];

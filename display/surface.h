@@ -40,7 +40,32 @@ struct SurfaceProjection {
 // Projected node positions of one quantity, [j][i]. A node whose value is not
 // a number is marked kNoNode and every quad touching it is skipped.
 inline constexpr int kNoNode = -2147483647 - 1;
-using NodePlane = std::array<std::array<QPoint, kColumns>, kRows>;
+// The plane is sized by ProjectNodes for the grid it projects (reallocated
+// only when that grid has more nodes than it holds).
+class NodePlane {
+  public:
+    NodePlane() { Size(kMaxNx + 4, kMaxNy + 4); }
+    void Size(int columns, int rows) {
+        const auto n = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+        if (n > m_nodes.size()) m_nodes.assign(n, QPoint());
+        if (2 * static_cast<std::size_t>(columns) > m_columnTerms.size())
+            m_columnTerms.assign(2 * static_cast<std::size_t>(columns), 0);
+        m_columns = columns, m_rows = rows;
+    }
+    // Room for two terms of each column, for ProjectNodes.
+    int* ColumnTerms() { return m_columnTerms.data(); }
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
+    QPoint* operator[](int j) { return m_nodes.data() + static_cast<std::size_t>(j) * m_columns; }
+    const QPoint* operator[](int j) const {
+        return m_nodes.data() + static_cast<std::size_t>(j) * m_columns;
+    }
+
+  private:
+    std::vector<QPoint> m_nodes;
+    std::vector<int> m_columnTerms;
+    int m_columns = 0, m_rows = 0;
+};
 using NodePoints = std::array<NodePlane, kQuantityCount>;
 
 // Sizes the box for a W x H picture (zoom by kind) and projects the axes.

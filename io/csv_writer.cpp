@@ -15,10 +15,10 @@ std::string CsvTable(const RunSnapshot& s, double schlierenK) {
     const double G = s.params.G;
     const FlowField& f = s.field;
     const auto schlieren = std::make_unique<SchlierenArray>();
-    CalcSchlieren(f.rho, ChannelGridOf(s), schlierenK, *schlieren);
+    CalcSchlieren(f.rho, f.extent, ChannelGridOf(s), schlierenK, *schlieren);
     for (int i = 0; i < Nx; ++i)
         for (int j = 0; j < Ny; ++j) {
-            const int k = Idx(i + 2, j + 2);
+            const int k = f.Idx(i + 2, j + 2);
             const CellValues c = CellQuantities(G, f.rho[k], f.rhoU[k], f.rhoV[k], f.energy[k]);
             const double row[] = {
                 (i + 0.5) * s.Dx, (j + 0.5) * s.Dy, c.R, c.Ux, c.Uy, c.P, c.E, c.M, c.H, c.S, c.U,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -18,7 +19,15 @@ namespace {
 // Values before the arrays: 15 parameters, 4 grid, 3 steps, 2 channel sizes,
 // 4 inflow, 11 gas constants, 4 counters.
 constexpr std::size_t kScalars = 15 + 4 + 3 + 2 + 4 + 11 + 4;
-constexpr std::size_t kMaxPayload = 8 * (kScalars + 4 * std::size_t{kColumns} * kRows);
+// The most cells (ghosts included) of a grid within GridWithinBounds: the
+// longest side with the shortest the cell bound leaves it.
+constexpr std::size_t kMaxArrayCells =
+    std::size_t{kMaxGridCells} + 4 * (std::size_t{kMaxGridSide} + kMaxGridCells / kMaxGridSide) +
+    16;
+constexpr std::size_t kMaxPayload = 8 * (kScalars + 4 * kMaxArrayCells);
+// The payload of format 1, whose grid kept within the dialog's limits.
+constexpr std::size_t kMaxPayloadFormat1 =
+    8 * (kScalars + 4 * std::size_t{kMaxNx + 4} * std::size_t{kMaxNy + 4});
 // The three header lines at their longest, and a little more.
 constexpr std::size_t kMaxHeader = 128;
 
@@ -136,19 +145,19 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
     for (double v : gas)
         if (std::string e = CheckReal(lang, "gas constants", v); !e.empty()) return e;
 
-    // The limits of the parameters dialog.
+    // The limits of the parameters dialog, and the grid's bounds.
     const struct {
         const char* name;
         std::int64_t v, lo, hi;
     } ints[] = {
         {"Nout", s.Nout, 2, INT32_MAX},
-        {"Nx", s.Nx, 1, kMaxNx},
-        {"Ny", s.Ny, 1, kMaxNy},
+        {"Nx", s.Nx, 1, kMaxGridSide},
+        {"Ny", s.Ny, 1, kMaxGridSide},
         {"Mx", s.Mx, 0, s.Nx},
         {"My", s.My, 0, s.Ny},
         {"method", s.method, Godunov, Harten},
-        {"grid Nx", s.gridNx, 1, kMaxNx},
-        {"grid Ny", s.gridNy, 1, kMaxNy},
+        {"grid Nx", s.gridNx, 1, kMaxGridSide},
+        {"grid Ny", s.gridNy, 1, kMaxGridSide},
         {"grid Mx", s.gridMx, 0, s.gridNx},
         {"grid My", s.gridMy, 0, s.gridNy},
         {"Jt", s.Jt, 0, kMaxJt},
@@ -156,6 +165,12 @@ std::string CheckScalars(const Scalars& s, Lang lang) {
     };
     for (const auto& i : ints)
         if (std::string e = CheckRange(lang, i.name, i.v, i.lo, i.hi); !e.empty()) return e;
+    if (!GridWithinBounds(s.Nx, s.Ny))
+        return Bad(lang, "Nx x Ny", "more cells than a grid may have",
+                   "больше ячеек, чем допустимо для сетки");
+    if (!GridWithinBounds(s.gridNx, s.gridNy))
+        return Bad(lang, "grid Nx x Ny", "more cells than a grid may have",
+                   "больше ячеек, чем допустимо для сетки");
     if (!(p.CFL >= 0)) return Bad(lang, "CFL", "negative", "меньше 0");
     if (!(p.Lt >= 0)) return Bad(lang, "Lt", "negative", "меньше 0");
     if (!(p.Lx > 0)) return Bad(lang, "Lx", "not greater than 0", "не больше 0");
@@ -200,12 +215,14 @@ Scalars ScalarsOf(const RunSnapshot& r) {
 
 // The first non-finite value of the arrays' cells 0..xMax x 0..yMax, as text.
 std::string CheckField(const FlowField& f, int xMax, int yMax, Lang lang) {
+    if (xMax >= f.extent.columns || yMax >= f.extent.rows || f.rho.size() != f.extent.Cells())
+        return Say(lang, "the arrays do not hold the grid", "массивы не соответствуют сетке");
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     const char* const names[4] = {"rho", "rhoU", "rhoV", "energy"};
     for (int c = 0; c < 4; ++c)
         for (int x = 0; x <= xMax; ++x)
             for (int y = 0; y <= yMax; ++y)
-                if (!std::isfinite(q[c][Idx(x, y)]))
+                if (!std::isfinite(q[c][f.Idx(x, y)]))
                     return std::string(names[c]) + "(" + std::to_string(x) + ", " +
                            std::to_string(y) +
                            "): " + Say(lang, "not a finite number", "не конечное число");
@@ -310,11 +327,12 @@ std::string RunFileBytes(const RunSnapshot& r) {
     const FlowField& f = r.field;
     for (const auto* a : {&f.rho, &f.rhoU, &f.rhoV, &f.energy})
         for (int x = 0; x <= r.XMax; ++x)
-            for (int y = 0; y <= r.YMax; ++y) w.Real((*a)[Idx(x, y)]);
+            for (int y = 0; y <= r.YMax; ++y) w.Real((*a)[f.Idx(x, y)]);
 
     const std::uint64_t sum = Fnv1a64(payload.data(), payload.size());
     std::string file = std::string(kRunFileMagic) + "\nformat " + std::to_string(kRunFileFormat) +
-                       "\npayload " + std::to_string(payload.size()) + " fnv1a64 ";
+                       "\ngrid " + std::to_string(Nx) + " " + std::to_string(Ny) + "\npayload " +
+                       std::to_string(payload.size()) + " fnv1a64 ";
     for (int k = 15; k >= 0; --k) file += Hex(static_cast<unsigned>(sum >> (4 * k)));
     file += '\n';
     file += payload;
@@ -332,10 +350,13 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     if (!Literal(bytes, pos, magic.c_str()))
         return fail(Say(lang, "not a run file (its first line is not \"AEROSTEP RUN FILE\")",
                         "это не файл расчета (первая строка не \"AEROSTEP RUN FILE\")"));
-    // Both header lines must be there before the header is judged.
+    // Every header line must be there before the header is judged: the
+    // format line, the grid line of format 2, the payload line.
     const std::size_t formatEnd = bytes.find('\n', pos);
-    const std::size_t headerEnd =
+    const bool gridLine = bytes.compare(pos, 9, "format 2\n") == 0;
+    std::size_t headerEnd =
         formatEnd == std::string::npos ? formatEnd : bytes.find('\n', formatEnd + 1);
+    if (gridLine && headerEnd != std::string::npos) headerEnd = bytes.find('\n', headerEnd + 1);
     if (headerEnd == std::string::npos)
         return fail(bytes.size() - pos < kMaxHeader
                         ? Say(lang, "truncated (the file ends in its header)",
@@ -348,13 +369,27 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     if (format > static_cast<std::uint64_t>(kRunFileFormat))
         return fail(Say(lang, "format ", "формат ") + std::to_string(format) +
                     Say(lang,
-                        " is newer than this program reads (format 1); a newer version "
+                        " is newer than this program reads (format 2); a newer version "
                         "wrote it",
-                        " новее, чем читает эта программа (формат 1); файл записан более новой "
+                        " новее, чем читает эта программа (формат 2); файл записан более новой "
                         "версией"));
-    if (format != static_cast<std::uint64_t>(kRunFileFormat))
+    if (format != 1 && format != 2)
         return fail(Say(lang, "damaged header (unknown format ", "поврежден заголовок (формат ") +
                     std::to_string(format) + ")");
+    std::uint64_t headerNx = 0, headerNy = 0;
+    if (format == 2) {
+        if (!Literal(bytes, pos, "grid ") || !Digits(bytes, pos, ' ', headerNx) ||
+            !Digits(bytes, pos, '\n', headerNy))
+            return fail(Say(lang, "damaged header (no grid line)",
+                            "поврежден заголовок (нет строки grid)"));
+        if (headerNx > static_cast<std::uint64_t>(kMaxGridSide) ||
+            headerNy > static_cast<std::uint64_t>(kMaxGridSide) ||
+            !GridWithinBounds(static_cast<long>(headerNx), static_cast<long>(headerNy)))
+            return fail(Say(lang, "grid ", "сетка ") + std::to_string(headerNx) + " x " +
+                        std::to_string(headerNy) +
+                        Say(lang, " is larger than this program reads",
+                            " больше, чем читает эта программа"));
+    }
     if (!Literal(bytes, pos, "payload ") || !Digits(bytes, pos, ' ', size) ||
         !Literal(bytes, pos, "fnv1a64 ") || bytes.size() - pos < 17 || bytes[pos + 16] != '\n')
         return fail(Say(lang, "damaged header (no payload line)",
@@ -368,7 +403,9 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
         sum = sum << 4 | static_cast<unsigned>(d);
     }
     ++pos;
-    if (size > kMaxPayload || size < 8 * kScalars)
+    if (size > (format == 1 ? kMaxPayloadFormat1 : kMaxPayload) || size < 8 * kScalars ||
+        (format == 2 &&
+         size != PayloadSize(static_cast<int>(headerNx), static_cast<int>(headerNy))))
         return fail(Say(lang, "damaged header (impossible payload size)",
                         "поврежден заголовок (невозможный размер данных)"));
     const std::size_t have = bytes.size() - pos;
@@ -421,6 +458,22 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     s.OutIndex = rd.Int();
     s.dt = rd.Real();
     if (std::string e = CheckScalars(s, lang); !e.empty()) return fail(e);
+    if (format == 1) {
+        // Format 1 keeps to the dialog's limits.
+        const struct {
+            const char* name;
+            std::int64_t v, hi;
+        } dialog[] = {{"Nx", s.Nx, kMaxNx},
+                      {"Ny", s.Ny, kMaxNy},
+                      {"grid Nx", s.gridNx, kMaxNx},
+                      {"grid Ny", s.gridNy, kMaxNy}};
+        for (const auto& d : dialog)
+            if (std::string e = CheckRange(lang, d.name, d.v, 1, d.hi); !e.empty()) return fail(e);
+    } else if (s.gridNx != static_cast<std::int64_t>(headerNx) ||
+               s.gridNy != static_cast<std::int64_t>(headerNy)) {
+        return fail(Say(lang, "the data's grid is not the one of its header",
+                        "сетка данных не совпадает с сеткой заголовка"));
+    }
     const int Nx = static_cast<int>(s.gridNx), Ny = static_cast<int>(s.gridNy);
     if (size != PayloadSize(Nx, Ny))
         return fail(Say(lang, "the data's size does not match its grid",
@@ -430,9 +483,10 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     // changes only when the whole file is sound.
     auto r = std::make_unique<RunSnapshot>();
     FlowField& f = r->field;
+    f.Resize(GridExtent::For(Nx, Ny));
     for (auto* a : {&f.rho, &f.rhoU, &f.rhoV, &f.energy})
         for (int x = 0; x <= Nx + 3; ++x)
-            for (int y = 0; y <= Ny + 3; ++y) (*a)[Idx(x, y)] = rd.Real();
+            for (int y = 0; y <= Ny + 3; ++y) (*a)[f.Idx(x, y)] = rd.Real();
     if (std::string e = CheckField(f, Nx + 3, Ny + 3, lang); !e.empty()) return fail(e);
 
     p.Nout = static_cast<int>(s.Nout);
@@ -459,7 +513,7 @@ std::string ParseRunFile(const std::string& bytes, const std::string& name, RunS
     r->Time = s.Time;
     r->OutIndex = static_cast<int>(s.OutIndex);
     r->dt = s.dt;
-    out = *r;
+    out = std::move(*r);
     return {};
 }
 
@@ -490,16 +544,24 @@ std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang,
                          Say(lang, "cannot open it: ", "не удалось открыть: ") +
                              std::string(std::strerror(error)));
     }
-    // One byte more than the largest run file tells a larger file apart.
-    std::string bytes(kMaxHeader + kMaxPayload + 1, '\0');
+    // Sized by the file, no larger than the largest run file; one byte more
+    // tells a file that grew meanwhile apart.
+    const auto fileSize = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    if (fileSize > kMaxHeader + kMaxPayload) {
+        std::fclose(file);
+        return ReadError(lang, shown,
+                         Say(lang, "too large for a run file", "слишком велик для файла расчета"));
+    }
+    std::string bytes(fileSize + 1, '\0');
     const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool error = std::ferror(file) != 0;
     std::fclose(file);
     if (error)
         return ReadError(lang, shown, Say(lang, "cannot read it", "не удалось прочитать файл"));
     if (n == bytes.size())
-        return ReadError(lang, shown,
-                         Say(lang, "too large for a run file", "слишком велик для файла расчета"));
+        return ReadError(
+            lang, shown,
+            Say(lang, "it changed while it was read", "файл изменился во время чтения"));
     bytes.resize(n);
     return ParseRunFile(bytes, shown, out, lang);
 }

@@ -3,9 +3,16 @@
 // The run file: the complete state of a run (RunSnapshot), bit for bit.
 //
 //   AEROSTEP RUN FILE\n
-//   format 1\n
+//   format 2\n
+//   grid <Nx> <Ny>\n
 //   payload <bytes> fnv1a64 <16 hex digits>\n
 //   <payload>
+//
+// The grid line gives the grid of the last reset, which the payload holds
+// too, so that a reader knows the size of the arrays before it reads them: a
+// grid within GridWithinBounds, the payload's size the one of that grid.
+// Format 1, still read, has no grid line and a grid within the parameters
+// dialog's limits.
 //
 // The payload is a sequence of 8-byte little-endian values: doubles as their
 // IEEE 754 bits, integers as two's-complement int64. In order: the 15
@@ -24,7 +31,7 @@
 namespace aerostep::io {
 
 inline constexpr const char* kRunFileMagic = "AEROSTEP RUN FILE";
-inline constexpr int kRunFileFormat = 1;
+inline constexpr int kRunFileFormat = 2;
 
 // Writes the snapshot atomically (a temporary file in the same directory,
 // renamed into place). Returns "" on success, else a one-line error naming the
@@ -36,9 +43,9 @@ std::string WriteRunFile(const std::string& path, const RunSnapshot& snapshot,
 // The bytes of the file, for a snapshot that CheckSnapshot accepts.
 std::string RunFileBytes(const RunSnapshot& snapshot);
 
-// Reads and checks a run file: magic line, format, size, checksum, every
-// parameter and the grid against the limits the program keeps, every number
-// finite. Returns "" and fills `out`, or a one-line error naming the file and
+// Reads and checks a run file: magic line, format, grid, size, checksum,
+// every parameter and the grid against the limits the program keeps, every
+// number finite. Returns "" and fills `out`, or a one-line error naming the file and
 // what is wrong; `out` is then unchanged.
 std::string ReadRunFile(const std::string& path, RunSnapshot& out, Lang lang = Lang::English,
                         const std::string& name = {});

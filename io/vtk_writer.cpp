@@ -93,11 +93,11 @@ std::string VtkImageData(const RunSnapshot& s, double schlierenK) {
     std::vector<unsigned char> ghost(cells);
     const FlowField& f = s.field;
     const auto schlieren = std::make_unique<SchlierenArray>();
-    CalcSchlieren(f.rho, ChannelGridOf(s), schlierenK, *schlieren);
+    CalcSchlieren(f.rho, f.extent, ChannelGridOf(s), schlierenK, *schlieren);
     std::size_t n = 0;
     for (int j = 0; j < Ny; ++j)
         for (int i = 0; i < Nx; ++i, ++n) {
-            const int k = Idx(i + 2, j + 2);
+            const int k = f.Idx(i + 2, j + 2);
             const CellValues c = CellQuantities(p.G, f.rho[k], f.rhoU[k], f.rhoV[k], f.energy[k]);
             values[0][n] = c.R;
             values[1][3 * n] = c.Ux;
