@@ -75,7 +75,7 @@ void BM_GodunovAlone(benchmark::State& st) {
         data.Resume();
         host.Wait();
         data.Shutdown();
-        benchmark::DoNotOptimize(state->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(state->field.rho[state->field.Idx(100, 40)]);
     }
     bench::ReportSteal(st, steal);
 }
@@ -92,7 +92,7 @@ void BM_ThreeSchemes(benchmark::State& st) {
         c.Resume();
         host.Wait();
         c.Shutdown();
-        benchmark::DoNotOptimize(c.State(0).field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(c.State(0).field.rho[c.State(0).field.Idx(100, 40)]);
     }
     bench::ReportSteal(st, steal);
 }

@@ -42,7 +42,7 @@ void BM_LaxWendroffStep(benchmark::State& st) {
     for (auto _ : st) {
         d.data.TimeStep();
         probes.Record(*d.state);
-        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(d.state->field.rho[d.state->field.Idx(100, 40)]);
     }
 }
 BENCHMARK(BM_LaxWendroffStep)
@@ -91,7 +91,8 @@ struct Pictures {
             flow.state->Jt = k + 1;
             flow.state->Time = 0.0025 * k;
             // A value that moves at every step, as a probe in unsteady flow.
-            flow.state->field.rho[Idx(46, 10)] = 1.4 + 0.5 * std::sin(0.001 * k) + 0.1 * (k % 7);
+            flow.state->field.rho[flow.state->field.Idx(46, 10)] =
+                1.4 + 0.5 * std::sin(0.001 * k) + 0.1 * (k % 7);
             probes.Record(*flow.state);
         }
         probes.Read(id, history);

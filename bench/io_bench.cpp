@@ -53,7 +53,7 @@ void BM_TakeSnapshot(benchmark::State& st) {
     auto snapshot = std::make_unique<RunSnapshot>();
     for (auto _ : st) {
         TakeSnapshot(*f.flow.state, f.flow.data, *snapshot);
-        benchmark::DoNotOptimize(snapshot->field.rho[Idx(40, 10)]);
+        benchmark::DoNotOptimize(snapshot->field.rho[snapshot->field.Idx(40, 10)]);
     }
 }
 BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMillisecond);
@@ -81,7 +81,7 @@ void BM_RestoreRunFile(benchmark::State& st) {
     for (auto _ : st) {
         if (!io::ReadRunFile(path, *read).empty()) st.SkipWithError("read failed");
         RestoreSnapshot(*read, *state, data);
-        benchmark::DoNotOptimize(state->field.rho[Idx(40, 10)]);
+        benchmark::DoNotOptimize(state->field.rho[state->field.Idx(40, 10)]);
     }
 }
 BENCHMARK(BM_RestoreRunFile)->Unit(benchmark::kMillisecond);

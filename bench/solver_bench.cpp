@@ -51,7 +51,7 @@ void BM_TimeStep(benchmark::State& st) {
     const bench::StealMeter steal;
     for (auto _ : st) {
         d.data.TimeStep();
-        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(d.state->field.rho[d.state->field.Idx(100, 40)]);
     }
     st.counters["threads"] = threads;
     bench::ReportSteal(st, steal);
@@ -81,7 +81,7 @@ void BM_HartenIsa(benchmark::State& st) {
     d.data.SetSweepIsa(isa);
     for (auto _ : st) {
         d.data.TimeStep();
-        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(d.state->field.rho[d.state->field.Idx(100, 40)]);
     }
 }
 BENCHMARK(BM_HartenIsa)

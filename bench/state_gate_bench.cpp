@@ -22,7 +22,7 @@ void BM_CopyIdle(benchmark::State& st) {
     auto snapshot = std::make_unique<RunSnapshot>();
     for (auto _ : st) {
         TakeSnapshot(*d.state, d.data, *snapshot);
-        benchmark::DoNotOptimize(snapshot->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(snapshot->field.rho[snapshot->field.Idx(100, 40)]);
     }
 }
 BENCHMARK(BM_CopyIdle)->Name("Copy/idle")->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -51,7 +51,7 @@ void BM_CopyRunning(benchmark::State& st) {
             TakeSnapshot(*d.state, d.data, *snapshot);
             held += std::chrono::steady_clock::now() - t0;
         });
-        benchmark::DoNotOptimize(snapshot->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(snapshot->field.rho[snapshot->field.Idx(100, 40)]);
     }
     d.data.Shutdown();
     // How long the run stood still for a copy.
@@ -87,7 +87,7 @@ void BM_Step(benchmark::State& st) {
     Developed d(LaxWendroff, 300);
     for (auto _ : st) {
         d.data.TimeStep();
-        benchmark::DoNotOptimize(d.state->field.rho[Idx(100, 40)]);
+        benchmark::DoNotOptimize(d.state->field.rho[d.state->field.Idx(100, 40)]);
     }
 }
 BENCHMARK(BM_Step)->Name("Gate/time_step_for_scale")->Unit(benchmark::kMicrosecond);

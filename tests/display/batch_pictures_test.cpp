@@ -152,7 +152,7 @@ TEST(BatchPictures, AColourMapAndTheSchlierenOfAPlanarJump) {
     auto state = std::make_unique<FlowState>();
     state->Reinitialise();
     for (int x = 101; x <= state->XMax; ++x)
-        for (int y = 0; y <= state->YMax; ++y) state->field.rho[Idx(x, y)] *= 2;
+        for (int y = 0; y <= state->YMax; ++y) state->field.rho[state->field.Idx(x, y)] *= 2;
     PictureWriter writer(o);
     ASSERT_TRUE(writer.Write(*state)) << writer.Error();
     const QDir dir(tmp.path());

@@ -23,7 +23,7 @@ struct DisplayFixture {
     // Sets quantity Jg to f(x, y) over the valid part and recomputes the ranges.
     void Fill(int Jg, const std::function<double(int, int)>& f) {
         for (int x = 0; x <= data->grid.XMax; ++x)
-            for (int y = 0; y <= data->grid.YMax; ++y) data->fields[Jg][Idx(x, y)] = f(x, y);
+            for (int y = 0; y <= data->grid.YMax; ++y) data->fields[Jg][data->Idx(x, y)] = f(x, y);
         CalcRangesAndLevels(*data);
     }
 

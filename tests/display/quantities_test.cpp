@@ -78,8 +78,8 @@ TEST(DisplayQuantities, RangeOverFiniteValuesOfTheWholeValidPart) {
         << "an all-nan field has no range";
 }
 
-// A smaller grid (Nx = 10, Ny = 5: 9 rows a column): the range covers exactly
-// x = 0..13, y = 0..8, and the stale values beyond the grid are never read.
+// A smaller grid (Nx = 10, Ny = 5: 9 rows a column, padded to 16): the range
+// covers exactly x = 0..13, y = 0..8, and the padding is never read.
 TEST(DisplayQuantities, RangeOfASmallerGrid) {
     DisplayFixture fx;
     fx.state->params.Nx = 10;
@@ -89,11 +89,14 @@ TEST(DisplayQuantities, RangeOfASmallerGrid) {
     ASSERT_EQ(fx.data->grid.XMax, 13);
     ASSERT_EQ(fx.data->grid.YMax, 8);
     QuantityArray& q = fx.data->fields[QE];
-    for (int x = 0; x < kColumns; ++x)
-        for (int y = 0; y < kRows; ++y) q[Idx(x, y)] = x <= 13 && y <= 8 ? 1.0 : 100.0;
-    q[Idx(13, 8)] = 2.0;  // the last valid cell, read after the pairs of its column
-    q[Idx(0, 8)] = -3.0;
-    q[Idx(14, 0)] = -50.0;  // outside
+    const GridExtent& e = fx.data->extent;
+    ASSERT_EQ(e, GridExtent::For(10, 5));
+    ASSERT_EQ(q.size(), e.Cells());
+    for (int x = 0; x < e.columns; ++x)
+        for (int y = 0; y < e.stride; ++y) q[e.Idx(x, y)] = y <= 8 ? 1.0 : 100.0;
+    q[e.Idx(13, 8)] = 2.0;  // the last valid cell, read after the pairs of its column
+    q[e.Idx(0, 8)] = -3.0;
+    q[e.Idx(0, 9)] = -50.0;  // padding
     CalcRangesAndLevels(*fx.data);
     EXPECT_EQ(fx.data->range[QE].min, -3.0);
     EXPECT_EQ(fx.data->range[QE].max, 2.0);
@@ -150,7 +153,7 @@ TEST(DisplayQuantities, TeamsGiveTheSerialBits) {
              // column 0 except every third row, negative elsewhere.
              for (int x = 0; x <= s.XMax; ++x)
                  for (int y = 0; y <= s.YMax; ++y)
-                     s.field.rhoV[Idx(x, y)] = x == 0 && y % 3 != 0 ? 0.0 : -0.0;
+                     s.field.rhoV[s.field.Idx(x, y)] = x == 0 && y % 3 != 0 ? 0.0 : -0.0;
          }},
         {"vacuum cell", 240, 80,
          [](FlowState& s) {
@@ -176,7 +179,12 @@ TEST(DisplayQuantities, TeamsGiveTheSerialBits) {
             CalcRangesAndLevels(*parallel, &team);
             const std::string at =
                 std::string(c.what) + ", " + std::to_string(threads) + " threads";
-            EXPECT_TRUE(SameBits(&serial->fields, &parallel->fields, sizeof serial->fields)) << at;
+            for (int Jg = 0; Jg < kQuantityCount; ++Jg) {
+                const QuantityArray &a = serial->fields[Jg], &b = parallel->fields[Jg];
+                EXPECT_TRUE(a.size() == b.size() &&
+                            SameBits(a.data(), b.data(), a.size() * sizeof(double)))
+                    << at << ", quantity " << Jg;
+            }
             for (int Jg = 0; Jg < kQuantityCount; ++Jg)
                 EXPECT_TRUE(
                     SameBits(&serial->range[Jg], &parallel->range[Jg], sizeof(QuantityRange)))

@@ -46,7 +46,7 @@ class Expected {
 #endif
     }
     std::array<double, 9> At(int i, int j) const {
-        const int k = Idx(i + 2, j + 2);
+        const int k = m_state.field.Idx(i + 2, j + 2);
 #ifdef AEROSTEP_TEST_DISPLAY
         const DisplayFields& q = m_display->fields;
         return {q[QR][k], q[QUx][k], q[QUy][k], q[QP][k], q[QE][k],
@@ -91,8 +91,8 @@ class Export : public ::testing::Test {
                               << " instead of " << w[q];
                 return;
             }
-        const int k = Idx(i + 2, j + 2);
         const FlowField& f = run.state->field;
+        const int k = f.Idx(i + 2, j + 2);
         EXPECT_EQ(Bits(got[0]), Bits(f.rho[k]));
         EXPECT_EQ(Bits(got[1]), Bits(f.rhoU[k] / f.rho[k]));
         EXPECT_EQ(Bits(got[2]), Bits(f.rhoV[k] / f.rho[k]));
@@ -187,7 +187,7 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
     // Every cell: VTK's order runs along x first.
     const Expected expected(s);
     const auto schlieren = std::make_unique<SchlierenArray>();
-    CalcSchlieren(s.field.rho, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
+    CalcSchlieren(s.field.rho, s.field.extent, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
     int hidden = 0, steps = 0;
     for (int j = 0; j < Ny; ++j)
         for (int i = 0; i < Nx; ++i) {
@@ -200,7 +200,8 @@ TEST_F(Export, VtkReaderSeesTheGridTheRunAndThePicturesValues) {
                         arrays["internal_energy"][n][0], arrays["mach"][n][0],
                         arrays["enthalpy"][n][0], arrays["entropy"][n][0], arrays["speed"][n][0]},
                        expected);
-            EXPECT_EQ(Bits(arrays["schlieren"][n][0]), Bits((*schlieren)[Idx(i + 2, j + 2)]))
+            EXPECT_EQ(Bits(arrays["schlieren"][n][0]),
+                      Bits((*schlieren)[s.field.Idx(i + 2, j + 2)]))
                 << "schlieren of cell (" << i << ", " << j << ")";
             const double ghost = arrays["vtkGhostType"][n][0];
             hidden += ghost == 32;
@@ -225,7 +226,7 @@ TEST_F(Export, CsvRowsHoldTheCellCentresAndThePicturesValues) {
     const int Nx = s.XLast - 1, Ny = s.YLast - 1;
     const Expected expected(s);
     const auto schlieren = std::make_unique<SchlierenArray>();
-    CalcSchlieren(s.field.rho, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
+    CalcSchlieren(s.field.rho, s.field.extent, ChannelGridOf(s), kDefaultSchlierenK, *schlieren);
     // The step covers x > Mx Dx and y < My Dy: its cells' centres are solid.
     const double stepX = s.params.Mx * s.Dx, stepY = s.params.My * s.Dy;
     int rows = 0, solid = 0;
@@ -242,7 +243,7 @@ TEST_F(Export, CsvRowsHoldTheCellCentresAndThePicturesValues) {
             }
             ASSERT_EQ(v.size(), 13u) << line;
             EXPECT_EQ(Bits(v[0]), Bits((i + 0.5) * s.Dx));
-            EXPECT_EQ(Bits(v[11]), Bits((*schlieren)[Idx(i + 2, j + 2)])) << line;
+            EXPECT_EQ(Bits(v[11]), Bits((*schlieren)[s.field.Idx(i + 2, j + 2)])) << line;
             EXPECT_EQ(Bits(v[1]), Bits((j + 0.5) * s.Dy));
             EXPECT_EQ(v[12], v[0] > stepX && v[1] < stepY ? 1.0 : 0.0) << line;
             solid += v[12] == 1.0;

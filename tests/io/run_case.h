@@ -49,7 +49,7 @@ inline ::testing::AssertionResult SameRun(const FlowState& a, double dtA, const 
     const FlowField &f = a.field, &g = b.field;
     for (int x = 0; x <= a.XMax; ++x)
         for (int y = 0; y <= a.YMax; ++y) {
-            const int i = Idx(x, y);
+            const int i = f.Idx(x, y);
             if (bits(f.rho[i]) != bits(g.rho[i]) || bits(f.rhoU[i]) != bits(g.rhoU[i]) ||
                 bits(f.rhoV[i]) != bits(g.rhoV[i]) || bits(f.energy[i]) != bits(g.energy[i]))
                 return ::testing::AssertionFailure()

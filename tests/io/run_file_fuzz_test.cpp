@@ -46,8 +46,8 @@ class RunFileFuzz : public ::testing::Test {
     std::string Header(std::size_t payloadSize, std::uint64_t sum) const {
         char line[96];
         std::snprintf(line, sizeof line,
-                      "AEROSTEP RUN FILE\nformat 1\npayload %zu fnv1a64 %016llx\n", payloadSize,
-                      static_cast<unsigned long long>(sum));
+                      "AEROSTEP RUN FILE\nformat 2\ngrid 7 5\npayload %zu fnv1a64 %016llx\n",
+                      payloadSize, static_cast<unsigned long long>(sum));
         return line;
     }
 

@@ -168,13 +168,24 @@ class Forged : public RunFile {
         ASSERT_EQ(WriteRunFile(Path("good.run"), *original), "");
         good = Read(Path("good.run"));
         headerSize = 0;
-        for (int lines = 0; lines < 3; ++lines) headerSize = good.find('\n', headerSize) + 1;
+        for (int lines = 0; lines < 4; ++lines) headerSize = good.find('\n', headerSize) + 1;
+    }
+    // The same file in format 1: no grid line.
+    std::string Format1(const std::string& file) const {
+        const std::size_t grid = file.find("grid "), end = file.find('\n', grid) + 1;
+        return "AEROSTEP RUN FILE\nformat 1\n" + file.substr(end);
     }
     // The file with payload value `index` (8 bytes each) replaced, checksum
     // made right again: only the value checks can catch it.
     std::string WithValue(std::size_t index, std::uint64_t bits) const {
+        return WithValues({{index, bits}});
+    }
+    std::string WithValues(
+        std::initializer_list<std::pair<std::size_t, std::uint64_t>> values) const {
         std::string f = good;
-        for (int k = 0; k < 8; ++k) f[headerSize + 8 * index + k] = char((bits >> (8 * k)) & 0xff);
+        for (const auto& [index, bits] : values)
+            for (int k = 0; k < 8; ++k)
+                f[headerSize + 8 * index + k] = char((bits >> (8 * k)) & 0xff);
         const std::uint64_t sum = Fnv1a64(f.data() + headerSize, f.size() - headerSize);
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
@@ -213,8 +224,8 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         {"a text file", "hello, world\n", "not a run file"},
         {"a cut magic line", good.substr(0, 8), "truncated"},
         {"a cut header", good.substr(0, headerSize - 5), "truncated"},
-        {"a future format", "AEROSTEP RUN FILE\nformat 2\n" + good.substr(good.find("payload")),
-         "format 2 is newer"},
+        {"a future format", "AEROSTEP RUN FILE\nformat 3\n" + good.substr(good.find("grid")),
+         "format 3 is newer"},
         {"format 0", "AEROSTEP RUN FILE\nformat 0\n" + good.substr(good.find("payload")),
          "unknown format 0"},
         {"no payload line", "AEROSTEP RUN FILE\nformat 1\nsize 12\n", "no payload line"},
@@ -223,7 +234,19 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         {"a changed byte", good.substr(0, good.size() - 1) + char(good.back() ^ 1), "checksum"},
         {"CFL infinite", WithValue(0, Real(INFINITY)), "CFL: not a finite number"},
         {"CFL negative", WithValue(0, Real(-1.0)), "CFL: negative"},
-        {"Nx 300", WithValue(5, 300), "Nx: out of range"},
+        {"Nx beyond the longest side", WithValue(5, kMaxGridSide + 1), "Nx: out of range"},
+        {"Nx x Ny beyond the cells of a grid", WithValues({{5, kMaxGridSide}, {6, kMaxGridSide}}),
+         "Nx x Ny: more cells than a grid may have"},
+        {"no grid line", "AEROSTEP RUN FILE\nformat 2\n" + good.substr(good.find("payload")),
+         "no grid line"},
+        {"a grid line beyond the bound",
+         "AEROSTEP RUN FILE\nformat 2\ngrid 65536 65536\n" + good.substr(good.find("payload")),
+         "grid 65536 x 65536 is larger than this program reads"},
+        {"a grid line the payload does not fit",
+         "AEROSTEP RUN FILE\nformat 2\ngrid 7 4\n" + good.substr(good.find("payload")),
+         "impossible payload size"},
+        {"format 1 with a grid beyond the dialog's", Format1(WithValue(15, 250)),
+         "grid Nx: out of range (250 not in 1 ... 240)"},
         {"Mx above Nx", WithValue(7, 241), "Mx: out of range"},
         {"method 7", WithValue(13, 7), "method: out of range"},
         {"grid Nx 0", WithValue(15, 0), "grid Nx: out of range"},
@@ -237,8 +260,10 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         {"Jt the largest int", WithValue(39, INT32_MAX), "Jt: out of range"},
         {"OutIndex 0", WithValue(41, 0), "OutIndex: out of range"},
         {"a NaN cell", WithValue(43, Real(NAN)), "rho(0, 0): not a finite number"},
-        {"a grid the data does not fit", WithValue(15, 5), "does not match its grid"},
-        {"too large", std::string(1 << 21, 'A'), "too large"},
+        {"a payload whose grid is not the header's", WithValue(15, 5),
+         "the data's grid is not the one of its header"},
+        {"a format 1 grid the data does not fit", Format1(WithValue(15, 5)),
+         "does not match its grid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,18 +271,21 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         Put(path, c.bytes);
         auto out = std::make_unique<RunSnapshot>();
         out->Jt = 4321;
-        out->field.rho[Idx(3, 3)] = 0.25;
+        out->field.rho[out->field.Idx(3, 3)] = 0.25;
         const std::string error = ReadRunFile(path, *out);
         EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(out->Jt, 4321);
-        EXPECT_EQ(out->field.rho[Idx(3, 3)], 0.25);
+        EXPECT_EQ(out->field.rho[out->field.Idx(3, 3)], 0.25);
         EXPECT_EQ(out->params.Nx, 0);
     }
-    // Files that are not there or not regular files; a pipe without a writer
-    // is refused at once, not waited on.
+    // Files that are not there, not regular files or larger than any run
+    // file (refused by their size, before a byte is read); a pipe without a
+    // writer is refused at once, not waited on.
     ASSERT_EQ(::mkfifo(Path("fifo.run").c_str(), 0600), 0);
+    Put(Path("huge.run"), "");
+    fs::resize_file(Path("huge.run"), std::uintmax_t{3} << 30);
     const struct {
         std::string path;
         const char* reason;
@@ -266,6 +294,7 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
         {m_dir.string(), "is a directory"},
         {Path("fifo.run"), "not a regular file (a pipe, a device or a socket)"},
         {"/dev/null", "not a regular file (a pipe, a device or a socket)"},
+        {Path("huge.run"), "too large for a run file"},
     };
     for (const auto& o : others) {
         auto out = std::make_unique<RunSnapshot>();
@@ -281,6 +310,14 @@ TEST_F(Forged, EveryFaultIsRefusedWithItsReasonAndTheTargetUnchanged) {
 
 // A run at the step limit is read, and halts with a message instead of
 // stepping its counter past it.
+// A file of format 1 (no grid line, the dialog's grid) reads as it did.
+TEST_F(Forged, AFileOfFormat1StillOpens) {
+    EXPECT_EQ(good.substr(0, good.find("payload")), "AEROSTEP RUN FILE\nformat 2\ngrid 6 4\n");
+    auto back = std::make_unique<RunSnapshot>();
+    ASSERT_EQ(ParseRunFile(Format1(good), "old.run", *back), "");
+    EXPECT_EQ(RunFileBytes(*back), good);
+}
+
 TEST_F(Forged, ARunFileAtTheStepLimitIsReadAndItsRunHaltsThere) {
     Put(Path("limit.run"), WithValue(39, kMaxJt));
     auto read = std::make_unique<RunSnapshot>();
@@ -306,12 +343,12 @@ TEST_F(Forged, TheDesktopGetsTheMessagesInRussianUnderItsOwnName) {
 }
 
 TEST_F(Forged, AStateTheReaderWouldRefuseIsNotWritten) {
-    original->field.energy[Idx(4, 2)] = std::numeric_limits<double>::quiet_NaN();
+    original->field.energy[original->field.Idx(4, 2)] = std::numeric_limits<double>::quiet_NaN();
     const std::string error = WriteRunFile(Path("nan.run"), *original);
     EXPECT_NE(error.find("cannot be saved: energy(4, 2): not a finite number"), std::string::npos)
         << error;
-    original->field.energy[Idx(4, 2)] = 1.0;
-    original->params.Ny = 81;
+    original->field.energy[original->field.Idx(4, 2)] = 1.0;
+    original->params.Ny = kMaxGridSide + 1;
     EXPECT_NE(WriteRunFile(Path("nan.run"), *original).find("Ny: out of range"), std::string::npos);
     EXPECT_EQ(Listing(), "good.run ");
 }

@@ -14,7 +14,7 @@ class Boundary : public ::testing::Test {
     // Cells that differ between two fields, counted over the full arrays.
     static int Differences(const FlowField& a, const FlowField& b) {
         int n = 0;
-        for (int i = 0; i < kCells; ++i)
+        for (std::size_t i = 0; i < a.rho.size(); ++i)
             n += a.rho[i] != b.rho[i] || a.rhoU[i] != b.rhoU[i] || a.rhoV[i] != b.rhoV[i] ||
                  a.energy[i] != b.energy[i];
         return n;
@@ -54,13 +54,13 @@ TEST_F(Boundary, MirrorFillsNegateTheNormalMomentumOnly) {
     EXPECT_EQ(s->field.At(s->XFront + 3, 2).rhoU, in.rhoU);
 
     // Ceiling: a fluid cell with rhoV = 0.3 gives its ghost -0.3.
-    s->field.rhoV[Idx(100, s->YLast)] = 0.3;
-    s->field.rhoV[Idx(100, s->YLast - 1)] = 0.1;
+    s->field.rhoV[s->field.Idx(100, s->YLast)] = 0.3;
+    s->field.rhoV[s->field.Idx(100, s->YLast - 1)] = 0.1;
     data.ReflectCeiling();
-    EXPECT_EQ(s->field.rhoV[Idx(100, s->YLast + 1)], -0.3);
-    EXPECT_EQ(s->field.rhoV[Idx(100, s->YMax)], -0.1);
-    EXPECT_EQ(s->field.rho[Idx(100, s->YLast + 1)], in.rho);
-    EXPECT_EQ(s->field.rhoU[Idx(100, s->YLast + 1)], in.rhoU);
+    EXPECT_EQ(s->field.rhoV[s->field.Idx(100, s->YLast + 1)], -0.3);
+    EXPECT_EQ(s->field.rhoV[s->field.Idx(100, s->YMax)], -0.1);
+    EXPECT_EQ(s->field.rho[s->field.Idx(100, s->YLast + 1)], in.rho);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(100, s->YLast + 1)], in.rhoU);
 }
 
 TEST_F(Boundary, FloorReachesTwoColumnsIntoTheStepAndStepTopOverwritesTheCorner) {
@@ -68,35 +68,36 @@ TEST_F(Boundary, FloorReachesTwoColumnsIntoTheStepAndStepTopOverwritesTheCorner)
     data.ReflectStepFront();  // front ghosts hold rhoU = -4.2
     data.ReflectFloor();
     // Floor ghost rows below the front-face ghost columns mirror their rows 2, 3.
-    EXPECT_EQ(s->field.rhoU[Idx(s->XFront + 2, 1)], -s->Inflow.rhoU);
-    EXPECT_EQ(s->field.rhoU[Idx(s->XFront + 3, 1)], s->Inflow.rhoU);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(s->XFront + 2, 1)], -s->Inflow.rhoU);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(s->XFront + 3, 1)], s->Inflow.rhoU);
     data.ReflectStepTop();
     // The two upper front-face ghost cells now mirror the fluid above the step.
     for (int x : {s->XFront + 1, s->XFront + 2})
-        for (int y : {s->YTop - 1, s->YTop}) EXPECT_EQ(s->field.rhoU[Idx(x, y)], s->Inflow.rhoU);
-    EXPECT_EQ(s->field.rhoU[Idx(s->XFront + 1, s->YTop - 2)], -s->Inflow.rhoU);
+        for (int y : {s->YTop - 1, s->YTop})
+            EXPECT_EQ(s->field.rhoU[s->field.Idx(x, y)], s->Inflow.rhoU);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(s->XFront + 1, s->YTop - 2)], -s->Inflow.rhoU);
 }
 
 TEST_F(Boundary, ZeroStepHeightMakesTheWholeFloorAWall) {
     s->params.My = 0;
     Init();
-    s->field.rhoV[Idx(200, 2)] = 0.5;
-    s->field.rhoV[Idx(200, 3)] = 0.25;
+    s->field.rhoV[s->field.Idx(200, 2)] = 0.5;
+    s->field.rhoV[s->field.Idx(200, 3)] = 0.25;
     data.ReflectStepFront();  // no rows
     data.ReflectStepTop();    // rows 1 and 0 from rows 2 and 3
-    EXPECT_EQ(s->field.rhoV[Idx(200, 1)], -0.5);
-    EXPECT_EQ(s->field.rhoV[Idx(200, 0)], -0.25);
-    EXPECT_EQ(s->field.rhoU[Idx(s->XFront + 1, 2)], s->Inflow.rhoU);
+    EXPECT_EQ(s->field.rhoV[s->field.Idx(200, 1)], -0.5);
+    EXPECT_EQ(s->field.rhoV[s->field.Idx(200, 0)], -0.25);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(s->XFront + 1, 2)], s->Inflow.rhoU);
 }
 
 TEST_F(Boundary, StepAtTheInletMirrorsTheInletGhostColumns) {
     s->params.Mx = 0;
     Init();
-    s->field.rhoU[Idx(1, 5)] = 1.0;
-    s->field.rhoU[Idx(0, 5)] = 2.0;
+    s->field.rhoU[s->field.Idx(1, 5)] = 1.0;
+    s->field.rhoU[s->field.Idx(0, 5)] = 2.0;
     data.ReflectStepFront();
-    EXPECT_EQ(s->field.rhoU[Idx(2, 5)], -1.0);
-    EXPECT_EQ(s->field.rhoU[Idx(3, 5)], -2.0);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(2, 5)], -1.0);
+    EXPECT_EQ(s->field.rhoU[s->field.Idx(3, 5)], -2.0);
 }
 
 // Free_X with K = Dx/m_dt = 1 and rho = 1: u1 = 1 (last interior), u2 = 2
@@ -111,32 +112,32 @@ TEST_F(Boundary, FreeOutflowUpdatesTheOuterGhostFirst) {
     const int xs[3] = {s->XLast, s->XLast + 1, s->XMax};
     for (int k = 0; k < 3; ++k) s->field.Set(xs[k], y, {1.0, k + 1.0, 0.0, 10.0});
     ASSERT_TRUE(data.Free_X());
-    EXPECT_DOUBLE_EQ(s->field.rhoU[Idx(s->XMax, y)], 3.5);
-    EXPECT_DOUBLE_EQ(s->field.rhoU[Idx(s->XLast + 1, y)], 2.0);
-    EXPECT_DOUBLE_EQ(s->field.energy[Idx(s->XMax, y)], 10.0);
+    EXPECT_DOUBLE_EQ(s->field.rhoU[s->field.Idx(s->XMax, y)], 3.5);
+    EXPECT_DOUBLE_EQ(s->field.rhoU[s->field.Idx(s->XLast + 1, y)], 2.0);
+    EXPECT_DOUBLE_EQ(s->field.energy[s->field.Idx(s->XMax, y)], 10.0);
 }
 
 TEST_F(Boundary, FlowIntoTheOutletIsReportedAtTheFirstSuchRow) {
     Init();
     data.m_dt = 0.0025;
     const int bad = s->YTop + 3;
-    s->field.rhoU[Idx(s->XLast, bad)] = -0.7;
-    s->field.rhoU[Idx(s->XLast, bad + 1)] = -0.9;
-    s->field.rhoU[Idx(s->XLast + 1, s->YTop + 1)] =
+    s->field.rhoU[s->field.Idx(s->XLast, bad)] = -0.7;
+    s->field.rhoU[s->field.Idx(s->XLast, bad + 1)] = -0.9;
+    s->field.rhoU[s->field.Idx(s->XLast + 1, s->YTop + 1)] =
         4.0;  // rows before the failing one still change
     EXPECT_FALSE(data.Free_X());
     EXPECT_EQ(data.FailureText(),
               "Ошибка в Free_X: неверное направление потока на границе.\n"
               "[x,y]=[241,20]  border_pos=1, скорость Ux=-5.000000e-01\n\n");
     EXPECT_EQ(data.m_msg, data.FailureText());
-    EXPECT_NE(s->field.rhoU[Idx(s->XMax, s->YTop + 1)], s->Inflow.rhoU);
+    EXPECT_NE(s->field.rhoU[s->field.Idx(s->XMax, s->YTop + 1)], s->Inflow.rhoU);
 }
 
 TEST_F(Boundary, ClosedOutletHasNoRowsToAdvect) {
     s->params.My = s->params.Ny.load();
     Init();
     data.m_dt = 0.0025;
-    s->field.rhoU[Idx(s->XLast, 40)] = -1.0;  // would fail if any row were visited
+    s->field.rhoU[s->field.Idx(s->XLast, 40)] = -1.0;  // would fail if any row were visited
     EXPECT_TRUE(data.Free_X());
 }
 

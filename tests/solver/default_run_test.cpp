@@ -41,7 +41,7 @@ TEST_P(DefaultRunTest, RunsToLtAndPauses) {
     const FlowField& f = state->field;
     for (int x = 0; x <= state->XMax; ++x) {
         for (int y = 0; y <= state->YMax; ++y) {
-            const int i = Idx(x, y);
+            const int i = f.Idx(x, y);
             ASSERT_TRUE(std::isfinite(f.rho[i]) && std::isfinite(f.rhoU[i]) &&
                         std::isfinite(f.rhoV[i]) && std::isfinite(f.energy[i]))
                 << "cell " << x << ", " << y;

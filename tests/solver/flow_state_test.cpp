@@ -28,8 +28,8 @@ TEST(Reinitialise, DefaultProblemGivesTheMach3InflowEverywhere) {
     EXPECT_EQ(s->Time, 0.0);
     EXPECT_EQ(s->OutIndex, 1);
     // Every cell of the full 244 x 84 arrays, ghosts and step included.
-    for (int x = 0; x < kColumns; ++x)
-        for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < s->field.extent.columns; ++x)
+        for (int y = 0; y < s->field.extent.rows; ++y) {
             const CellState c = s->field.At(x, y);
             ASSERT_EQ(c.rho, s->Inflow.rho) << x << "," << y;
             ASSERT_EQ(c.rhoU, s->Inflow.rhoU) << x << "," << y;
@@ -61,8 +61,8 @@ TEST(FillState, WritesExactlyTheClosedRangeAndNothingForAnEmptyOne) {
     s->FillState(0, 243, 5, 4, mark);  // empty in y
     s->FillState(3, 4, 6, 6, mark);
     int marked = 0;
-    for (int x = 0; x < kColumns; ++x)
-        for (int y = 0; y < kRows; ++y) marked += s->field.At(x, y).rhoV == 4.0;
+    for (int x = 0; x < s->field.extent.columns; ++x)
+        for (int y = 0; y < s->field.extent.rows; ++y) marked += s->field.At(x, y).rhoV == 4.0;
     EXPECT_EQ(marked, 2);
     EXPECT_EQ(s->field.At(3, 6).energy, 5.0);
     EXPECT_EQ(s->field.At(4, 6).rho, 2.0);

@@ -163,11 +163,12 @@ TEST_F(GodunovTest, FaceBeyondOneHundredStepsStopsTheSweep) {
         EXPECT_EQ(data.m_msg, data.FailureText());
         EXPECT_EQ(data.m_fmt, c.sweepLine);
         // The earlier line is advanced, the failing line and the later ones are not.
-        const int e = c.alongX ? Idx(100, early) : Idx(early, 30);
+        const int e = c.alongX ? state->field.Idx(100, early) : state->field.Idx(early, 30);
         EXPECT_NE(state->field.rho[e], before->field.rho[e]);
         for (int k = 0; k < 60; ++k) {
-            const int i = c.alongX ? Idx(80 + k, 30) : Idx(100, 10 + k);
-            const int later = c.alongX ? Idx(80 + k, 31) : Idx(101, 10 + k);
+            const int i = c.alongX ? state->field.Idx(80 + k, 30) : state->field.Idx(100, 10 + k);
+            const int later =
+                c.alongX ? state->field.Idx(80 + k, 31) : state->field.Idx(101, 10 + k);
             ASSERT_EQ(state->field.rho[i], before->field.rho[i]);
             ASSERT_EQ(state->field.energy[later], before->field.energy[later]);
         }

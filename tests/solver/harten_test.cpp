@@ -89,7 +89,7 @@ TEST_F(HartenTest, LoneJumpTakesTheFirstOrderStep) {
         }
         double massBefore = 0, massAfter = 0;
         for (int n = 2; n <= last; ++n) {
-            const int i = alongX ? Idx(n, 30) : Idx(30, n);
+            const int i = alongX ? state->field.Idx(n, 30) : state->field.Idx(30, n);
             massBefore += before->field.rho[i];
             massAfter += state->field.rho[i];
             if (n != 60 && n != 61) {
@@ -97,7 +97,8 @@ TEST_F(HartenTest, LoneJumpTakesTheFirstOrderStep) {
                 ASSERT_EQ(state->field.energy[i], before->field.energy[i]) << "cell " << n;
             }
         }
-        EXPECT_NE(state->field.rho[alongX ? Idx(60, 30) : Idx(30, 60)], 1.0);
+        EXPECT_NE(state->field.rho[alongX ? state->field.Idx(60, 30) : state->field.Idx(30, 60)],
+                  1.0);
         // Mass changes only through the ends of the window: by r (mL - mR)
         // with the normal momenta of the two states.
         const double mL = alongX ? left.rhoU : left.rhoV, mR = alongX ? right.rhoU : right.rhoV;
@@ -148,7 +149,8 @@ TEST_F(HartenTest, SweepsNeverWriteTheDensityRow) {
     state->Reinitialise();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(data.TimeStep());
     const HartenWorkspace& w = data.HartenWork();
-    for (int n = 0; n < kColumns; ++n) {
+    ASSERT_GE(w.Cells(), state->field.extent.LongestLine());
+    for (int n = 0; n < w.Cells(); ++n) {
         ASSERT_EQ(w.R[0][0][n], 1.0) << n;
         ASSERT_EQ(w.R[0][1][n], 1.0) << n;
         ASSERT_EQ(w.R[0][2][n], 1.0) << n;
@@ -212,11 +214,11 @@ TEST_F(HartenTest, NegativeSoundSpeedSquareStopsTheSweep) {
         EXPECT_EQ(data.FailureText(), std::string(c.head) + kAdvice);
         EXPECT_EQ(data.m_fmt, data.FailureText());
         EXPECT_EQ(data.m_msg, "untouched");
-        const int advanced = c.alongX ? Idx(29, 9) : Idx(9, 29);
+        const int advanced = c.alongX ? state->field.Idx(29, 9) : state->field.Idx(9, 29);
         EXPECT_NE(state->field.rho[advanced], before->field.rho[advanced]);
         for (int n = 2; n <= 60; ++n) {
-            const int i = c.alongX ? Idx(n, 10) : Idx(10, n);
-            const int later = c.alongX ? Idx(n, 11) : Idx(11, n);
+            const int i = c.alongX ? state->field.Idx(n, 10) : state->field.Idx(10, n);
+            const int later = c.alongX ? state->field.Idx(n, 11) : state->field.Idx(11, n);
             ASSERT_EQ(state->field.rho[i], before->field.rho[i]);
             ASSERT_EQ(state->field.rho[later], before->field.rho[later]);
         }

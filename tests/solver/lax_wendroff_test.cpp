@@ -21,8 +21,8 @@ class LaxWendroff : public ::testing::Test {
     // A smooth bump of density and pressure around (xc, yc) on the inflow state,
     // with velocity u(x) along x.
     void Bump(int xc, int yc, double (*u)(int)) {
-        for (int x = 0; x < kColumns; ++x)
-            for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < s->field.extent.columns; ++x)
+            for (int y = 0; y < s->field.extent.rows; ++y) {
                 const double r2 = (x - xc) * (x - xc) + (y - yc) * (y - yc);
                 const double rho = 1.4 + 0.3 * std::exp(-r2 / 20.0);
                 const double p = 1.0 + 0.5 * std::exp(-r2 / 20.0);
@@ -30,10 +30,10 @@ class LaxWendroff : public ::testing::Test {
                 s->field.Set(x, y, {rho, rho * vx, 0.0, p / 0.4 + 0.5 * rho * vx * vx});
             }
     }
-    double Sum(const std::array<double, kCells>& q, int x0, int x1, int y0, int y1) const {
+    double Sum(const GridArray& q, int x0, int x1, int y0, int y1) const {
         double sum = 0;
         for (int x = x0; x <= x1; ++x)
-            for (int y = y0; y <= y1; ++y) sum += q[Idx(x, y)];
+            for (int y = y0; y <= y1; ++y) sum += q[s->field.Idx(x, y)];
         return sum;
     }
 
@@ -47,7 +47,7 @@ TEST_F(LaxWendroff, UniformStateIsUnchangedByBothSweeps) {
     const auto before = std::make_unique<FlowField>(s->field);
     data.LW_X(2, s->XLast, 2, s->YLast);
     data.LW_Y(2, s->XLast, 2, s->YLast);
-    for (int i = 0; i < kCells; ++i) {
+    for (std::size_t i = 0; i < s->field.rho.size(); ++i) {
         ASSERT_EQ(s->field.rho[i], before->rho[i]) << i;
         ASSERT_EQ(s->field.rhoU[i], before->rhoU[i]) << i;
         ASSERT_EQ(s->field.energy[i], before->energy[i]) << i;
@@ -58,8 +58,7 @@ TEST_F(LaxWendroff, UniformStateIsUnchangedByBothSweeps) {
 // equal, so the corrector keeps the line sums of all four quantities.
 TEST_F(LaxWendroff, SweepsConserveMassMomentumAndEnergyOnEachLine) {
     Bump(60, 40, [](int) { return 0.5; });
-    const std::array<double, kCells>* q[4] = {&s->field.rho, &s->field.rhoU, &s->field.rhoV,
-                                              &s->field.energy};
+    const GridArray* q[4] = {&s->field.rho, &s->field.rhoU, &s->field.rhoV, &s->field.energy};
     double before[4], after[4];
     for (int k = 0; k < 4; ++k) before[k] = Sum(*q[k], 10, 110, 40, 40);
     data.LW_X(10, 110, 40, 40);
@@ -67,7 +66,7 @@ TEST_F(LaxWendroff, SweepsConserveMassMomentumAndEnergyOnEachLine) {
         after[k] = Sum(*q[k], 10, 110, 40, 40);
         EXPECT_NEAR(after[k], before[k], 1e-12 * (1 + std::abs(before[k]))) << "component " << k;
     }
-    EXPECT_NE(s->field.rho[Idx(60, 40)], 1.4 + 0.3);  // the bump did move
+    EXPECT_NE(s->field.rho[s->field.Idx(60, 40)], 1.4 + 0.3);  // the bump did move
 
     for (int k = 0; k < 4; ++k) before[k] = Sum(*q[k], 61, 61, 5, 75);
     data.LW_Y(61, 61, 5, 75);
@@ -97,7 +96,8 @@ TEST_F(LaxWendroff, ViscosityActsInCompressionOnly) {
         s->params.ViscosityCoef = 1.0;
         data.LW_X(20, 100, 30, 50);
         int differing = 0;
-        for (int i = 0; i < kCells; ++i) differing += s->field.rho[i] != plain->rho[i];
+        for (std::size_t i = 0; i < s->field.rho.size(); ++i)
+            differing += s->field.rho[i] != plain->rho[i];
         EXPECT_EQ(differing > 0, c.viscous) << c.name << ": " << differing << " cells differ";
     }
 }
@@ -109,7 +109,8 @@ TEST_F(LaxWendroff, EmptyRangesLeaveTheFieldUnchanged) {
     data.LW_X(2, 241, 30, 29);
     data.LW_Y(2, 241, 50, 49);
     data.LW_Y(50, 49, 2, 81);
-    for (int i = 0; i < kCells; ++i) ASSERT_EQ(s->field.rho[i], before->rho[i]) << i;
+    for (std::size_t i = 0; i < s->field.rho.size(); ++i)
+        ASSERT_EQ(s->field.rho[i], before->rho[i]) << i;
 }
 
 // Beside the step's front face the ghost cells mirror the fluid: the

@@ -224,7 +224,9 @@ TEST_F(ParallelFailure, HaltsAtTheFirstFailingLineWithTheStateOfOneThread) {
         // The lines before the first failing one advanced, it and those after not.
         const FlowField& f0 = before.state->field;
         const FlowField& f1 = *one.out.field;
-        const auto at = [&](int line, int n) { return c.alongX ? Idx(n, line) : Idx(line, n); };
+        const auto at = [&](int line, int n) {
+            return c.alongX ? f0.Idx(n, line) : f0.Idx(line, n);
+        };
         EXPECT_NE(f1.rho[at(kFirst - 1, 20)], f0.rho[at(kFirst - 1, 20)]);
         for (const int line : {kFirst, kFirst + 1, kSecond - 1, kSecond + 1})
             for (int n = 0; n < 84; ++n)

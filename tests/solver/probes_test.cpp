@@ -339,8 +339,8 @@ TEST(ProbeLoop, SamplesAreTheStateOfTheirStepThroughASchemeSwitchAndResetClears)
         for (int k = 0; k < 3; ++k) {
             ProbeInfo info;
             ASSERT_TRUE(probes.Info(ids[k], info));
-            const int i = Idx(info.cellX, info.cellY);
             const FlowField& f = state->field;
+            const int i = f.Idx(info.cellX, info.cellY);
             ProbeSample e;
             e.Jt = state->Jt, e.Time = state->Time;
             e.values = QuantityValues(

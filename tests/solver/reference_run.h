@@ -76,7 +76,7 @@ inline const std::vector<SampleSpec>& Samples() {
     return samples;
 }
 
-inline const std::array<double, kCells>& Array(const FlowField& f, const std::string& name) {
+inline const GridArray& Array(const FlowField& f, const std::string& name) {
     if (name == "rhoU") return f.rhoU;
     if (name == "rhoV") return f.rhoV;
     if (name == "energy") return f.energy;
@@ -106,8 +106,8 @@ inline ReferenceValues Digest(const FlowState& s, double dt) {
         Fnv1a one;
         for (int x = 0; x <= s.XMax; ++x) {
             for (int y = 0; y <= s.YMax; ++y) {
-                one.Add(a[Idx(x, y)]);
-                all.Add(a[Idx(x, y)]);
+                one.Add(a[s.field.Idx(x, y)]);
+                all.Add(a[s.field.Idx(x, y)]);
             }
         }
         out[std::string("digest.") + name] = Hex(one.Value());
@@ -123,7 +123,7 @@ inline ReferenceValues Digest(const FlowState& s, double dt) {
     out["m_dt"] = HexFloat(dt);
     for (const SampleSpec& p : Samples()) {
         out[std::string(p.array) + "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"] =
-            HexFloat(Array(s.field, p.array)[Idx(p.x, p.y)]);
+            HexFloat(Array(s.field, p.array)[s.field.Idx(p.x, p.y)]);
     }
     return out;
 }

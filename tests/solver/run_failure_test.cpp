@@ -21,7 +21,7 @@ bool Broken(const FlowState& s) {
     const FlowField& f = s.field;
     for (int x = 2; x <= s.XLast; ++x)
         for (int y = x > s.XFront ? s.YTop + 1 : 2; y <= s.YLast; ++y) {
-            const int i = Idx(x, y);
+            const int i = f.Idx(x, y);
             if (!(f.rho[i] > 0) || !std::isfinite(f.rho[i]) || !std::isfinite(f.rhoU[i]) ||
                 !std::isfinite(f.rhoV[i]) || !std::isfinite(f.energy[i]))
                 return true;

@@ -23,9 +23,10 @@ bool Fluid(const ChannelGrid& g, int x, int y) {
 // A density of plain values on the fluid cells and 1000 on every other cell
 // (ghosts and the step's cells), which no difference may reach.
 template <class F>
-std::unique_ptr<std::array<double, kCells>> Density(const ChannelGrid& g, F&& f) {
-    auto rho = std::make_unique<std::array<double, kCells>>();
-    rho->fill(1000.0);
+std::unique_ptr<GridArray> Density(const ChannelGrid& g, F&& f) {
+    const GridExtent e = GridExtent::For(g.Nx, g.Ny);
+    auto rho = std::make_unique<GridArray>(e.Cells(), 1000.0);
+    const auto Idx = [&](int x, int y) { return e.Idx(x, y); };
     for (int x = 0; x <= g.Nx + 3; ++x)
         for (int y = 0; y <= g.Ny + 3; ++y)
             if (Fluid(g, x, y)) (*rho)[Idx(x, y)] = f(x, y);
@@ -52,7 +53,7 @@ TEST(Schlieren, APlanarJumpLightsExactlyOneLine) {
         const auto rho =
             Density(g, [&](int x, int y) { return (c.alongX ? x : y) <= c.face ? 1.4 : 2.9; });
         SchlierenArray S;
-        const double top = CalcSchlieren(*rho, g, k, S);
+        const double top = CalcSchlieren(*rho, GridExtent::For(g.Nx, g.Ny), g, k, S);
         const double h = c.alongX ? g.Lx / g.Nx : g.Ly / g.Ny;
         EXPECT_DOUBLE_EQ(top, 1.5 / (2 * h)) << c.name;
         for (int x = 0; x <= g.Nx + 3; ++x)
@@ -60,7 +61,7 @@ TEST(Schlieren, APlanarJumpLightsExactlyOneLine) {
                 const int across = c.alongX ? x : y;
                 const bool lit = Fluid(g, x, y) && (across == c.face || across == c.face + 1);
                 const double want = lit ? std::exp(-k) : 1.0;
-                ASSERT_DOUBLE_EQ(S[Idx(x, y)], want)
+                ASSERT_DOUBLE_EQ(S[GridExtent::For(g.Nx, g.Ny).Idx(x, y)], want)
                     << c.name << ": cell (" << x << ", " << y << ")";
             }
     }
@@ -75,14 +76,16 @@ TEST(Schlieren, OneSidedDifferencesAtTheWallsAndTheStep) {
     const auto rho = Density(g, [](int x, int y) { return 1.0 + 0.25 * x - 0.5 * y; });
     SchlierenArray S;
     const double dx = g.Lx / g.Nx, dy = g.Ly / g.Ny;
-    EXPECT_NEAR(CalcSchlieren(*rho, g, 2.0, S), std::hypot(0.25 / dx, 0.5 / dy), 1e-12);
+    EXPECT_NEAR(CalcSchlieren(*rho, GridExtent::For(g.Nx, g.Ny), g, 2.0, S),
+                std::hypot(0.25 / dx, 0.5 / dy), 1e-12);
     for (int x = 2; x <= g.Nx + 1; ++x)
         for (int y = 2; y <= g.Ny + 1; ++y)
             if (Fluid(g, x, y))
-                ASSERT_NEAR(S[Idx(x, y)], std::exp(-2.0), 1e-12)
+                ASSERT_NEAR(S[GridExtent::For(g.Nx, g.Ny).Idx(x, y)], std::exp(-2.0), 1e-12)
                     << "cell (" << x << ", " << y << ")";
             else
-                ASSERT_EQ(S[Idx(x, y)], 1.0) << "step cell (" << x << ", " << y << ")";
+                ASSERT_EQ(S[GridExtent::For(g.Nx, g.Ny).Idx(x, y)], 1.0)
+                    << "step cell (" << x << ", " << y << ")";
 }
 
 // Nothing to show: a uniform density, or one with a cell that is not a
@@ -91,10 +94,10 @@ TEST(Schlieren, UniformOrUnsoundDensityShowsNothing) {
     const ChannelGrid g = SmallGrid();
     SchlierenArray S;
     const auto uniform = Density(g, [](int, int) { return 1.4; });
-    EXPECT_EQ(CalcSchlieren(*uniform, g, 15.0, S), 0.0);
+    EXPECT_EQ(CalcSchlieren(*uniform, GridExtent::For(g.Nx, g.Ny), g, 15.0, S), 0.0);
     for (double v : S) ASSERT_EQ(v, 1.0);
     const auto unsound = Density(g, [](int x, int y) { return x == 9 && y == 8 ? NAN : 1.0 * x; });
-    EXPECT_EQ(CalcSchlieren(*unsound, g, 15.0, S), 0.0);
+    EXPECT_EQ(CalcSchlieren(*unsound, GridExtent::For(g.Nx, g.Ny), g, 15.0, S), 0.0);
     for (double v : S) ASSERT_EQ(v, 1.0);
     for (double k : {0.0, -3.0, 1e9, double(NAN)})
         EXPECT_EQ(ValidSchlierenK(k), kDefaultSchlierenK);

@@ -103,7 +103,7 @@ class ShockTubeTest : public ::testing::Test {
         // Cell k of the line.
         auto x = [&](int k) { return alongX ? k : 2; };
         auto y = [&](int k) { return alongX ? 2 : k; };
-        auto at = [&](int k) { return Idx(x(k), y(k)); };
+        auto at = [&](int k) { return f.Idx(x(k), y(k)); };
         const double h = 1.0 / n;
         for (int k = 0; k <= n + 3; ++k) {
             const Primitive w = tube.Initial((k - 2 + 0.5) * h);
