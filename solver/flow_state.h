@@ -25,6 +25,16 @@ constexpr bool GridWithinBounds(long Nx, long Ny) {
            Nx * Ny <= kMaxGridCells;
 }
 
+// Cells of the line buffers that the sweeps keep at fixed places in a work
+// structure (so that the compiler sees them apart and vectorises as on fixed
+// arrays): room for the longest line of any grid with its ghosts, padded so
+// that neighbouring buffers lie 2112 bytes apart modulo 64 KiB, spread over
+// the cache's sets as a dense layout would be. Such a structure is allocated
+// without being filled: the machine backs only the pages that the lines of
+// the grid in force touch.
+inline constexpr std::size_t kLineCapacity = 65800;
+static_assert(kLineCapacity >= kMaxGridSide + 4 && kLineCapacity * 8 % 65536 == 2112);
+
 // Storage for the arrays of a grid, starting on a cache line.
 template <class T>
 struct CacheLineAllocator {

@@ -244,7 +244,7 @@ HartenSweeps::HartenSweeps(const SweepPlace& place) : m_place(place) {
 
 void HartenSweeps::Size(int members, int lineCells) {
     while (static_cast<int>(m_work.size()) < members)
-        m_work.push_back(std::make_unique<HartenWorkspace>(lineCells));
+        m_work.push_back(MakeHartenWorkspace(lineCells));
     m_work.resize(static_cast<size_t>(std::max(members, 1)));
     for (auto& w : m_work) w->Size(lineCells);
 }
@@ -253,20 +253,26 @@ void HartenSweeps::SetIsa(SweepIsa isa) {
     m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
 }
 
-HartenWorkspace::HartenWorkspace(int cells) {
-    Size(cells);
+std::unique_ptr<HartenWorkspace> MakeHartenWorkspace(int cells) {
+    // Default-initialised: the arrays are not filled, so their pages stay
+    // untouched until a line reaches them.
+    std::unique_ptr<HartenWorkspace> w(new HartenWorkspace);
+    w->Size(cells);
+    return w;
 }
 
 void HartenWorkspace::Size(int cells) {
-    const auto n = static_cast<std::size_t>(std::max(cells, 1));
-    if (O.size() == n) return;
+    const int n = std::clamp(cells, 1, static_cast<int>(kLineCapacity));
+    if (n <= m_cells) return;
     for (auto* group : {&nu, &alpha, &g, &phi, &D, &F})
-        for (Line& a : *group) a.assign(n, 0.0);
-    for (Line* a : {&un, &ut, &e, &q2, &fun, &fut, &fc, &fH, &fqh, &O}) a->assign(n, 0.0);
-    R[0][0].assign(n, 1.0);
-    R[0][1].assign(n, 1.0);
-    R[0][2].assign(n, 1.0);
-    R[0][3].assign(n, 0.0);
+        for (Line& a : *group) std::fill(a.begin(), a.begin() + n, 0.0);
+    for (Line* a : {&un, &ut, &e, &q2, &fun, &fut, &fc, &fH, &fqh, &O})
+        std::fill(a->begin(), a->begin() + n, 0.0);
+    std::fill(R[0][0].begin(), R[0][0].begin() + n, 1.0);
+    std::fill(R[0][1].begin(), R[0][1].begin() + n, 1.0);
+    std::fill(R[0][2].begin(), R[0][2].begin() + n, 1.0);
+    std::fill(R[0][3].begin(), R[0][3].begin() + n, 0.0);
+    m_cells = n;
 }
 
 namespace {

@@ -1,45 +1,55 @@
 #pragma once
 
 #include <array>
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "solver/flow_state.h"
 
 namespace aerostep {
 
-// The work arrays of the Harten sweeps, sized for the longest line of the
-// grid, a row or a column, ghosts included. Cell quantities sit at the cell index
+// The work arrays of the Harten sweeps. Cell quantities sit at the cell index
 // n, face quantities of face n + 1/2 at n. Every member of a solver's team
 // has its own; it serves both sweeps, which never run at the same time.
+// Every array has room for kLineCapacity cells; the workspace is allocated
+// without being filled (MakeHartenWorkspace), and Size fills the first cells
+// of its arrays for the grid in force.
 struct alignas(64) HartenWorkspace {
-    using Line = std::vector<double>;
+    using Line = std::array<double, kLineCapacity>;
 
     // Right eigenvectors of the Roe matrix of each face: R[c][k] is component
     // c of the eigenvector of wave family k. Only the density row R[0], the
     // constant (1, 1, 1, 0), is stored; it is filled by Size and the
     // sweeps read it and never write it. The other rows are formed from the
     // averaged face values below where the dissipation needs them.
-    std::array<std::array<Line, 4>, 1> R{};
-    std::array<Line, 4> nu{};     // Courant numbers of the four families
-    std::array<Line, 4> alpha{};  // wave strengths
-    std::array<Line, 4> g{};      // limited strengths (cells)
-    std::array<Line, 4> phi{};    // Phi of the modified flux
-    std::array<Line, 4> D{};      // dissipation of the four components (faces)
-    std::array<Line, 4> F{};      // physical cell fluxes of the four components
+    std::array<std::array<Line, 4>, 1> R;
+    std::array<Line, 4> nu;     // Courant numbers of the four families
+    std::array<Line, 4> alpha;  // wave strengths
+    std::array<Line, 4> g;      // limited strengths (cells)
+    std::array<Line, 4> phi;    // Phi of the modified flux
+    std::array<Line, 4> D;      // dissipation of the four components (faces)
+    std::array<Line, 4> F;      // physical cell fluxes of the four components
 
     // Cell values that several faces use: normal and tangential velocity,
     // specific total energy E/rho and q^2 = u^2 + v^2.
-    Line un{}, ut{}, e{}, q2{};
+    Line un, ut, e, q2;
     // Roe-averaged values of each face: normal and tangential velocity, the
     // sound speed c, the total enthalpy H and q^2/2; and the squared sound
     // speed O, tested after the face loop.
-    Line fun{}, fut{}, fc{}, fH{}, fqh{};
-    Line O{};
+    Line fun, fut, fc, fH, fqh;
+    Line O;
 
-    // Every array for lines of `cells` cells.
-    explicit HartenWorkspace(int cells);
+    // Fills the first `cells` cells of every array: the density row with its
+    // constant, the others with 0.
     void Size(int cells);
-    int Cells() const { return static_cast<int>(O.size()); }
+    int Cells() const { return m_cells; }
+
+  private:
+    int m_cells = 0;
 };
+
+// A workspace whose arrays hold their first `cells` cells, the rest not
+// touched.
+std::unique_ptr<HartenWorkspace> MakeHartenWorkspace(int cells);
 
 }  // namespace aerostep
