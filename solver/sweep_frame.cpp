@@ -11,15 +11,11 @@ void SweepFrame::Size(int members, const GridExtent& extent) {
     const bool regrid = !(extent == m_extent);
     m_extent = extent;
     while (static_cast<int>(m_work.size()) < members) {
-        m_work.push_back(std::make_unique<LineWork>());
+        // Default-initialised: the rows are not filled (see LineWork).
+        m_work.push_back(std::unique_ptr<LineWork>(new LineWork));
         m_work.back()->member = static_cast<int>(m_work.size()) - 1;
     }
     m_work.resize(static_cast<size_t>(members));
-    for (auto& w : m_work)
-        if (w->rowCells != extent.columns || w->rows.empty()) {
-            w->rowCells = extent.columns;
-            w->rows.assign(static_cast<std::size_t>(kRowBlock) * 4 * extent.columns, 0.0);
-        }
     if (regrid || m_reached.empty()) {
         m_reached.assign(static_cast<std::size_t>(extent.LongestLine()), 0);
         m_tiles.assign(static_cast<std::size_t>(extent.rows / kRowBlock + 3) * kMaxSegments,

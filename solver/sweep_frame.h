@@ -58,11 +58,12 @@ class SweepFrame {
     // sweep at hand: the line (beyond the sweep when none), the face and its
     // value (Newton steps of a Godunov face, O of a Harten face). `member`
     // names the scheme's own work arrays of the same member.
+    // The rows have room for kLineCapacity cells, and a LineWork is allocated
+    // without them filled: only the cells the grid's rows reach are touched.
     struct alignas(64) LineWork {
-        std::vector<double> rows;  // kRowBlock x 4 rows of rowCells cells
-        int rowCells = 0;
-        double* Row(int k, int c) { return rows.data() + (k * 4 + c) * rowCells; }
-        const double* Row(int k, int c) const { return rows.data() + (k * 4 + c) * rowCells; }
+        std::array<std::array<std::array<double, kLineCapacity>, 4>, kRowBlock> rows;
+        double* Row(int k, int c) { return rows[k][c].data(); }
+        const double* Row(int k, int c) const { return rows[k][c].data(); }
         int member = 0;
         int block = 0;
         int failLine = 0;
