@@ -170,6 +170,28 @@ constexpr int kLwPieceX = 32, kLwPieceY = 16;
 // A band starts once the band before is a piece ahead, so a sweep keeps at
 // most one band per piece of a line busy, and one more: more members than
 // that would only wait.
+// Cells lo..hi of a row of the column-major field (cell x at src[x * stride])
+// into a contiguous copy, and back; and the drop of v across each cell of a
+// row between the row below and the row above. Arrays apart, so the loops
+// vectorise as they do on fixed arrays.
+void RowOut(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
+    const double* s = src + static_cast<std::ptrdiff_t>(lo) * stride;
+    int x = lo;
+    for (; x + 1 <= hi; x += 2, s += 2 * stride) dst[x] = s[0], dst[x + 1] = s[stride];
+    if (x <= hi) dst[x] = s[0];
+}
+void RowIn(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
+    double* d = dst + static_cast<std::ptrdiff_t>(lo) * stride;
+    int x = lo;
+    for (; x + 1 <= hi; x += 2, d += 2 * stride) d[0] = src[x], d[stride] = src[x + 1];
+    if (x <= hi) d[0] = src[x];
+}
+void VelocityDrop(double* __restrict dv, const double* __restrict rhoB,
+                  const double* __restrict rhoVB, const double* __restrict rhoA,
+                  const double* __restrict rhoVA, int lo, int hi) {
+    for (int x = lo; x <= hi; ++x) dv[x] = rhoVB[x] / rhoB[x] - rhoVA[x] / rhoA[x];
+}
+
 int BusyBands(int lineCells, int piece) {
     return (lineCells + piece - 1) / piece + 1;
 }
@@ -317,27 +339,19 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
         const int count = y1 - y0 + 3;
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < count; ++r) {
-                const double* src = q[k] + f.Idx(0, y0 - 1 + r);
-                double* dst = rows(k, r);
-                for (int x = xLo - 1; x <= xHi + 1; ++x) dst[x] = src[x * stride];
+                RowOut(rows(k, r), q[k] + f.Idx(0, y0 - 1 + r), stride, xLo - 1, xHi + 1);
             }
         for (int y = y0; y <= y1; ++y) {
             const int r = y - y0 + 1;
             // The drop of v across each cell between the row below (already
             // advanced) and the row above.
-            const double* rhoB = rows(0, r - 1);
-            const double* rhoVB = rows(2, r - 1);
-            const double* rhoA = rows(0, r + 1);
-            const double* rhoVA = rows(2, r + 1);
-            for (int x = xLo - 1; x <= xHi + 1; ++x)
-                dv[x] = rhoVB[x] / rhoB[x] - rhoVA[x] / rhoA[x];
+            VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
+                         xLo - 1, xHi + 1);
             LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, xHi, ratio);
         }
         for (int k = 0; k < 4; ++k)
             for (int r = 1; r <= y1 - y0 + 1; ++r) {
-                const double* src = rows(k, r);
-                double* dst = q[k] + f.Idx(0, y0 - 1 + r);
-                for (int x = xLo; x <= xHi; ++x) dst[x * stride] = src[x];
+                RowIn(q[k] + f.Idx(0, y0 - 1 + r), rows(k, r), stride, xLo, xHi);
             }
     }
 }
