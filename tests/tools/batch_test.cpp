@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "solver/grid_memory.h"
 #include "tests/tools/bad_arguments.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_run.h"
@@ -58,6 +59,58 @@ TEST(BatchOptions, AcceptsEveryFieldAndStoresIt) {
     EXPECT_TRUE(r.options->quiet);
     EXPECT_EQ(r.options->threads, 3);
     EXPECT_EQ(ParseBatchOptions({}).options->threads, 0) << "default: the hardware threads";
+}
+
+// --refine multiplies the grid of the problem in force, --set included, and
+// keeps the other parameters; grids beyond the dialog's limits are taken.
+TEST(BatchOptions, RefineMultipliesTheGridOfTheProblemInForce) {
+    const struct Case {
+        std::vector<std::string> args;
+        int Nx, Ny, Mx, My;
+    } cases[] = {
+        {{}, 240, 80, 48, 16},
+        {{"--refine", "4"}, 960, 320, 192, 64},
+        {{"--refine", "2", "--set", "Nx=997", "--set", "Ny=331", "--set", "Mx=199"},
+         1994,
+         662,
+         398,
+         32},
+        {{"--set", "Nx=65536", "--set", "Ny=1024", "--set", "Mx=0"}, 65536, 1024, 0, 16},
+        {{"--refine", "16", "--set", "Nx=4096", "--set", "Ny=64"}, 65536, 1024, 768, 256},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = ParseBatchOptions(c.args);
+        ASSERT_TRUE(r.options) << r.error;
+        FlowParams p;
+        ASSERT_EQ(ApplySettings(*r.options, p), "");
+        EXPECT_EQ(p.Nx, c.Nx);
+        EXPECT_EQ(p.Ny, c.Ny);
+        EXPECT_EQ(p.Mx, c.Mx);
+        EXPECT_EQ(p.My, c.My);
+        EXPECT_EQ(p.Lx, 3.0);
+        EXPECT_EQ(p.CFL, 0.8);
+    }
+}
+
+// The memory check: what one run of a grid takes against what the machine
+// has, each run of a comparison counted; the line says both in GB.
+TEST(BatchOptions, AGridLargerThanTheMemoryIsRefusedWithOneLine) {
+    FlowParams p;
+    p.Nx = 960, p.Ny = 320;
+    // The four arrays: 964 columns of 328 cells.
+    const std::uint64_t field = 4 * 8 * std::uint64_t{964} * 328;
+    EXPECT_EQ(FieldBytes(960, 320), field);
+    EXPECT_EQ(SolverBytes(960, 320, 1), field);
+    EXPECT_GT(SolverBytes(960, 320, 4), 2 * field);
+    const std::uint64_t one = SolverBytes(960, 320, 1) + field;
+    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, one), "");
+    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, 0), "") << "unknown memory: not refused";
+    const std::string refused = CheckGridMemory(p, 1, 3, false, one);
+    EXPECT_EQ(refused,
+              "the grid 960 x 320 needs about 61 MB of memory, more than the 20 MB "
+              "available");
+    EXPECT_NE(CheckGridMemory(p, 1, 1, true, one), "") << "the pictures' data counted";
+    EXPECT_NE(CheckGridMemory(p, 4, 1, false, one), "") << "a team's work counted";
 }
 
 TEST(QuoteArgument, KeepsAMessageOnOneLineAndShort) {

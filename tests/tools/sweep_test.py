@@ -188,7 +188,7 @@ class SweepExpansion(unittest.TestCase):
             (["CFL=0:1:1e-12"], "more than 1000000 values"),
             (["Lt=1e999999999"], "out of range"),
             (["Uo=1:3:1", "--max-cases", "2"], "3 cases, more than 2"),
-            (["Nx=200:300:100"], "Nx must lie in 1 ... 240"),  # aerostep-batch's own check
+            (["Nx=60000:70000:10000"], "Nx must lie in 1 ... 65536"),  # aerostep-batch's own check
             (["CFL=-0.1,0.5"], "CFL must be 0 or more"),
             (["Uo=2", "--threads", "2000"], "--threads '2000': out of range"),
             (["--engine", "local", "--partition", "short"], "are for --engine slurm"),

@@ -70,6 +70,9 @@ bool IsResetOnlyParameter(const std::string& name) {
 
 std::string LoadRestore(const ExportOptions& exports, const BatchOptions& options,
                         FlowParams& params, RunSnapshot& start) {
+    if (options.refine != 1)
+        return "--refine: acts only through a reset, which --restore skips (the run file holds "
+               "its grid)";
     const std::string error = io::ReadRunFile(exports.restore, start, io::Lang::English,
                                               "--restore " + QuoteArgument(exports.restore));
     if (!error.empty()) return error;

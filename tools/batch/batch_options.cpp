@@ -1,9 +1,13 @@
 #include "tools/batch/batch_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <thread>
+
+#include "solver/grid_memory.h"
 
 namespace aerostep::batch {
 
@@ -122,6 +126,8 @@ const char* UsageText() {
            "  --set NAME=VALUE\n"
            "                  a problem parameter; NAME is one of CFL Lt Nout Lx Ly Nx Ny Mx My\n"
            "                  Uo Po Ro G ViscosityCoef (may be repeated)\n"
+           "  --refine K      the problem on a grid K times finer: Nx, Ny, Mx and My\n"
+           "                  multiplied by K, 1 ... 16 (default 1)\n"
            "  --steps N       stop after N steps (without it the run goes on until Time\n"
            "                  passes Lt)\n"
            "  --threads N     threads of the solver, 1 ... 1024 (default: the hardware threads)\n"
@@ -207,6 +213,10 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
             if (std::string e = wholeNumber(a, v, 0, 2147483647.0, "steps", steps); !e.empty())
                 return fail(e);
             o.steps = steps;
+        } else if (a == "--refine") {
+            if (!value(v)) return fail("--refine needs a factor");
+            if (std::string e = wholeNumber(a, v, 1, kMaxRefine, "cells", o.refine); !e.empty())
+                return fail(e);
         } else if (a == "--threads") {
             if (!value(v)) return fail("--threads needs a number of threads");
             if (std::string e = wholeNumber(a, v, 1, kMaxThreads, "threads", o.threads); !e.empty())
@@ -242,10 +252,16 @@ std::string ApplySettings(const BatchOptions& options, FlowParams& params) {
             if (n == name) v = x;
         return v;
     };
-    const double Nx = get("Nx", params.Nx), Ny = get("Ny", params.Ny);
-    const double Mx = get("Mx", params.Mx), My = get("My", params.My);
-    if (Nx < 1 || Nx > kMaxNx) return "Nx must lie in 1 ... 240";
-    if (Ny < 1 || Ny > kMaxNy) return "Ny must lie in 1 ... 80";
+    // The grid as it will be, refined; every value is a whole number within
+    // the int range here, so the products are exact.
+    const double K = options.refine;
+    const double Nx = K * get("Nx", params.Nx), Ny = K * get("Ny", params.Ny);
+    const double Mx = K * get("Mx", params.Mx), My = K * get("My", params.My);
+    const std::string refined = options.refine > 1 ? " (after --refine)" : "";
+    if (Nx < 1 || Nx > kMaxGridSide) return "Nx must lie in 1 ... 65536" + refined;
+    if (Ny < 1 || Ny > kMaxGridSide) return "Ny must lie in 1 ... 65536" + refined;
+    if (Nx * Ny > static_cast<double>(kMaxGridCells))
+        return "Nx x Ny must be at most 67108864 cells" + refined;
     if (Mx < 0 || Mx > Nx) return "Mx must lie in 0 ... Nx";
     if (My < 0 || My > Ny) return "My must lie in 0 ... Ny";
     if (!(get("Lx", params.Lx) > 0)) return "Lx must be greater than 0";
@@ -264,8 +280,35 @@ std::string ApplySettings(const BatchOptions& options, FlowParams& params) {
         else
             (params.*(f->d)) = value;
     }
+    params.Nx = static_cast<int>(Nx);
+    params.Ny = static_cast<int>(Ny);
+    params.Mx = static_cast<int>(Mx);
+    params.My = static_cast<int>(My);
     params.method = options.method;
     return {};
+}
+
+std::string CheckGridMemory(const FlowParams& params, int threads, int runs, bool pictures,
+                            std::uint64_t available) {
+    const int Nx = params.Nx, Ny = params.Ny;
+    if (available == 0 || !GridWithinBounds(Nx, Ny)) return {};
+    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    const std::uint64_t field = FieldBytes(Nx, Ny);
+    // The display data: nine quantities and the schlieren, 2.5 fields.
+    const std::uint64_t one = SolverBytes(Nx, Ny, threads) + field + (pictures ? 5 * field / 2 : 0);
+    const double need = static_cast<double>(one) * std::max(runs, 1);
+    if (need <= static_cast<double>(available)) return {};
+    const auto amount = [](double bytes) {
+        char text[32];
+        if (bytes >= 1e9)
+            std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+        else
+            std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
+        return std::string(text);
+    };
+    return "the grid " + std::to_string(Nx) + " x " + std::to_string(Ny) + " needs about " +
+           amount(need) + " of memory, more than the " + amount(static_cast<double>(available)) +
+           " available";
 }
 
 }  // namespace aerostep::batch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@ struct BatchOptions {
     bool methodGiven = false;                          // --method was on the command line
     std::vector<std::pair<std::string, double>> sets;  // FlowParams field, value
     std::optional<int> steps;                          // stop after this many steps
+    int refine = 1;   // Nx, Ny, Mx and My of the problem multiplied by it
     int threads = 0;  // threads of the solver's worker team; 0: the hardware threads
     std::string dumpFile;
     bool quiet = false;
@@ -34,10 +36,21 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
                               const std::vector<std::string>& extraOptions = {},
                               const std::vector<std::string>& extraFlags = {});
 
-// Stores the --set values into params, after the grid and the gas have been
-// checked against the limits the parameters dialog keeps. Returns an error
-// text, or an empty string.
+// Stores the --set values into params, with Nx, Ny, Mx and My multiplied by
+// --refine, after the grid has been checked against the bounds any grid
+// keeps (GridWithinBounds) and the gas against the limits the parameters
+// dialog keeps. Returns an error text, or an empty string.
 std::string ApplySettings(const BatchOptions& options, FlowParams& params);
+
+// Why `runs` solver objects of the grid of params, each with a team of
+// `threads` (0: the hardware threads), do not fit into `available` bytes of
+// memory, with a copy of their arrays for the outputs and, with `pictures`,
+// the display data: "" when they fit or `available` is 0 (unknown).
+std::string CheckGridMemory(const FlowParams& params, int threads, int runs, bool pictures,
+                            std::uint64_t available);
+
+// The largest --refine.
+constexpr int kMaxRefine = 16;
 
 // A whole text that is one finite number, in any locale.
 struct ParsedNumber {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/memory_info.h"
 #include "tools/batch/batch_compare.h"
 #include "tools/batch/batch_compare_export.h"
 #include "tools/batch/batch_export.h"
@@ -149,6 +150,23 @@ int main(int argc, char** argv) {
         if (const std::string e = CheckAtomicFilePlace(pictureOptions.movie); !e.empty())
             return Error("--movie " + QuoteArgument(pictureOptions.movie) + ": " + e, 2);
 #endif
+    // The memory the run will take, against what the machine has, before
+    // anything of the grid is allocated.
+    {
+        int runs = 1;
+        if (const std::string* list = CompareList(options.extra)) {
+            std::vector<int> methods;
+            if (ParseCompareList(*list, methods).empty()) runs = static_cast<int>(methods.size());
+        }
+        bool pictures = false;
+#ifdef AEROSTEP_BATCH_PICTURES
+        pictures = !pictureOptions.dir.empty() || !pictureOptions.movie.empty();
+#endif
+        if (const std::string e =
+                CheckGridMemory(state->params, options.threads, runs, pictures, AvailableMemory());
+            !e.empty())
+            return Error(e, 2);
+    }
     auto dumpPlace = [&]() -> std::string {
         if (options.dumpFile.empty()) return {};
         const std::string place = CheckAtomicFilePlace(options.dumpFile);
