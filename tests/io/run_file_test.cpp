@@ -122,6 +122,42 @@ TEST_F(RunFile, ARestoredRunContinuesBitForBitForEachScheme) {
         }
 }
 
+// A run on a grid beyond the dialog's limits (the default problem refined
+// twice) saves its grid in the file's grid line, and a solver of the default
+// grid restores it and goes on with the bits of the run that never stopped.
+TEST_F(RunFile, ARefinedRunSavedAndRestoredContinuesBitForBit) {
+    const auto refine = [](FlowState& s) {
+        s.params.Nx = 480, s.params.Ny = 160, s.params.Mx = 96, s.params.My = 32;
+        s.Reinitialise();
+    };
+    for (int method : {Godunov, LaxWendroff, Harten}) {
+        SCOPED_TRACE(MethodName(method));
+        SolverRun straight(method, 3);
+        refine(*straight.state);
+        ASSERT_TRUE(straight.StepTo(12));
+
+        SolverRun first(method);
+        refine(*first.state);
+        ASSERT_TRUE(first.StepTo(6));
+        auto saved = std::make_unique<RunSnapshot>();
+        TakeSnapshot(*first.state, first.data, *saved);
+        const std::string bytes = RunFileBytes(*saved);
+        EXPECT_EQ(bytes.substr(0, bytes.find("payload")),
+                  "AEROSTEP RUN FILE\nformat 2\ngrid 480 160\n");
+        const std::string path = Path("refined.aerostep");
+        ASSERT_EQ(WriteRunFile(path, *saved), "");
+        auto read = std::make_unique<RunSnapshot>();
+        ASSERT_EQ(ReadRunFile(path, *read), "");
+
+        SolverRun other(method, 2);
+        ASSERT_TRUE(other.StepTo(3));
+        RestoreSnapshot(*read, *other.state, other.data);
+        EXPECT_EQ(other.state->field.extent, GridExtent::For(480, 160));
+        ASSERT_TRUE(other.StepTo(12));
+        EXPECT_TRUE(SameRun(*straight.state, straight.data.m_dt, *other.state, other.data.m_dt));
+    }
+}
+
 // A run saved with other Lt or Nout than its output instants were counted
 // for (changed while it waited), or restored with others, goes on from the
 // first of its instants after its Time; a run saved as it went keeps its own.

@@ -167,13 +167,22 @@ inline const char* SchemeFileName(int method) {
     return "unknown";
 }
 
-inline std::string ReferencePath(int method) {
-    return std::string(AEROSTEP_REFERENCE_DIR) + "/" + SchemeFileName(method) + ".txt";
+// A reference of the default problem, or of a variant of it: `variant` names
+// the file's suffix ("refined2": the grid refined twice, 480 x 160) and says
+// in the header what the problem is.
+struct ReferenceVariant {
+    const char* suffix = "";
+    const char* problem = "the default problem (every parameter at its default)";
+};
+
+inline std::string ReferencePath(int method, const ReferenceVariant& variant = {}) {
+    return std::string(AEROSTEP_REFERENCE_DIR) + "/" + SchemeFileName(method) + variant.suffix +
+           ".txt";
 }
 
-inline ReferenceValues ReadReference(int method) {
+inline ReferenceValues ReadReference(int method, const ReferenceVariant& variant = {}) {
     ReferenceValues out;
-    std::ifstream in(ReferencePath(method));
+    std::ifstream in(ReferencePath(method, variant));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -189,9 +198,11 @@ inline bool UpdatingReferences() {
     return v && *v && std::string(v) != "0";
 }
 
-inline bool WriteReference(int method, int steps, const ReferenceValues& v) {
-    std::ofstream out(ReferencePath(method));
-    out << "# Aerostep reference: the default problem (every parameter at its default) with\n"
+inline bool WriteReference(int method, int steps, const ReferenceValues& v,
+                           const ReferenceVariant& variant = {}) {
+    std::ofstream out(ReferencePath(method, variant));
+    out << "# Aerostep reference: " << variant.problem
+        << " with\n"
            "# the scheme \""
         << MethodName(method) << "\", after " << steps
         << " passes of the solver loop.\n"
@@ -215,14 +226,15 @@ inline bool WriteReference(int method, int steps, const ReferenceValues& v) {
 // The state after `steps` passes, as `actual` digests it, is the stored one
 // bit for bit. On a mismatch the message lists every entry that differs.
 inline ::testing::AssertionResult MatchesReference(int method, int steps,
-                                                   const ReferenceValues& actual) {
-    const ReferenceValues stored = ReadReference(method);
+                                                   const ReferenceValues& actual,
+                                                   const ReferenceVariant& variant = {}) {
+    const ReferenceValues stored = ReadReference(method, variant);
+    const std::string path = ReferencePath(method, variant);
     if (stored.empty())
-        return ::testing::AssertionFailure() << "no reference in " << ReferencePath(method)
-                                             << " (AEROSTEP_UPDATE_REFERENCES=1 writes it)";
-    if (stored.count("steps") == 0 || stored.at("steps") != std::to_string(steps))
         return ::testing::AssertionFailure()
-               << ReferencePath(method) << " holds another number of steps";
+               << "no reference in " << path << " (AEROSTEP_UPDATE_REFERENCES=1 writes it)";
+    if (stored.count("steps") == 0 || stored.at("steps") != std::to_string(steps))
+        return ::testing::AssertionFailure() << path << " holds another number of steps";
     std::ostringstream diff;
     for (const auto& [key, value] : actual) {
         const auto it = stored.find(key);
@@ -230,9 +242,8 @@ inline ::testing::AssertionResult MatchesReference(int method, int steps,
         if (want != value) diff << "\n  " << key << ": stored " << want << ", computed " << value;
     }
     if (diff.str().empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << MethodName(method) << " after " << steps << " steps differs from "
-           << ReferencePath(method) << ":" << diff.str();
+    return ::testing::AssertionFailure() << MethodName(method) << " after " << steps
+                                         << " steps differs from " << path << ":" << diff.str();
 }
 
 }  // namespace aerostep::testing
