@@ -138,10 +138,15 @@ class Data {
 
     // Lax-Wendroff sweeps (LaxWendroffSweeps), on the members the thread
     // policy gives their cells.
+    // Every sweep first fits the work arrays to the grid (a compare when
+    // nothing changed), so that one called outside a time step after a reset
+    // has arrays that hold its lines.
     void LW_X(int xLo, int xHi, int yLo, int yHi) {
+        FitWorkToGrid();
         m_lw.SweepX(xLo, xHi, yLo, yHi, m_dtdx, MembersFor(LaxWendroff, Cells(xLo, xHi, yLo, yHi)));
     }
     void LW_Y(int xLo, int xHi, int yLo, int yHi) {
+        FitWorkToGrid();
         m_lw.SweepY(xLo, xHi, yLo, yHi, m_dtdy, MembersFor(LaxWendroff, Cells(xLo, xHi, yLo, yHi)));
     }
 
@@ -179,17 +184,21 @@ class Data {
 
     // Godunov sweeps (GodunovSweeps) of the closed ranges of cells.
     bool God_X(int xLo, int xHi, int yLo, int yHi) {
+        FitWorkToGrid();
         return m_godunov.Sweep(true, {yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}}, m_dtdx);
     }
     bool God_Y(int xLo, int xHi, int yLo, int yHi) {
+        FitWorkToGrid();
         return m_godunov.Sweep(false, {xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
     }
 
     // Harten sweeps (HartenSweeps).
     bool HarX(int xLo, int xHi, int yLo, int yHi) {
+        FitWorkToGrid();
         return m_harten.SweepX({yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}}, m_dtdx);
     }
     bool HarY(int xLo, int xHi, int yLo, int yHi) {
+        FitWorkToGrid();
         return m_harten.SweepY({xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
     }
     // The instruction set of the Harten and Lax-Wendroff sweeps (sweep_isa.h).
