@@ -209,6 +209,41 @@ TEST_F(ShockTubeTest, ConvergesToTheExactSolutionAlongRowsAndColumns) {
         << "second-order Harten is not more accurate than first-order Godunov";
 }
 
+// On grids beyond the dialog's limits: 120, 240 and 480 cells, along a row
+// and a column of a 480 x 480 channel. Each refinement divides the error by
+// the scheme's rate; a column of 480 cells gives the row's bits.
+TEST_F(ShockTubeTest, ConvergesAtTheSchemesRateOnLongLines) {
+    state->params.Nx = state->params.Ny = state->params.Mx = 480;
+    state->params.My = 0;
+    // The ratios measured from 120 to 240 and from 240 to 480 cells: Godunov
+    // 0.65 and 0.64, Harten 0.58 and 0.55, Lax-Wendroff 0.61 and 0.57; the
+    // contact alone would give h^(1/2) (0.71) with a first-order and h^(2/3)
+    // (0.63) with a second-order scheme, the shock held to a few cells less.
+    const double maxRatio[] = {0.7, 0.63, 0.65};
+    for (const Scheme s : {kGodunov, kHarten, kLaxWendroff}) {
+        SCOPED_TRACE(kSchemeName[s]);
+        double error[3] = {};
+        const int cells[] = {120, 240, 480};
+        for (int r = 0; r < 3; ++r) {
+            const std::vector<Primitive> row = Run(s, true, cells[r]);
+            ASSERT_EQ(row.size(), static_cast<size_t>(cells[r])) << "the x sweep failed";
+            error[r] = L1Error(row);
+            std::printf("Sod L1 density error, %s, %d cells: %.5f\n", kSchemeName[s], cells[r],
+                        error[r]);
+            if (r == 2) {
+                const std::vector<Primitive> column = Run(s, false, cells[r]);
+                ASSERT_EQ(column.size(), row.size()) << "the y sweep failed";
+                for (int k = 0; k < cells[r]; ++k)
+                    ASSERT_TRUE(SameBits(row[k], column[k])) << "x and y sweeps differ at " << k;
+            }
+        }
+        for (int r = 1; r < 3; ++r)
+            EXPECT_LE(error[r] / error[r - 1], maxRatio[s])
+                << "from " << cells[r - 1] << " to " << cells[r] << " cells: " << error[r - 1]
+                << " to " << error[r];
+    }
+}
+
 // Sod's problem with a shear layer on the diaphragm, and its mirror image
 // (the flow goes to the left and the face velocities are negative), so that
 // both branches of the upwind choice of the tangential velocity are taken.
