@@ -353,6 +353,22 @@ class SweepExpansion(unittest.TestCase):
             "--threads", "2", "--quiet", "--json", "summary.json", "--save", "run.aerorun",
             "--vtk", "flow.vti"])
 
+    def test_refine_is_a_study_key_that_runs_the_problem_on_finer_grids(self):
+        small = ["--set", "Nx=12", "--set", "Ny=4", "--set", "Mx=3", "--set", "My=1"]
+        r = Sweep("refine=1,3", *small, "--dry-run", "--threads", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertEqual([line.split()[1] for line in lines],
+                         ["lax-wendroff_refine=1", "lax-wendroff_refine=3"])
+        self.assertIn("--refine 3 --threads", lines[1])
+        out = os.path.join(self.dir, "refined")
+        r = Sweep("refine=1,3", *small, "--steps", "1", "--out", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for name, Nx, Ny in (("lax-wendroff_refine=1", 12, 4), ("lax-wendroff_refine=3", 36, 12)):
+            with open(os.path.join(out, name, "summary.json")) as f:
+                parameters = json.load(f)["parameters"]
+            self.assertEqual((parameters["Nx"], parameters["Ny"]), (Nx, Ny), name)
+
     def test_the_cases_together_fill_the_cores_and_no_more(self):
         cores = self.sweep.CoreCount()
         # Two cases a core, all of one cost (the output instants change no

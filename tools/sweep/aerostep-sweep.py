@@ -29,11 +29,12 @@ from decimal import Decimal
 
 PROGRAM = "aerostep-sweep"
 
-# The problem parameters aerostep-batch takes with --set, and which of them
-# are whole numbers.
+# The problem parameters aerostep-batch takes with --set, and "refine", its
+# --refine K (the grid of the problem K times finer); which of them are whole
+# numbers.
 PARAMETERS = ["CFL", "Lt", "Nout", "Lx", "Ly", "Nx", "Ny", "Mx", "My", "Uo", "Po", "Ro", "G",
-              "ViscosityCoef"]
-INTEGER_PARAMETERS = {"Nout", "Nx", "Ny", "Mx", "My"}
+              "ViscosityCoef", "refine"]
+INTEGER_PARAMETERS = {"Nout", "Nx", "Ny", "Mx", "My", "refine"}
 METHODS = ["godunov", "lax-wendroff", "harten"]
 # Outputs a case may write beside its JSON summary: the option of
 # aerostep-batch and the name it gets in the case directory.
@@ -71,7 +72,9 @@ from a study file and/or the command line (the command line wins).
                       the study file (JSON: methods, parameters, fixed,
                       steps, outputs)
   NAME=VALUES         a swept parameter: a list 2,3,4, an inclusive range
-                      0.4:0.8:0.1 (start:stop:step), or both: 2,3:5:1
+                      0.4:0.8:0.1 (start:stop:step), or both: 2,3:5:1;
+                      refine=1,2,4 runs the problem on grids 1, 2 and 4
+                      times finer (aerostep-batch --refine)
   --method LIST       schemes, e.g. godunov,harten,lax-wendroff
                       (default lax-wendroff)
   --set NAME=VALUE    a fixed parameter (may be repeated)
@@ -587,7 +590,7 @@ def BatchArguments(study, case, threads, caseDir=None):
     too (file names inside the case directory)."""
     args = ["--method", case.method]
     for name, value in list(study.fixed.items()) + case.values:
-        args += ["--set", f"{name}={value}"]
+        args += ["--refine", value] if name == "refine" else ["--set", f"{name}={value}"]
     if study.steps is not None:
         args += ["--steps", str(study.steps)]
     args += ["--threads", str(threads), "--quiet"]
