@@ -16,6 +16,7 @@
 #include "solver/lax_wendroff.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -38,6 +39,14 @@ struct LwScratch {
     double* nu;
     double* dv;
 };
+
+// The viscosity of a face from its compression S: nuCoef * S, and +0 where
+// S < 0 (the face expands). The product is taken and masked, so that the
+// loops vectorise: the compiler does not turn the choice into a blend.
+[[gnu::always_inline]] inline double Viscosity(double nuCoef, double S) {
+    const std::uint64_t keep = S < 0 ? 0 : ~std::uint64_t{0};
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(nuCoef * S) & keep);
+}
 
 // The first two stages of a line step, shared by the one-thread step and the
 // team's preparation: the cell fluxes F and normal velocities un over
@@ -105,7 +114,7 @@ struct LwScratch {
     for (int i = from == lo ? lo - 1 : from + 1; i <= to + 1; ++i) dv[i] = uPrev[i] - uNext[i];
     for (int i = face; i <= to; ++i) {
         const double S = dv[i] + w[i] + 0.25 * dv[i + 1];
-        nu[i] = S < 0 ? 0.0 : nuCoef * S;
+        nu[i] = Viscosity(nuCoef, S);
     }
     for (int i = face; i <= to; ++i) {
         F0[i] = F0[i] + nu[i] * (rho[i] - rho[i + 1]);
@@ -191,7 +200,7 @@ int BusyBands(int lineCells, int piece) {
     // 3. Viscosity of face i + 1/2: S measures the compression there.
     for (int i = lo - 1; i <= hi; ++i) {
         const double S = dv[i] + (un[i] - un[i + 1]) + 0.25 * dv[i + 1];
-        nu[i] = S < 0 ? 0.0 : nuCoef * S;
+        nu[i] = Viscosity(nuCoef, S);
     }
     // Flux of the predicted face state, plus the viscous term.
     for (int i = lo - 1; i <= hi; ++i) {
