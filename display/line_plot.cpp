@@ -192,14 +192,19 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
     // One-pixel lines (a wide pen would stroke a zigzag as one polygon,
     // slowly); a piece of few points is drawn once more one pixel right and
     // once one pixel down, two pixels wide at every slope. Dense columns are
-    // a solid band anyway.
+    // a solid band anyway. On a picture of a device pixel ratio k the lines
+    // are one device pixel wide, and the copies move by each device pixel up
+    // to two window pixels.
     p.setPen(QPen(QColor::fromRgb(kPlotLineColor), 0));
+    const double k = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1.0;
+    const int shifts = std::max(1, static_cast<int>(std::ceil(2 * k)) - 1);
     QPolygonF piece;
     piece.reserve(static_cast<qsizetype>(thin ? 4 * a.width() + 8 : n));
     const auto flush = [&] {
-        const int copies = thin ? 1 : 3;
+        const int copies = thin ? 1 : 1 + 2 * shifts;
         for (int c = 0; c < copies; ++c) {
-            const QPointF shift(c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0);
+            const double by = ((c - 1) % shifts + 1) / k;
+            const QPointF shift(c >= 1 && c <= shifts ? by : 0.0, c > shifts ? by : 0.0);
             if (c > 0) p.translate(shift);
             if (piece.size() == 1)
                 p.drawPoint(piece[0]);
