@@ -32,13 +32,14 @@ void RunHistorySeries(const std::vector<HistoryRow>& rows, HistoryValue value, P
 LinePlot RunHistoryPlot(HistoryValue value) {
     LinePlot p;
     p.axisLabel = QStringLiteral("Jt");
+    p.fitTitle = true;
     switch (value) {
         case HistoryValue::ResidualL1:
-            p.title = QString::fromUtf8("Средняя невязка плотности, lg(|ΔR|/dt)");
+            p.title = QString::fromUtf8("Средняя |ΔR|/dt, lg");
             p.valueLabel = QStringLiteral("lg");
             break;
         case HistoryValue::ResidualMax:
-            p.title = QString::fromUtf8("Наибольшая невязка плотности, lg(max |ΔR|/dt)");
+            p.title = QString::fromUtf8("Наибольшая |ΔR|/dt, lg");
             p.valueLabel = QStringLiteral("lg");
             break;
         case HistoryValue::Mass:
@@ -46,7 +47,7 @@ LinePlot RunHistoryPlot(HistoryValue value) {
             p.valueLabel = QStringLiteral("m");
             break;
         case HistoryValue::Energy:
-            p.title = QString::fromUtf8("Полная энергия газа в канале");
+            p.title = QString::fromUtf8("Полная энергия газа");
             p.valueLabel = QStringLiteral("E");
             break;
     }

@@ -120,8 +120,16 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
     p.fillRect(QRect(0, 0, W, H), Qt::white);
     const bool fonts = HaveFonts();
     const QRect& a = f.area;
-    if (fonts && !plot.title.isEmpty())
+    if (fonts && !plot.title.isEmpty() && plot.fitTitle) {
+        const QFontMetrics fm = p.fontMetrics();
+        const int left = plot.valueLabel.isEmpty() ? 4 : 12 + fm.horizontalAdvance(plot.valueLabel);
+        const QRect room(left, 0, W - 4 - left, kTop - 4);
+        if (room.width() > 0)
+            p.drawText(room, Qt::AlignHCenter | Qt::AlignBottom,
+                       fm.elidedText(plot.title, Qt::ElideRight, room.width()));
+    } else if (fonts && !plot.title.isEmpty()) {
         p.drawText(QRect(0, 0, W, kTop - 4), Qt::AlignHCenter | Qt::AlignBottom, plot.title);
+    }
     if (a.width() < 2 || a.height() < 2) return f;
 
     // The shaded span, under everything else.
