@@ -60,8 +60,8 @@ class PlotPicture {
     // picture that carries a device pixel ratio (see DrawsAtPixelRatio) is
     // drawn in its logical pixels: W x H of them cover W x H times the ratio.
     virtual QSize Draw(QImage& picture, int W, int H, const DisplayData& data) = 0;
-    // Whether Draw paints through QPainter alone, so that it draws sharp at
-    // the device pixel ratio of a high-density screen set on the picture.
+    // Whether Draw draws sharp at the device pixel ratio of a high-density
+    // screen set on the picture (through QPainter, or in device pixels).
     virtual bool DrawsAtPixelRatio() const { return false; }
 };
 
