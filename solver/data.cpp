@@ -158,7 +158,8 @@ void Data::Pass() {
     const double before = s.Time;
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
-    if (m_history) m_history->Record(s, m_dt);
+    if (m_history)
+        m_history->Record(s, m_dt, &m_team, MembersFor(s.params.method, m_history->Cells()));
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {
