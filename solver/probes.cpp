@@ -11,11 +11,13 @@ std::array<double, 9> QuantityValues(const CellValues& c) {
 }
 
 // One probe. Sample k of the current history (counted from 0 at its Add or
-// last Restart) is stored at k % capacity; count is the number recorded.
+// last Restart) is stored at k % capacity; count is the number recorded and
+// at = count % capacity, kept without a division on the solver's side.
 struct ProbeSet::Slot {
     ProbeInfo info;           // info.id 0: free
     std::uint64_t token = 0;  // the history the samples belong to
     std::uint64_t count = 0;
+    std::size_t at = 0;
     std::unique_ptr<ProbeSample[]> ring;  // the capacity's samples, allocated by Add
 };
 
@@ -51,7 +53,7 @@ int ProbeSet::Add(double x, double y) {
             if (slot.ring) {
                 slot.info = ProbeInfo{++m_lastId, x, y, ProbeStatus::Waiting, 0, 0};
                 slot.token = ++m_lastToken;
-                slot.count = 0;
+                slot.count = 0, slot.at = 0;
                 return slot.info.id;
             }
         }
@@ -141,7 +143,9 @@ bool ProbeSet::Read(int id, ProbeHistory& h) const {
 }
 
 void ProbeSet::Record(const FlowState& s) {
-    const auto cap = static_cast<std::uint64_t>(m_capacity);
+    const auto cap = static_cast<std::size_t>(m_capacity);
+    const int Jt = s.Jt.load(std::memory_order_relaxed);
+    const double Time = s.Time.load(std::memory_order_relaxed);
     bool gridKnown = false;
     ChannelGrid grid;
     const double G = s.params.G;
@@ -160,11 +164,12 @@ void ProbeSet::Record(const FlowState& s) {
         }
         if (info.status != ProbeStatus::Recording) continue;
         const int i = Idx(info.cellX, info.cellY);
-        ProbeSample& out = slot.ring[slot.count % cap];
-        out.Jt = s.Jt.load(std::memory_order_relaxed);
-        out.Time = s.Time.load(std::memory_order_relaxed);
+        ProbeSample& out = slot.ring[slot.at];
+        out.Jt = Jt;
+        out.Time = Time;
         out.values = QuantityValues(CellQuantities(G, f.rho[i], f.rhoU[i], f.rhoV[i], f.energy[i]));
         ++slot.count;
+        if (++slot.at == cap) slot.at = 0;
     }
 }
 
@@ -175,7 +180,7 @@ void ProbeSet::Restart() {
         slot->info.status = ProbeStatus::Waiting;
         slot->info.cellX = slot->info.cellY = 0;
         slot->token = ++m_lastToken;
-        slot->count = 0;
+        slot->count = 0, slot->at = 0;
     }
 }
 
