@@ -147,9 +147,8 @@ class SweepFrame {
     }
 
     // Chunks of lines that AdvanceLines hands out per member and sweep (on
-    // average: a member that finishes early takes more, so small chunks keep
-    // the end of a sweep even), and tiles of AdvanceRowTiles.
-    static constexpr int kChunksPerMember = 6;
+    // average), and tiles of AdvanceRowTiles.
+    static constexpr int kChunksPerMember = 2;
     static constexpr int kTilesPerMember = 4;
     static constexpr int kMaxSegments = 16;
     static constexpr int kMaxReach = 2;
