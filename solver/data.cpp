@@ -259,7 +259,7 @@ bool Data::TimeStep() {
 
     // x sweeps of block A (in front of the step, below its top) and block B
     // (above the step's top, whole length).
-    if (!SweepXBlocks()) {
+    if (!SweepXBlocks(s.params.method)) {
         Halt(m_failText);
         return false;
     }
@@ -270,7 +270,7 @@ bool Data::TimeStep() {
 
     // y sweeps of block C (in front of the step, whole height) and block D
     // (above the step).
-    if (!SweepYBlocks()) {
+    if (!SweepYBlocks(s.params.method)) {
         Halt(m_failText);
         return false;
     }
@@ -293,9 +293,8 @@ bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-bool Data::SweepXBlocks(SweepStart* start) {
+bool Data::SweepXBlocks(int method, SweepStart* start) {
     const FlowState& s = m_state;
-    const int method = s.params.method;
     // Godunov's and Harten's blocks share one run of the team: the rows of
     // block A come first, as the first block's sweep would advance them.
     if (method == Godunov || method == Harten) {
@@ -306,9 +305,8 @@ bool Data::SweepXBlocks(SweepStart* start) {
     return SweepX(2, s.XFront, 2, s.YTop) && SweepX(2, s.XLast, s.YTop + 1, s.YLast);
 }
 
-bool Data::SweepYBlocks(SweepStart* start) {
+bool Data::SweepYBlocks(int method, SweepStart* start) {
     const FlowState& s = m_state;
-    const int method = s.params.method;
     if (method == Godunov || method == Harten) {
         const SweepBlocks b{2, s.XFront, s.XLast, {2, s.YTop + 1}, {s.YLast, s.YLast}};
         return method == Godunov ? m_godunov.Sweep(false, b, m_dtdy, start)
@@ -391,13 +389,13 @@ bool Data::TeamTimeStep(int method) {
     StepStart start(*this, method);
     // An unsound state or a step that would not advance Time halts the run
     // before anything is advanced, as the serial step does.
-    if (!SweepXBlocks(&start)) {
+    if (!SweepXBlocks(method, &start)) {
         Halt(m_failText);
         return false;
     }
     // The floor's columns beyond the last interior one belong to no y sweep.
     ReflectColumns(s.XLast + 1, s.XFront + 2);
-    if (!SweepYBlocks(&start)) {
+    if (!SweepYBlocks(method, &start)) {
         Halt(m_failText);
         return false;
     }

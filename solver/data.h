@@ -227,9 +227,10 @@ class Data {
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
     // The x sweeps of blocks A and B of a time step, and its y sweeps of
-    // blocks C and D, each block as SweepX and SweepY advance it.
-    bool SweepXBlocks(SweepStart* start = nullptr);
-    bool SweepYBlocks(SweepStart* start = nullptr);
+    // blocks C and D, of scheme `method`, each block as SweepX and SweepY
+    // advance it.
+    bool SweepXBlocks(int method, SweepStart* start = nullptr);
+    bool SweepYBlocks(int method, SweepStart* start = nullptr);
     // A Godunov or Harten step on more than one member: the scan, the time
     // step and the fills before the x sweeps run with them, and the walls'
     // fills with the y sweeps (StepStart), so the step hands over twice.
