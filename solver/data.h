@@ -134,6 +134,9 @@ class Data {
     void ReflectCeiling();
     void ReflectFloor();
     void ReflectStepTop();
+    // The ghost cells that ReflectCeiling, ReflectFloor and ReflectStepTop
+    // fill in columns first..last, column by column.
+    void ReflectColumns(int first, int last);
     bool RefreshGhostLayers();
 
     // Lax-Wendroff sweeps (LaxWendroffSweeps), on the members the thread
@@ -224,9 +227,15 @@ class Data {
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
     // The x sweeps of blocks A and B of a time step, and its y sweeps of
-    // blocks C and D, each block as SweepX and SweepY advance it.
-    bool SweepXBlocks();
-    bool SweepYBlocks();
+    // blocks C and D, of scheme `method`, each block as SweepX and SweepY
+    // advance it.
+    bool SweepXBlocks(int method, SweepStart* start = nullptr);
+    bool SweepYBlocks(int method, SweepStart* start = nullptr);
+    // A Godunov or Harten step on more than one member: the scan, the time
+    // step and the fills before the x sweeps run with them, and the walls'
+    // fills with the y sweeps (StepStart), so the step hands over twice.
+    bool TeamTimeStep(int method);
+    struct StepStart;
     // Stops the run after a failure: message, Running = 0, RunEvent reset,
     // Pause shown pressed. The next pass redraws the state as it is.
     void Halt(const std::string& text);
@@ -259,17 +268,26 @@ class Data {
     // The solver thread, before a step: the team uses the threads lent.
     void UseLentThreads();
 
-    // The time step's scan of one member: the signal speeds of one column,
-    // the largest over the member's columns, and whether a fluid cell was
-    // unsound.
+    // The time step's scan: each member's signal speeds of one column, and
+    // for each part of the columns the largest speed and whether a fluid
+    // cell was unsound. Within a team run the columns go out in
+    // kScanPartsPerMember parts per member, so that the end of the scan is even.
+    static constexpr int kScanPartsPerMember = 3;
     struct alignas(64) ScanWork {
         std::array<double, kRows> speed{};
+    };
+    struct alignas(64) ScanPart {
         double smax = 0.0;
         int unsound = 0;
     };
     std::vector<std::unique_ptr<ScanWork>> m_scan;
-    // The scan of columns xLo..xHi into w.smax and w.unsound.
-    void ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const;
+    std::vector<ScanPart> m_scanParts;
+    // The scan of columns xLo..xHi into `part`, on the speeds of w.
+    void ScanColumns(ScanWork& w, ScanPart& part, int xLo, int xHi, double pFloor) const;
+    // Part `part` of `parts` of the scan for `method`, on member `member`.
+    void ScanShare(int member, int part, int parts, int method);
+    // ComputeTimeStep from the scan in `parts` parts.
+    bool TimeStepFromScan(int parts, int method);
 
     // The sweeps of the three schemes, each with its own work arrays, and
     // the frame that shares the Godunov and Harten lines among the team.
