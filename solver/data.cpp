@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +59,6 @@ Data::~Data() {
 }
 
 void Data::SetThreads(int threads) {
-    SetThreads(threads, 0);
-}
-
-void Data::SetThreads(int threads, int spare) {
     if (threads <= 0) {
         // The machine's threads, but no more than the lines of the longest
         // sweep of the grid: a member without a line would only wait.
@@ -69,10 +66,8 @@ void Data::SetThreads(int threads, int spare) {
         threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), lines);
     }
     threads = std::clamp(threads, 1, kMaxThreads);
-    m_ownThreads = threads;
-    threads = std::clamp(threads + std::max(spare, 0), 1, kMaxThreads);
     m_team.Resize(threads);
-    m_team.Use(m_ownThreads);
+    m_pace.Restart();
     // Every member's work arrays now, none during a step.
     while (static_cast<int>(m_scan.size()) < threads)
         m_scan.push_back(std::make_unique<ScanWork>());
@@ -81,7 +76,7 @@ void Data::SetThreads(int threads, int spare) {
     m_lines.Size(threads);
     m_godunov.Size(threads);
     m_harten.Size(threads);
-    m_lw.Size(m_ownThreads);
+    m_lw.Size(threads);
 }
 
 void Data::SetHistory(RunHistory* history) {
@@ -161,7 +156,8 @@ void Data::Pass() {
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
     if (m_history)
-        m_history->Record(s, m_dt, &m_team, MembersFor(s.params.method, m_history->Cells()));
+        m_history->Record(s, m_dt, &m_team,
+                          std::min(m_stepMembers, MembersFor(s.params.method, m_history->Cells())));
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {
@@ -208,12 +204,6 @@ RiemannGas Data::Gas() const {
     return {m_state.params.G.load(), m_state.gc};
 }
 
-void Data::UseLentThreads() {
-    const int lent =
-        m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
-    m_team.Use(m_ownThreads + std::max(lent, 0));
-}
-
 double Data::CellCost(int method) {
     // Nanoseconds of one thread per fluid cell and step on the default
     // problem (solver_bench TimeStep/*/threads:1).
@@ -235,7 +225,6 @@ int Data::MembersFor(int method, long cells) const {
 
 bool Data::TimeStep() {
     FlowState& s = m_state;
-    UseLentThreads();
     if (s.Jt >= kMaxJt) {
         ReportStepCountLimit();
         Halt(m_failText);
@@ -245,7 +234,21 @@ bool Data::TimeStep() {
     const long cells = static_cast<long>(s.XLast - 1) * (s.YLast - 1) -
                        static_cast<long>(s.XFront - 1) * (s.YTop - 1);
     const int method = s.params.method;
-    const ScopedUse use(m_team, MembersFor(method, cells));
+    if (method != LaxWendroff || m_memberWork <= 0) {
+        m_pace.Restart();
+        m_stepMembers = MembersFor(method, cells);
+        return TimeStepOn(method);
+    }
+    m_stepMembers = m_pace.Members(MembersFor(method, cells));
+    const auto start = std::chrono::steady_clock::now();
+    const bool stepped = TimeStepOn(method);
+    m_pace.Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return stepped;
+}
+
+bool Data::TimeStepOn(int method) {
+    FlowState& s = m_state;
+    const ScopedUse use(m_team, m_stepMembers);
     s.Jt += 1;
     FillInflow();
     if (m_team.Size() > 1 && (method == Godunov || method == Harten)) return TeamTimeStep(method);

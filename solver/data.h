@@ -18,6 +18,7 @@
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 #include "solver/state_gate.h"
+#include "solver/team_pace.h"
 
 namespace aerostep {
 
@@ -94,13 +95,6 @@ class Data {
     // before Resume, or from the solver thread between steps. The default
     // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
-    // As SetThreads, with `spare` threads more that sleep until lent.
-    void SetThreads(int threads, int spare);
-    // Lets the steps use `count` of the spare threads beside their own (no
-    // more than there are): another solver that stands still has lent its
-    // cores. From any thread; the next step takes it. Lax-Wendroff's steps
-    // keep to their own threads.
-    void LendThreads(int count) { m_lent.store(count, std::memory_order_relaxed); }
     // The threads of the steps: read it before Resume, or on the solver thread.
     int Threads() const { return m_team.Size(); }
 
@@ -235,6 +229,8 @@ class Data {
     // step and the fills before the x sweeps run with them, and the walls'
     // fills with the y sweeps (StepStart), so the step hands over twice.
     bool TeamTimeStep(int method);
+    // TimeStep on the members m_stepMembers of the scheme `method` read once.
+    bool TimeStepOn(int method);
     struct StepStart;
     // Stops the run after a failure: message, Running = 0, RunEvent reset,
     // Pause shown pressed. The next pass redraws the state as it is.
@@ -262,11 +258,12 @@ class Data {
     bool m_restartProbes = false;
     std::thread m_thread;
     WorkerTeam m_team;                  // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;               // of the team, the ones not lent
-    std::atomic<int> m_lent{0};         // spare threads lent, see LendThreads
     double m_memberWork = kMemberWork;  // 0 in the tests: every run on the whole team
-    // The solver thread, before a step: the team uses the threads lent.
-    void UseLentThreads();
+    // Lax-Wendroff's wavefront waits member on member, so a member that lost
+    // its core stalls the others: its steps take the members TeamPace finds
+    // faster, one or the policy's.
+    TeamPace m_pace;
+    int m_stepMembers = 1;  // members of the step under way, or of the last
 
     // The time step's scan: each member's signal speeds of one column, and
     // for each part of the columns the largest speed and whether a fluid

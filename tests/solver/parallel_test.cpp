@@ -373,28 +373,25 @@ TEST(Parallel, TwoSolversRunningAtOnceGiveTheBitsOfEachAlone) {
     }
 }
 
-TEST(Parallel, ThreadsLentBetweenStepsKeepTheBitsOfOne) {
-    // A solver of two threads with six spare ones, lent a different number
-    // (none, some, all and more than there are) before every step, while it
-    // switches schemes; Lax-Wendroff's steps keep to the two.
-    const Schedule run{"lent threads",
+TEST(Parallel, ThreadsChangedBetweenStepsKeepTheBitsOfOne) {
+    // A solver whose team is resized before every step (one to nine
+    // members), while it switches schemes, as a pace that moves between one
+    // member and the team does.
+    const Schedule run{"changed threads",
                        [](FlowParams&) {},
                        {{Godunov, 20}, {Harten, 20}, {LaxWendroff, 10}, {Godunov, 10}}};
     const Outcome one = RunSteps(run, 1);
     Solver s(1);
-    s.data.SetThreads(2, 6);
-    EXPECT_EQ(s.data.Threads(), 2);
     s.state->params.method = run.schedule.front().first;
     s.state->Reinitialise();
     int step = 0;
     for (const auto& [method, steps] : run.schedule) {
         s.state->params.method = method;
         for (int i = 0; i < steps; ++i, ++step) {
-            const int lent = (step * 5) % 9;  // 0 5 1 6 2 7 3 8 4 ...
-            s.data.LendThreads(lent);
+            const int threads = (step * 5) % 9 + 1;  // 1 6 2 7 3 8 4 9 5 ...
+            s.data.SetThreads(threads);
+            ASSERT_EQ(s.data.Threads(), threads);
             ASSERT_TRUE(s.data.TimeStep()) << "step " << step;
-            EXPECT_EQ(s.data.Threads(), method == LaxWendroff ? 2 : std::min(8, 2 + lent))
-                << "step " << step;
         }
     }
     ExpectSame(Take(s), one);
