@@ -3,7 +3,8 @@
 // steps, Godunov 150, Lax-Wendroff 1500):
 //   S(k) = time of one run on 1 thread / time of one run on k threads;
 //   C(k) = k x time of one 1-thread run alone / time of k 1-thread runs at once;
-//   E(k) = S(k) / C(k), the share of the machine's capacity that one run uses.
+//   E(k) = S(k) / C(k), the share of the machine's capacity that one run uses;
+// and, under a competing load of one-thread runs, S(k) again (Loaded/*).
 // Each repetition times the three in turn (the order rotates), so that a
 // drift of the machine's speed touches all three alike; the host's steal is
 // reported beside them. Quote the medians of the repetitions.
@@ -18,6 +19,7 @@
 
 #include "bench/cpu_steal.h"
 #include "bench/developed_flow.h"
+#include "bench/paired_ratio.h"
 #include "platform/cpu_state.h"
 #include "solver/data.h"
 
@@ -134,6 +136,49 @@ BENCHMARK(BM_Capacity)->Name("Capacity/Harten")->Apply([](auto* b) { CapacityArg
 BENCHMARK(BM_Capacity)->Name("Capacity/Godunov")->Apply([](auto* b) { CapacityArgs(b, Godunov); });
 BENCHMARK(BM_Capacity)->Name("Capacity/LaxWendroff")->Apply([](auto* b) {
     CapacityArgs(b, LaxWendroff);
+});
+
+// Under a competing load: while `load` one-thread runs of the same scheme
+// step without pause (one per hardware thread by default), one run on k
+// threads against one on one thread, in pairs whose order alternates. The
+// counters: ratio_median and ratio_mean of (k threads / 1 thread) over the
+// pairs, and S = 1 / ratio_median, the speed-up the team still gives.
+void BM_Loaded(benchmark::State& st) {
+    const int method = static_cast<int>(st.range(0));
+    const int k = static_cast<int>(st.range(1));
+    const int load = static_cast<int>(st.range(2));
+    std::vector<std::unique_ptr<Run>> others;
+    for (int i = 0; i < load; ++i) others.push_back(std::make_unique<Run>(method, 1));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < load; ++i)
+        threads.emplace_back([&, i] {
+            ClearUpperVectorState();
+            while (!stop.load(std::memory_order_relaxed) &&
+                   others[static_cast<size_t>(i)]->data.TimeStep()) {
+            }
+        });
+    const bench::StealMeter steal;
+    bench::TimePairs(st, [&](bool team) { return TimeOne(method, team ? k : 1); });
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    st.counters["S"] = 1.0 / st.counters["ratio_median"];
+    st.counters["k"] = k;
+    st.counters["load"] = load;
+    bench::ReportSteal(st, steal);
+}
+
+void LoadedArgs(benchmark::internal::Benchmark* b, int method) {
+    b->ArgNames({"method", "k", "load"});
+    const int hw = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    for (const int k : {2, 4}) b->Args({method, k, hw});
+    b->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Loaded)->Name("Loaded/Harten")->Apply([](auto* b) { LoadedArgs(b, Harten); });
+BENCHMARK(BM_Loaded)->Name("Loaded/Godunov")->Apply([](auto* b) { LoadedArgs(b, Godunov); });
+BENCHMARK(BM_Loaded)->Name("Loaded/LaxWendroff")->Apply([](auto* b) {
+    LoadedArgs(b, LaxWendroff);
 });
 
 }  // namespace

@@ -1,14 +1,18 @@
 // Three schemes side by side against the slowest alone: the default problem
-// to Lt = 4 with Godunov, Harten and Lax-Wendroff in lockstep, and Godunov
-// alone on its solver thread, both with the machine's hardware threads. Run
-// with --benchmark_enable_random_interleaving=true and several repetitions;
-// the figure is the ratio of the medians.
+// to Lt = 4 with Godunov, Harten and Lax-Wendroff in lockstep, and each of
+// them alone on its solver thread, all with the machine's hardware threads.
+// BM_ThreeOverSlowestAlone gives the ratio from alternating pairs; the
+// others time each run apart (run them with
+// --benchmark_enable_random_interleaving=true and several repetitions).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "bench/cpu_steal.h"
+#include "bench/paired_ratio.h"
 #include "solver/comparison.h"
 
 namespace aerostep {
@@ -61,42 +65,81 @@ class CompareHost : public ComparisonLink {
     bool m_done = false;
 };
 
-void BM_GodunovAlone(benchmark::State& st) {
+// One run of `method` alone on its solver thread with the machine's threads,
+// as the desktop program runs it; its seconds from Start to the end.
+double RunAlone(int method) {
+    auto state = std::make_unique<FlowState>();
+    state->params.method = method;
+    state->Reinitialise();
+    SolverControl control;
+    SoloHost host(control);
+    Data data(*state, control, host);
+    data.SetThreads(0);
+    const auto start = std::chrono::steady_clock::now();
+    StartCommand(control);
+    data.Resume();
+    host.Wait();
+    const auto end = std::chrono::steady_clock::now();
+    data.Shutdown();
+    benchmark::DoNotOptimize(state->field.rho[state->field.Idx(100, 40)]);
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// The three schemes compared, as the comparison window runs them.
+double RunThree() {
+    FlowParams params;
+    CompareHost host;
+    Comparison c(params, {Godunov, Harten, LaxWendroff}, host);
+    c.SetThreads(0);
+    const auto start = std::chrono::steady_clock::now();
+    c.Start();
+    c.Resume();
+    host.Wait();
+    const auto end = std::chrono::steady_clock::now();
+    c.Shutdown();
+    benchmark::DoNotOptimize(c.State(0).field.rho[c.State(0).field.Idx(100, 40)]);
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_Alone(benchmark::State& st) {
     const bench::StealMeter steal;
-    for (auto _ : st) {
-        auto state = std::make_unique<FlowState>();
-        state->params.method = Godunov;
-        state->Reinitialise();
-        SolverControl control;
-        SoloHost host(control);
-        Data data(*state, control, host);
-        data.SetThreads(0);
-        StartCommand(control);
-        data.Resume();
-        host.Wait();
-        data.Shutdown();
-        benchmark::DoNotOptimize(state->field.rho[state->field.Idx(100, 40)]);
-    }
+    for (auto _ : st) st.SetIterationTime(RunAlone(static_cast<int>(st.range(0))));
     bench::ReportSteal(st, steal);
 }
-BENCHMARK(BM_GodunovAlone)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Alone)
+    ->ArgName("method")
+    ->Arg(Godunov)
+    ->Arg(Harten)
+    ->Arg(LaxWendroff)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 void BM_ThreeSchemes(benchmark::State& st) {
     const bench::StealMeter steal;
-    for (auto _ : st) {
-        FlowParams params;
-        CompareHost host;
-        Comparison c(params, {Godunov, Harten, LaxWendroff}, host);
-        c.SetThreads(0);
-        c.Start();
-        c.Resume();
-        host.Wait();
-        c.Shutdown();
-        benchmark::DoNotOptimize(c.State(0).field.rho[c.State(0).field.Idx(100, 40)]);
-    }
+    for (auto _ : st) st.SetIterationTime(RunThree());
     bench::ReportSteal(st, steal);
 }
-BENCHMARK(BM_ThreeSchemes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ThreeSchemes)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// The three compared over the slowest of the three alone, in pairs whose
+// order alternates: the counters are the median and the mean of the pairs'
+// ratios, and the share of pairs in which Godunov was the slowest alone.
+void BM_ThreeOverSlowestAlone(benchmark::State& st) {
+    const bench::StealMeter steal;
+    int pairs = 0, godunovSlowest = 0;
+    bench::TimePairs(st, [&](bool three) {
+        if (three) return RunThree();
+        const double godunov = RunAlone(Godunov);
+        const double others = std::max(RunAlone(Harten), RunAlone(LaxWendroff));
+        ++pairs;
+        godunovSlowest += godunov >= others;
+        return std::max(godunov, others);
+    });
+    st.counters["godunov_slowest"] = pairs > 0 ? static_cast<double>(godunovSlowest) / pairs : 0;
+    bench::ReportSteal(st, steal);
+}
+BENCHMARK(BM_ThreeOverSlowestAlone)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(6);
 
 }  // namespace
 }  // namespace aerostep

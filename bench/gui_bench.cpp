@@ -1,8 +1,10 @@
 // The default Lax-Wendroff run from start to its self-pause at Lt = 4, with
 // the five start-up windows in a 1600 x 1000 main window, against the same
-// run without any window (with the same solver threads); and the run with the pointer moving over a map. Reported per run: the
-// wall time, the share of it that the solver thread spent drawing, and the longest delay of the
-// interface thread's event loop (how late a 1 ms heartbeat timer fired).
+// run without any window (with the same solver threads), apart and in
+// alternating pairs; and the run with the pointer moving over a map.
+// Reported per run: the wall time, the share of it that the solver thread
+// spent drawing, and the longest delay of the interface thread's event loop
+// (how late a 1 ms heartbeat timer fired).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,10 +13,13 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/cpu_steal.h"
+#include "bench/paired_ratio.h"
 #include "solver/data.h"
 #include "ui/app.h"
 #include "ui/instruments.h"
@@ -39,71 +44,98 @@ class NullLink : public FrameLink {
     SolverControl& m_control;
 };
 
+// The default run without any window, with the threads of the desktop
+// program's solver (AEROSTEP_THREADS, else the machine's), so that it differs
+// from the desktop run by the windows alone. Returns its seconds.
+double RunWithoutWindows(int& Jt) {
+    auto state = std::make_unique<FlowState>();
+    state->Reinitialise();
+    SolverControl control;
+    NullLink link(control);
+    Data data(*state, control, link);
+    data.SetThreads(ThreadsFromEnvironment());
+    QElapsedTimer wall;
+    wall.start();
+    control.Running = 1;
+    control.RunEvent.Set();
+    data.Resume();
+    while (!link.paused) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    data.Shutdown();
+    Jt = state->Jt.load();
+    return seconds;
+}
+
+// What one desktop run reports beside its seconds.
+struct DesktopRun {
+    double seconds = 0, drawShare = 0, worstDelayMs = 0;
+    int Jt = 0, drawings = 0;
+};
+
+// The desktop program's default run: its five start-up windows in a
+// 1600 x 1000 main window, `drawingThreads` drawing threads (0: the default);
+// with `heartbeat`, a 1 ms timer on the interface thread measures its delays
+// (its wake-ups cost the run a little: the program itself has none).
+DesktopRun RunWithFiveWindows(int drawingThreads, bool heartbeat) {
+    DesktopRun r;
+    CMainFrame frame;
+    frame.SetDrawingThreads(drawingThreads);
+    frame.setGeometry(0, 0, 1600, 1000);
+    frame.show();
+    QApplication::processEvents();
+
+    // Heartbeat: a 1 ms timer; the gap between two ticks beyond 1 ms is the
+    // time the event loop could not serve it.
+    QElapsedTimer beat;
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        r.worstDelayMs = std::max(r.worstDelayMs, beat.nsecsElapsed() / 1e6 - 1.0);
+        beat.restart();
+    });
+    QEventLoop loop;
+    QObject::connect(&frame, &CMainFrame::PauseShown, &loop, &QEventLoop::quit);
+
+    QElapsedTimer wall;
+    wall.start();
+    frame.StartUp();
+    beat.start();
+    if (heartbeat) heart.start(1);
+    loop.exec();
+    r.seconds = wall.nsecsElapsed() / 1e9;
+    heart.stop();
+    r.drawShare = std::chrono::duration<double>(frame.DrawingTime()).count() / r.seconds;
+    r.Jt = frame.State().Jt;
+    r.drawings = frame.DrawingCount();
+    frame.StopSolver();
+    return r;
+}
+
 void BM_DefaultRunWithoutWindows(benchmark::State& st) {
     const bench::StealMeter steal;
-    for (auto _ : st) {
-        auto state = std::make_unique<FlowState>();
-        state->Reinitialise();
-        SolverControl control;
-        NullLink link(control);
-        Data data(*state, control, link);
-        // The threads of the desktop program's solver (AEROSTEP_THREADS, else
-        // the machine's), so that the two runs differ by the windows alone.
-        data.SetThreads(ThreadsFromEnvironment());
-        control.Running = 1;
-        control.RunEvent.Set();
-        data.Resume();
-        while (!link.paused) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        data.Shutdown();
-        st.counters["Jt"] = state->Jt.load();
-    }
+    int Jt = 0;
+    for (auto _ : st) st.SetIterationTime(RunWithoutWindows(Jt));
+    st.counters["Jt"] = Jt;
     bench::ReportSteal(st, steal);
 }
-BENCHMARK(BM_DefaultRunWithoutWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DefaultRunWithoutWindows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
-    double maxDelayMs = 0, drawShare = 0, jt = 0, draws = 0;
+    double maxDelayMs = 0;
+    DesktopRun r;
     const bench::StealMeter steal;
     for (auto _ : st) {
-        CMainFrame frame;
-        frame.SetDrawingThreads(static_cast<int>(st.range(0)));
-        frame.setGeometry(0, 0, 1600, 1000);
-        frame.show();
-        QApplication::processEvents();
-
-        // Heartbeat: a 1 ms timer; the gap between two ticks beyond 1 ms is
-        // the time the event loop could not serve it.
-        QElapsedTimer beat;
-        double worst = 0;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&heart, &QTimer::timeout, [&] {
-            worst = std::max(worst, beat.nsecsElapsed() / 1e6 - 1.0);
-            beat.restart();
-        });
-        QEventLoop loop;
-        QObject::connect(&frame, &CMainFrame::PauseShown, &loop, &QEventLoop::quit);
-
-        QElapsedTimer wall;
-        wall.start();
-        frame.StartUp();
-        beat.start();
-        heart.start(1);
-        loop.exec();
-        const double seconds = wall.nsecsElapsed() / 1e9;
-        heart.stop();
-        st.SetIterationTime(seconds);
-
-        maxDelayMs = std::max(maxDelayMs, worst);
-        drawShare = std::chrono::duration<double>(frame.DrawingTime()).count() / seconds;
-        jt = frame.State().Jt;
-        draws = frame.DrawingCount();
-        frame.StopSolver();
+        r = RunWithFiveWindows(static_cast<int>(st.range(0)), true);
+        st.SetIterationTime(r.seconds);
+        maxDelayMs = std::max(maxDelayMs, r.worstDelayMs);
     }
-    st.counters["draw_share"] = drawShare;
+    st.counters["draw_share"] = r.drawShare;
     st.counters["max_loop_delay_ms"] = maxDelayMs;
-    st.counters["Jt"] = jt;
-    st.counters["drawings"] = draws;
+    st.counters["Jt"] = r.Jt;
+    st.counters["drawings"] = r.drawings;
     bench::ReportSteal(st, steal);
 }
 // Argument: the drawing threads (0: the default, one per window here).
@@ -113,6 +145,20 @@ BENCHMARK(BM_DefaultRunWithFiveWindows)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The desktop run over the run without windows, in pairs whose order
+// alternates, so that the machine's drift touches both alike: the counters
+// are the median and the mean of the pairs' ratios. Iterations are pairs;
+// ask for more with --benchmark_min_time=<n>x.
+void BM_DesktopOverBatch(benchmark::State& st) {
+    const bench::StealMeter steal;
+    int Jt = 0;
+    bench::TimePairs(st, [&](bool desktop) {
+        return desktop ? RunWithFiveWindows(0, false).seconds : RunWithoutWindows(Jt);
+    });
+    bench::ReportSteal(st, steal);
+}
+BENCHMARK(BM_DesktopOverBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // The same run with a profile and a probe window open besides the five, and
 // (argument 1) the pointer moving over the pressure map every 2 ms, so that

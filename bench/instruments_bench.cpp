@@ -1,15 +1,18 @@
 // The instruments' costs beside what they serve: a Lax-Wendroff step of the
 // developed default flow with and without four probes recording (timed in
 // pairs of steps, the order alternating, and as two benchmarks), one Record
-// of four probes, and the profile and probe-history pictures of 800 x 400
-// beside the isoline map of the same size.
+// of four probes, of none, and of four while a reader copies, a reader's
+// copy of a whole history, and the profile and probe-history pictures of
+// 800 x 400 beside the isoline map of the same size.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/developed_flow.h"
@@ -68,7 +71,8 @@ void BM_LaxWendroffStepPaired(benchmark::State& st) {
 }
 BENCHMARK(BM_LaxWendroffStepPaired)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// One Record of four probes on the developed flow.
+// One Record of four probes on the developed flow, and of none (the
+// program's set while no probe window is open).
 void BM_RecordFourProbes(benchmark::State& st) {
     Developed d(LaxWendroff, 300);
     ProbeSet probes;
@@ -80,6 +84,59 @@ void BM_RecordFourProbes(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_RecordFourProbes)->Unit(benchmark::kNanosecond);
+
+void BM_RecordNoProbes(benchmark::State& st) {
+    Developed d(LaxWendroff, 10);
+    ProbeSet probes;
+    for (auto _ : st) probes.Record(*d.state);
+}
+BENCHMARK(BM_RecordNoProbes)->Unit(benchmark::kNanosecond);
+
+// Record of four probes while another thread brings a copy of one of them
+// up to date as fast as it can (a window drawing without pause: the worst
+// case, far more often than the program's redraws).
+void BM_RecordFourProbesWhileRead(benchmark::State& st) {
+    Developed d(LaxWendroff, 10);
+    ProbeSet probes;
+    AddFourProbes(probes);
+    const int id = probes.List().front().id;
+    std::atomic<bool> done{false};
+    std::atomic<long> reads{0};
+    std::thread reader([&] {
+        ProbeHistory h;
+        while (!done.load(std::memory_order_relaxed)) {
+            probes.Read(id, h);
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    int Jt = d.state->Jt;
+    for (auto _ : st) {
+        d.state->Jt = ++Jt;
+        probes.Record(*d.state);
+    }
+    done = true;
+    reader.join();
+    st.counters["reads"] = static_cast<double>(reads.load());
+}
+BENCHMARK(BM_RecordFourProbesWhileRead)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+// A reader's first copy of a whole history (a probe window opened late in a
+// long run): the longest a reader can keep the solver's Record waiting.
+void BM_ReadWholeHistory(benchmark::State& st) {
+    Developed d(LaxWendroff, 10);
+    ProbeSet probes;
+    const int id = probes.Add(0.55, 0.1);
+    for (int k = 0; k < kProbeHistory; ++k) {
+        d.state->Jt = k + 1;
+        probes.Record(*d.state);
+    }
+    for (auto _ : st) {
+        ProbeHistory h;
+        probes.Read(id, h);
+        benchmark::DoNotOptimize(h.samples.data());
+    }
+}
+BENCHMARK(BM_ReadWholeHistory)->Unit(benchmark::kMicrosecond);
 
 struct Pictures {
     Pictures() {

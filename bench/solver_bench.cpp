@@ -1,7 +1,7 @@
 // The three schemes on the default 240 x 80 problem: one time step of the
 // developed flow at 1 to 16 threads, on an idle and on a loaded machine, the
-// whole run to Lt, and the exact Riemann solver on the
-// faces of a developed flow.
+// Lax-Wendroff sweeps alone, the whole run to Lt, and the exact Riemann
+// solver on the faces of a developed flow.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 
 #include "bench/cpu_steal.h"
 #include "bench/developed_flow.h"
+#include "solver/lax_wendroff.h"
 #include "tests/solver/riemann_direct.h"
 
 namespace aerostep {
@@ -91,6 +92,46 @@ BENCHMARK(BM_HartenIsa)
     ->Arg(static_cast<int>(SweepIsa::Avx512))
     ->Name("HartenStep/isa")
     ->Unit(benchmark::kMicrosecond);
+
+// The Lax-Wendroff sweeps of one step alone, shared by range(1) members of a
+// team as a step would share them (each block's sweep on at most the members
+// its wavefront keeps busy): range(0) 0 along x (blocks A and B), 1 along y
+// (C and D), on the developed default flow, restored before each sweep.
+// Beside TimeStep it shows what the wavefront gives without the scan and the
+// boundary fills.
+void BM_LaxWendroffSweeps(benchmark::State& st) {
+    const bool alongX = st.range(0) == 0;
+    const int members = static_cast<int>(st.range(1));
+    Developed d(LaxWendroff);
+    FlowState& s = *d.state;
+    const auto developed = std::make_unique<FlowField>(s.field);
+    WorkerTeam team(members);
+    LaxWendroffSweeps lw(s, team);
+    lw.Size(members, s.field.extent);
+    const double r = 0.0025 / (alongX ? s.Dx : s.Dy);  // about the developed flow's step
+    const bench::StealMeter steal;
+    for (auto _ : st) {
+        st.PauseTiming();
+        s.field = *developed;
+        st.ResumeTiming();
+        if (alongX) {
+            lw.SweepX(2, s.XFront, 2, s.YTop, r, members);
+            lw.SweepX(2, s.XLast, s.YTop + 1, s.YLast, r, members);
+        } else {
+            lw.SweepY(2, s.XFront, 2, s.YLast, r, members);
+            lw.SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast, r, members);
+        }
+        benchmark::DoNotOptimize(s.field.rho[s.field.Idx(100, 40)]);
+    }
+    st.counters["members"] = members;
+    bench::ReportSteal(st, steal);
+}
+BENCHMARK(BM_LaxWendroffSweeps)
+    ->ArgNames({"y", "members"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 16}})
+    ->Name("LaxWendroffSweeps")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // A whole default run to Lt without pictures.
 void BM_DefaultRun(benchmark::State& st) {

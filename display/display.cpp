@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
+#include "display/raster.h"
 #include "platform/cpu_state.h"
 
 namespace aerostep {
@@ -93,6 +95,17 @@ void Display::Draw(Job& job, NodePlane& nodes) const {
     SizeImage(job);
     if (r.plot) {
         if (job.image.isNull() || W == 0 || H == 0) return;
+        const double k = r.pixelRatio;
+        if (k != 1.0 && k > 0 && r.plot->DrawsAtPixelRatio()) {
+            // W x H device pixels, drawn through a painter in logical ones.
+            job.image.setDevicePixelRatio(k);
+            const QSize drawn = r.plot->Draw(job.image, std::max(1, raster::ClampTrunc(W / k)),
+                                             std::max(1, raster::ClampTrunc(H / k)), *job.data);
+            job.image.setDevicePixelRatio(1.0);
+            job.W = std::clamp(raster::ClampTrunc(std::ceil(drawn.width() * k)), 0, W);
+            job.H = std::clamp(raster::ClampTrunc(std::ceil(drawn.height() * k)), 0, H);
+            return;
+        }
         const QSize drawn = r.plot->Draw(job.image, W, H, *job.data);
         job.W = std::clamp(drawn.width(), 0, W), job.H = std::clamp(drawn.height(), 0, H);
     } else if (r.kind == Isolines) {

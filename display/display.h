@@ -56,7 +56,13 @@ struct PictureSlot {
 class PlotPicture {
   public:
     virtual ~PlotPicture() = default;
+    // Draws a W x H picture into `picture` and returns the size drawn. A
+    // picture that carries a device pixel ratio (see DrawsAtPixelRatio) is
+    // drawn in its logical pixels: W x H of them cover W x H times the ratio.
     virtual QSize Draw(QImage& picture, int W, int H, const DisplayData& data) = 0;
+    // Whether Draw draws sharp at the device pixel ratio of a high-density
+    // screen set on the picture (through QPainter, or in device pixels).
+    virtual bool DrawsAtPixelRatio() const { return false; }
 };
 
 // One drawing, as a window asks for it: every input copied out.

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "display/raster.h"
+
 namespace aerostep {
 
 void RunHistorySeries(const std::vector<HistoryRow>& rows, HistoryValue value, PlotSeries& out) {
@@ -30,13 +32,14 @@ void RunHistorySeries(const std::vector<HistoryRow>& rows, HistoryValue value, P
 LinePlot RunHistoryPlot(HistoryValue value) {
     LinePlot p;
     p.axisLabel = QStringLiteral("Jt");
+    p.fitTitle = true;
     switch (value) {
         case HistoryValue::ResidualL1:
-            p.title = QString::fromUtf8("Средняя невязка плотности, lg(|ΔR|/dt)");
+            p.title = QString::fromUtf8("Средняя |ΔR|/dt, lg");
             p.valueLabel = QStringLiteral("lg");
             break;
         case HistoryValue::ResidualMax:
-            p.title = QString::fromUtf8("Наибольшая невязка плотности, lg(max |ΔR|/dt)");
+            p.title = QString::fromUtf8("Наибольшая |ΔR|/dt, lg");
             p.valueLabel = QStringLiteral("lg");
             break;
         case HistoryValue::Mass:
@@ -44,7 +47,7 @@ LinePlot RunHistoryPlot(HistoryValue value) {
             p.valueLabel = QStringLiteral("m");
             break;
         case HistoryValue::Energy:
-            p.title = QString::fromUtf8("Полная энергия газа в канале");
+            p.title = QString::fromUtf8("Полная энергия газа");
             p.valueLabel = QStringLiteral("E");
             break;
     }
@@ -61,7 +64,11 @@ void DrawRunHistory(QImage& picture, int W, int H, const std::vector<HistoryRow>
         const int x = (k % 2) * halfW, y = (k / 2) * halfH;
         const int w = k % 2 ? W - halfW : halfW, h = k / 2 ? H - halfH : halfH;
         if (w <= 0 || h <= 0) continue;
-        QImage pane(w, h, QImage::Format_RGB32);
+        // At the picture's pixel density, so that it is painted pixel for pixel.
+        const qreal ratio = picture.devicePixelRatio();
+        QImage pane(raster::ClampTrunc(std::ceil(w * ratio)),
+                    raster::ClampTrunc(std::ceil(h * ratio)), QImage::Format_RGB32);
+        pane.setDevicePixelRatio(ratio);
         const auto value = static_cast<HistoryValue>(k);
         RunHistorySeries(rows, value, scratch);
         DrawLinePlot(pane, w, h, RunHistoryPlot(value), scratch);

@@ -32,6 +32,7 @@ class RunHistoryPicture final : public PlotPicture {
   public:
     explicit RunHistoryPicture(const RunHistory& history) : m_history(history) {}
     QSize Draw(QImage& picture, int W, int H, const DisplayData& data) override;
+    bool DrawsAtPixelRatio() const override { return true; }
 
   private:
     const RunHistory& m_history;

@@ -120,8 +120,16 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
     p.fillRect(QRect(0, 0, W, H), Qt::white);
     const bool fonts = HaveFonts();
     const QRect& a = f.area;
-    if (fonts && !plot.title.isEmpty())
+    if (fonts && !plot.title.isEmpty() && plot.fitTitle) {
+        const QFontMetrics fm = p.fontMetrics();
+        const int left = plot.valueLabel.isEmpty() ? 4 : 12 + fm.horizontalAdvance(plot.valueLabel);
+        const QRect room(left, 0, W - 4 - left, kTop - 4);
+        if (room.width() > 0)
+            p.drawText(room, Qt::AlignHCenter | Qt::AlignBottom,
+                       fm.elidedText(plot.title, Qt::ElideRight, room.width()));
+    } else if (fonts && !plot.title.isEmpty()) {
         p.drawText(QRect(0, 0, W, kTop - 4), Qt::AlignHCenter | Qt::AlignBottom, plot.title);
+    }
     if (a.width() < 2 || a.height() < 2) return f;
 
     // The shaded span, under everything else.
@@ -192,14 +200,19 @@ PlotFrame DrawLinePlot(QImage& picture, int W, int H, const LinePlot& plot,
     // One-pixel lines (a wide pen would stroke a zigzag as one polygon,
     // slowly); a piece of few points is drawn once more one pixel right and
     // once one pixel down, two pixels wide at every slope. Dense columns are
-    // a solid band anyway.
+    // a solid band anyway. On a picture of a device pixel ratio k the lines
+    // are one device pixel wide, and the copies move by each device pixel up
+    // to two window pixels.
     p.setPen(QPen(QColor::fromRgb(kPlotLineColor), 0));
+    const double k = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1.0;
+    const int shifts = std::max(1, static_cast<int>(std::ceil(2 * k)) - 1);
     QPolygonF piece;
     piece.reserve(static_cast<qsizetype>(thin ? 4 * a.width() + 8 : n));
     const auto flush = [&] {
-        const int copies = thin ? 1 : 3;
+        const int copies = thin ? 1 : 1 + 2 * shifts;
         for (int c = 0; c < copies; ++c) {
-            const QPointF shift(c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0);
+            const double by = ((c - 1) % shifts + 1) / k;
+            const QPointF shift(c >= 1 && c <= shifts ? by : 0.0, c > shifts ? by : 0.0);
             if (c > 0) p.translate(shift);
             if (piece.size() == 1)
                 p.drawPoint(piece[0]);

@@ -27,7 +27,10 @@ struct PlotSeries {
 };
 
 struct LinePlot {
-    QString title;       // above the plot
+    QString title;  // above the plot
+    // The title kept right of the value label, and shortened with "…" where
+    // it does not fit: for plots set side by side in one picture.
+    bool fitTitle = false;
     QString axisLabel;   // at the end of the horizontal axis: "x", "y", "Time"
     QString valueLabel;  // at the top of the vertical axis: the quantity's symbol
     // The horizontal range; from >= to (or not finite) takes the range of the

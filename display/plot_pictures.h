@@ -19,6 +19,7 @@ class ProfilePicture final : public PlotPicture {
     ProfilePicture(int Jg, LineAxis axis, double at, const QString& quantityTitle)
         : m_Jg(Jg), m_axis(axis), m_at(at), m_title(quantityTitle) {}
     QSize Draw(QImage& picture, int W, int H, const DisplayData& data) override;
+    bool DrawsAtPixelRatio() const override { return true; }
 
   private:
     const int m_Jg;
@@ -36,6 +37,7 @@ class HistoryPicture final : public PlotPicture {
     HistoryPicture(const ProbeSet& probes, int id, int Jg, const QString& quantityTitle)
         : m_probes(probes), m_id(id), m_Jg(Jg), m_title(quantityTitle) {}
     QSize Draw(QImage& picture, int W, int H, const DisplayData& data) override;
+    bool DrawsAtPixelRatio() const override { return true; }
 
   private:
     const ProbeSet& m_probes;

@@ -24,11 +24,11 @@ double CalcSchlieren(const DisplayData& d, double k, SchlierenArray& out) {
 }
 
 void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const SchlierenArray& S,
-                   double k) {
+                   double k, double pixelRatio) {
     if (picture.isNull() || W <= 0 || H <= 0) return;
     raster::Canvas c(picture, W, H);
     c.FillRect(0, 0, W, H, kWindowBackground);
-    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid);
+    const IsolineLayout layout = IsolineMapLayout(W, H, d.grid, pixelRatio);
     if (!(layout.s > 0)) return;
     const double s = layout.s;
     const ChannelGrid g = ChannelGridOf(d.grid);
@@ -61,14 +61,26 @@ void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const Sc
 
     char text[48] = "k=";
     FormatG(ValidSchlierenK(k), text + 2, sizeof text - 2);
-    raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+    raster::DrawLabel(picture, W, H, W - raster::Scaled(120, pixelRatio),
+                      H - raster::Scaled(20, pixelRatio), text, pixelRatio);
 }
 
 QSize SchlierenPicture::Draw(QImage& picture, int W, int H, const DisplayData& data) {
     std::lock_guard lock(m_mutex);
     const double k = m_k.load();
     CalcSchlieren(data, k, *m_field);
-    DrawSchlieren(picture, W, H, data, *m_field, k);
+    // A raster picture: drawn in device pixels, the W x H logical ones times
+    // the picture's ratio.
+    const qreal ratio = picture.devicePixelRatio();
+    if (ratio == 1.0) {
+        DrawSchlieren(picture, W, H, data, *m_field, k);
+        return {W, H};
+    }
+    picture.setDevicePixelRatio(1.0);
+    const int w = std::min(picture.width(), raster::ClampTrunc(std::ceil(W * ratio)));
+    const int h = std::min(picture.height(), raster::ClampTrunc(std::ceil(H * ratio)));
+    DrawSchlieren(picture, w, h, data, *m_field, k, ratio);
+    picture.setDevicePixelRatio(ratio);
     return {W, H};
 }
 

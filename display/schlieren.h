@@ -24,7 +24,7 @@ double CalcSchlieren(const DisplayData& d, double k, SchlierenArray& out);
 // the walls) keeps the background. The walls and the step's faces are drawn
 // in mid grey; the text "k=<k>" stands at (W - 120, H - 20).
 void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const SchlierenArray& S,
-                   double k);
+                   double k, double pixelRatio = 1.0);
 
 // The schlieren window's picture: its k is read at every drawing (any thread
 // may set it).
@@ -32,6 +32,8 @@ class SchlierenPicture final : public PlotPicture {
   public:
     explicit SchlierenPicture(const std::atomic<double>& k) : m_k(k) {}
     QSize Draw(QImage& picture, int W, int H, const DisplayData& data) override;
+    // Drawn in the picture's device pixels, its label at the ratio's size.
+    bool DrawsAtPixelRatio() const override { return true; }
 
   private:
     const std::atomic<double>& m_k;

@@ -1,5 +1,6 @@
 // Ghost-cell fills: inlet, free outflow, reflecting walls and the Harten
 // outlet reset. Every fill works on two ghost layers.
+#include <algorithm>
 #include <cstdio>
 
 #include "solver/data.h"
@@ -101,6 +102,27 @@ void Data::ReflectStepTop() {
     for (int x = s.XFront + 1; x <= s.XLast; ++x) {
         MirrorY(s.field, x, s.YTop, x, s.YTop + 1);
         MirrorY(s.field, x, s.YTop - 1, x, s.YTop + 2);
+    }
+}
+
+void Data::ReflectColumns(int first, int last) {
+    FlowState& s = m_state;
+    // Each fill reads and writes its own column only, so column by column,
+    // in the order ceiling, floor, step top, they leave what the three
+    // fills one after the other leave.
+    for (int x = std::max(first, 2); x <= last; ++x) {
+        if (x <= s.XLast) {
+            MirrorY(s.field, x, s.YLast + 1, x, s.YLast);
+            MirrorY(s.field, x, s.YMax, x, s.YLast - 1);
+        }
+        if (x <= s.XFront + 2) {
+            MirrorY(s.field, x, 1, x, 2);
+            MirrorY(s.field, x, 0, x, 3);
+        }
+        if (x >= s.XFront + 1 && x <= s.XLast) {
+            MirrorY(s.field, x, s.YTop, x, s.YTop + 1);
+            MirrorY(s.field, x, s.YTop - 1, x, s.YTop + 2);
+        }
     }
 }
 

@@ -105,49 +105,16 @@ Comparison::~Comparison() {
 
 void Comparison::SetThreads(int total) {
     if (total <= 0) total = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    // The lockstep goes at the pace of the slowest solver, so the threads go
-    // where the work is: a Godunov step (its exact Riemann solver) costs about
-    // five Harten steps on one thread, measured on the default problem.
-    const auto weight = [](int method) { return method == Godunov ? 4 : 1; };
-    int weights = 0, single = 0;
+    // The lockstep goes at the pace of the slowest solver, so each takes the
+    // share of the threads that its work per step has of all of theirs (the
+    // thread policy's cost per cell), rounded up: a cheap scheme keeps pace,
+    // and the few threads beyond the total sleep while it waits at an instant.
+    double work = 0;
+    for (const auto& s : m_schemes) work += Data::CellCost(s->method);
     for (const auto& s : m_schemes) {
-        if (s->method == LaxWendroff)
-            ++single;
-        else
-            weights += weight(s->method);
+        const double share = total * Data::CellCost(s->method) / work;
+        s->data->SetThreads(std::max(1, static_cast<int>(std::ceil(share))));
     }
-    const int rest = std::max(0, total - single);
-    int given = 0, left = weights;
-    for (const auto& s : m_schemes) {
-        if (s->method == LaxWendroff) {
-            s->threads = 1;
-            s->data->SetThreads(1);
-            continue;
-        }
-        // Rounded shares of what is left, so that the shares add up to rest.
-        const int w = weight(s->method);
-        const int n = left > 0 ? ((rest - given) * w + left / 2) / left : 0;
-        given += n;
-        left -= w;
-        s->threads = std::max(1, n);
-        // Spare threads for the others' shares, lent while they stand still.
-        s->data->SetThreads(s->threads, std::max(0, total - s->threads));
-    }
-}
-
-void Comparison::LendThreads() {
-    // Standing still: waiting at the instant, failed, or stopped.
-    int idle = 0;
-    Scheme* receiver = nullptr;
-    for (const auto& s : m_schemes) {
-        if (s->parked || !InLockstep(*s)) {
-            idle += s->threads;
-        } else if (s->method != LaxWendroff &&
-                   (receiver == nullptr || (s->method == Godunov && receiver->method != Godunov))) {
-            receiver = s.get();
-        }
-    }
-    for (const auto& s : m_schemes) s->data->LendThreads(s.get() == receiver ? idle : 0);
 }
 
 void Comparison::Resume() {
@@ -193,7 +160,6 @@ void Comparison::Reset() {
     m_allStoppedShown = false;
     m_instants = 0;
     for (PairDifference& p : m_pairs) p = {};
-    LendThreads();
     ++m_generation;
     m_cv.notify_all();
 }
@@ -276,7 +242,6 @@ void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& loc
     const auto since = std::chrono::steady_clock::now();
     s.outIndex = outIndex;
     s.parked = true;
-    LendThreads();
     m_cv.notify_all();  // the others decide again with this one here
     const std::uint64_t generation = m_generation;
     for (;;) {
@@ -305,7 +270,6 @@ void Comparison::Park(Scheme& s, int outIndex, std::unique_lock<std::mutex>& loc
     // A wait cut short by a reset belongs to the run before it.
     if (!leaving())
         s.waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-    LendThreads();
 }
 
 void Comparison::Complete(std::unique_lock<std::mutex>& lock) {
@@ -344,13 +308,11 @@ void Comparison::Complete(std::unique_lock<std::mutex>& lock) {
         if (pause) PauseCommand(m_schemes[k]->control);
     }
     m_completing = false;
-    LendThreads();
     ++m_generation;
     m_cv.notify_all();
 }
 
 bool Comparison::DroppedOut() {
-    LendThreads();
     m_cv.notify_all();
     if (m_allStoppedShown) return false;
     for (const auto& s : m_schemes)
@@ -390,7 +352,6 @@ void Comparison::Fail(int i, const std::string& text) {
         if (m_schemes[i]->control.ResetRequest == 0) {
             m_schemes[i]->failed = true;
             m_schemes[i]->failure = text;
-            LendThreads();
             m_cv.notify_all();
         }
     }

@@ -107,13 +107,9 @@ class Comparison {
     const SolverControl& Control(int i) const { return m_schemes[i]->control; }
 
     // Splits `total` threads (0 or less: the machine's hardware threads)
-    // among the solvers' teams: a Lax-Wendroff solver computes on its own
-    // thread alone (its sweeps stay there), the others share the rest in
-    // proportion to their cost per step (Godunov 4, Harten 1), each at least
-    // one. The threads of a solver that stands still at an output instant,
-    // or has dropped out, are lent to the costliest solver still computing
-    // (not a Lax-Wendroff one), whose team holds spare threads for them.
-    // Before Resume.
+    // among the solvers' teams in proportion to their work per step
+    // (Data::CellCost), each share rounded up, so that the shares may exceed
+    // the total by a thread or two. Before Resume.
     void SetThreads(int total);
     // Each solver pauses and drops out once it has taken `steps` steps
     // (negative: no limit). Before Resume.
@@ -176,7 +172,6 @@ class Comparison {
         double waited = 0.0;  // seconds spent waiting in Park since the reset
         // The solver thread's own: the step limit has paused it.
         bool limitReached = false;
-        int threads = 1;  // its own share, from SetThreads
     };
 
     // The four FrameLink calls of solver i, on its thread.
@@ -201,9 +196,6 @@ class Comparison {
     // none runs any more, tells the link (returns true then).
     bool DroppedOut();
     int PairIndex(int a, int b) const;
-    // Under the lock: the threads of the solvers that stand still go to the
-    // costliest one still computing.
-    void LendThreads();
 
     ComparisonLink& m_link;
     std::vector<std::unique_ptr<Scheme>> m_schemes;

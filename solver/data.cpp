@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,7 @@ int ThreadsFromEnvironment() {
 Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
     : m_state(state), m_control(control), m_frame(frame) {
     m_scan.push_back(std::make_unique<ScanWork>());
+    m_scanParts.assign(kScanPartsPerMember, ScanPart{});
     SizeWork();
 }
 
@@ -58,10 +60,6 @@ Data::~Data() {
 }
 
 void Data::SetThreads(int threads) {
-    SetThreads(threads, 0);
-}
-
-void Data::SetThreads(int threads, int spare) {
     if (threads <= 0) {
         // The machine's threads, but no more than the lines of the longest
         // sweep of the grid: a member without a line would only wait.
@@ -69,27 +67,25 @@ void Data::SetThreads(int threads, int spare) {
         threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), lines);
     }
     threads = std::clamp(threads, 1, kMaxThreads);
-    m_ownThreads = threads;
-    threads = std::clamp(threads + std::max(spare, 0), 1, kMaxThreads);
     m_team.Resize(threads);
-    m_team.Use(m_ownThreads);
+    m_pace.Restart();
     // Every member's work arrays now, none during a step.
     while (static_cast<int>(m_scan.size()) < threads)
         m_scan.push_back(std::make_unique<ScanWork>());
     m_scan.resize(static_cast<size_t>(threads));
+    m_scanParts.assign(static_cast<size_t>(threads * kScanPartsPerMember), ScanPart{});
     SizeWork();
 }
 
 void Data::SizeWork() {
     const GridExtent& e = m_state.field.extent;
-    // Every member of the team, the spare ones too.
     const int threads = static_cast<int>(m_scan.size());
     for (auto& w : m_scan)
         if (w->speed.size() != static_cast<size_t>(e.stride)) w->speed.assign(e.stride, 0.0);
     m_lines.Size(threads, e);
     m_godunov.Size(threads, e.LongestLine());
     m_harten.Size(threads, e.LongestLine());
-    m_lw.Size(m_ownThreads, e);
+    m_lw.Size(threads, e);
     m_workExtent = e;
 }
 
@@ -175,7 +171,9 @@ void Data::Pass() {
     const double before = s.Time;
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
-    if (m_history) m_history->Record(s, m_dt);
+    if (m_history)
+        m_history->Record(s, m_dt, &m_team,
+                          std::min(m_stepMembers, MembersFor(s.params.method, m_history->Cells())));
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {
@@ -222,12 +220,6 @@ RiemannGas Data::Gas() const {
     return {m_state.params.G.load(), m_state.gc};
 }
 
-void Data::UseLentThreads() {
-    const int lent =
-        m_state.params.method == LaxWendroff ? 0 : m_lent.load(std::memory_order_relaxed);
-    m_team.Use(m_ownThreads + std::max(lent, 0));
-}
-
 double Data::CellCost(int method) {
     // Nanoseconds of one thread per fluid cell and step on the default
     // problem (solver_bench TimeStep/*/threads:1).
@@ -253,7 +245,6 @@ bool Data::TimeStep() {
     // loop fits them there already; a caller that steps without the loop
     // has them fitted here, before the step's work).
     FitWorkToGrid();
-    UseLentThreads();
     if (s.Jt >= kMaxJt) {
         ReportStepCountLimit();
         Halt(m_failText);
@@ -262,9 +253,25 @@ bool Data::TimeStep() {
     // The step's members follow from its work; the team keeps its size.
     const long cells = static_cast<long>(s.XLast - 1) * (s.YLast - 1) -
                        static_cast<long>(s.XFront - 1) * (s.YTop - 1);
-    const ScopedUse use(m_team, MembersFor(s.params.method, cells));
+    const int method = s.params.method;
+    if (method != LaxWendroff || m_memberWork <= 0) {
+        m_pace.Restart();
+        m_stepMembers = MembersFor(method, cells);
+        return TimeStepOn(method);
+    }
+    m_stepMembers = m_pace.Members(MembersFor(method, cells));
+    const auto start = std::chrono::steady_clock::now();
+    const bool stepped = TimeStepOn(method);
+    m_pace.Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return stepped;
+}
+
+bool Data::TimeStepOn(int method) {
+    FlowState& s = m_state;
+    const ScopedUse use(m_team, m_stepMembers);
     s.Jt += 1;
     FillInflow();
+    if (m_team.Size() > 1 && (method == Godunov || method == Harten)) return TeamTimeStep(method);
     // An unsound state or a step that would not advance Time halts the run
     // before anything is advanced: the arrays stay as the last step left them.
     if (!ComputeTimeStep() || !Free_X()) {
@@ -276,7 +283,7 @@ bool Data::TimeStep() {
 
     // x sweeps of block A (in front of the step, below its top) and block B
     // (above the step's top, whole length).
-    if (!SweepXBlocks()) {
+    if (!SweepXBlocks(s.params.method)) {
         Halt(m_failText);
         return false;
     }
@@ -287,7 +294,7 @@ bool Data::TimeStep() {
 
     // y sweeps of block C (in front of the step, whole height) and block D
     // (above the step).
-    if (!SweepYBlocks()) {
+    if (!SweepYBlocks(s.params.method)) {
         Halt(m_failText);
         return false;
     }
@@ -310,24 +317,24 @@ bool Data::SweepX(int xLo, int xHi, int yLo, int yHi) {
     }
 }
 
-bool Data::SweepXBlocks() {
+bool Data::SweepXBlocks(int method, SweepStart* start) {
     const FlowState& s = m_state;
-    const int method = s.params.method;
     // Godunov's and Harten's blocks share one run of the team: the rows of
     // block A come first, as the first block's sweep would advance them.
     if (method == Godunov || method == Harten) {
         const SweepBlocks b{2, s.YTop, s.YLast, {2, 2}, {s.XFront, s.XLast}};
-        return method == Godunov ? m_godunov.Sweep(true, b, m_dtdx) : m_harten.SweepX(b, m_dtdx);
+        return method == Godunov ? m_godunov.Sweep(true, b, m_dtdx, start)
+                                 : m_harten.SweepX(b, m_dtdx, start);
     }
     return SweepX(2, s.XFront, 2, s.YTop) && SweepX(2, s.XLast, s.YTop + 1, s.YLast);
 }
 
-bool Data::SweepYBlocks() {
+bool Data::SweepYBlocks(int method, SweepStart* start) {
     const FlowState& s = m_state;
-    const int method = s.params.method;
     if (method == Godunov || method == Harten) {
         const SweepBlocks b{2, s.XFront, s.XLast, {2, s.YTop + 1}, {s.YLast, s.YLast}};
-        return method == Godunov ? m_godunov.Sweep(false, b, m_dtdy) : m_harten.SweepY(b, m_dtdy);
+        return method == Godunov ? m_godunov.Sweep(false, b, m_dtdy, start)
+                                 : m_harten.SweepY(b, m_dtdy, start);
     }
     return SweepY(2, s.XFront, 2, s.YLast) && SweepY(s.XFront + 1, s.XLast, s.YTop + 1, s.YLast);
 }
@@ -378,31 +385,73 @@ std::string SchemeOfMessage(int method) {
 
 }  // namespace
 
-bool Data::ComputeTimeStep() {
-    const FlowState& s = m_state;
-    const double CFL = s.params.CFL;
-    const int method = s.params.method;
-    const double pFloor = PressureFloor(method);
+// The step on the team, in two runs. The x run: every member scans its
+// columns; the last to finish takes the time step from all the scans and
+// fills the ghost cells the rows read (Free_X, the Harten outlet, the step's
+// front), or ends the run on a failure before any row is advanced; then the
+// rows. The y run: each member fills the walls' ghost cells of its columns
+// just before it advances them.
+struct Data::StepStart final : SweepStart {
+    StepStart(Data& data, int method) : d(data), method(method) {}
+    int Shares(int size) override { return parts = size * kScanPartsPerMember; }
+    void Share(int member, int part) override { d.ScanShare(member, part, parts, method); }
+    bool Settle() override {
+        if (!d.TimeStepFromScan(parts, method) || !d.Free_X()) return false;
+        if (method == Harten) d.HartenOutletReset();
+        d.ReflectStepFront();
+        return true;
+    }
+    void Lines(int first, int last) override { d.ReflectColumns(first, last); }
 
+    Data& d;
+    const int method;
+    int parts = 1;  // set before the run
+};
+
+bool Data::TeamTimeStep(int method) {
+    FlowState& s = m_state;
+    StepStart start(*this, method);
+    // An unsound state or a step that would not advance Time halts the run
+    // before anything is advanced, as the serial step does.
+    if (!SweepXBlocks(method, &start)) {
+        Halt(m_failText);
+        return false;
+    }
+    // The floor's columns beyond the last interior one belong to no y sweep.
+    ReflectColumns(s.XLast + 1, s.XFront + 2);
+    if (!SweepYBlocks(method, &start)) {
+        Halt(m_failText);
+        return false;
+    }
+    s.Time = s.Time + m_dt;
+    return true;
+}
+
+void Data::ScanShare(int member, int part, int parts, int method) {
+    const WorkerTeam::Range columns = WorkerTeam::Part(2, m_state.XLast, part, parts);
+    ScanColumns(*m_scan[member], m_scanParts[part], columns.first, columns.last,
+                PressureFloor(method));
+}
+
+bool Data::ComputeTimeStep() {
     // Largest signal speed |q| + c over the interior cells, the step's solid
     // cells included, and whether a fluid cell is unsound; whatever CFL is, so
     // that a broken state never goes on with the previous step. The members
     // scan contiguous parts of the columns; the maximum does not depend on
     // the order, and a NaN speed is never taken.
+    const int method = m_state.params.method;
     const int members = m_team.Size();
-    if (members == 1) {
-        ScanColumns(*m_scan[0], 2, s.XLast, pFloor);
-    } else {
-        m_team.Run([&](int member, int) {
-            if (member >= members) return;
-            const WorkerTeam::Range part = WorkerTeam::Part(2, s.XLast, member, members);
-            ScanColumns(*m_scan[member], part.first, part.last, pFloor);
-        });
-    }
+    m_team.Run([&](int member, int size) { ScanShare(member, member, size, method); });
+    return TimeStepFromScan(members, method);
+}
+
+bool Data::TimeStepFromScan(int parts, int method) {
+    const FlowState& s = m_state;
+    const double CFL = s.params.CFL;
     double smax = 0.0;
     int unsound = 0;
-    for (int member = 0; member < members; ++member) {
-        const ScanWork& w = *m_scan[member];
+    for (int k = 0; k < parts; ++k) {
+        const ScanPart& w = m_scanParts[static_cast<size_t>(k)];
         if (w.smax >= smax) smax = w.smax;
         unsound |= w.unsound;
     }
@@ -427,7 +476,7 @@ bool Data::ComputeTimeStep() {
     return true;
 }
 
-void Data::ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const {
+void Data::ScanColumns(ScanWork& w, ScanPart& part, int xLo, int xHi, double pFloor) const {
     const FlowState& s = m_state;
     const FlowField& f = s.field;
     const double Gm1 = s.gc.Gm1;
@@ -454,8 +503,8 @@ void Data::ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const {
         for (int y = 2; y <= s.YLast; ++y)
             if (speed[y] >= smax) smax = speed[y];
     }
-    w.smax = smax;
-    w.unsound = unsound;
+    part.smax = smax;
+    part.unsound = unsound;
 }
 
 bool Data::ReportUnsoundCell(int method) {

@@ -18,6 +18,7 @@
 #include "solver/riemann.h"
 #include "solver/solver_control.h"
 #include "solver/state_gate.h"
+#include "solver/team_pace.h"
 
 namespace aerostep {
 
@@ -94,13 +95,6 @@ class Data {
     // before Resume, or from the solver thread between steps. The default
     // never exceeds the lines of the longest sweep, and no count exceeds kMaxThreads.
     void SetThreads(int threads);
-    // As SetThreads, with `spare` threads more that sleep until lent.
-    void SetThreads(int threads, int spare);
-    // Lets the steps use `count` of the spare threads beside their own (no
-    // more than there are): another solver that stands still has lent its
-    // cores. From any thread; the next step takes it. Lax-Wendroff's steps
-    // keep to their own threads.
-    void LendThreads(int count) { m_lent.store(count, std::memory_order_relaxed); }
     // The threads of the steps: read it before Resume, or on the solver thread.
     int Threads() const { return m_team.Size(); }
 
@@ -134,6 +128,9 @@ class Data {
     void ReflectCeiling();
     void ReflectFloor();
     void ReflectStepTop();
+    // The ghost cells that ReflectCeiling, ReflectFloor and ReflectStepTop
+    // fill in columns first..last, column by column.
+    void ReflectColumns(int first, int last);
     bool RefreshGhostLayers();
 
     // Lax-Wendroff sweeps (LaxWendroffSweeps), on the members the thread
@@ -233,9 +230,17 @@ class Data {
     bool SweepX(int xLo, int xHi, int yLo, int yHi);
     bool SweepY(int xLo, int xHi, int yLo, int yHi);
     // The x sweeps of blocks A and B of a time step, and its y sweeps of
-    // blocks C and D, each block as SweepX and SweepY advance it.
-    bool SweepXBlocks();
-    bool SweepYBlocks();
+    // blocks C and D, of scheme `method`, each block as SweepX and SweepY
+    // advance it.
+    bool SweepXBlocks(int method, SweepStart* start = nullptr);
+    bool SweepYBlocks(int method, SweepStart* start = nullptr);
+    // A Godunov or Harten step on more than one member: the scan, the time
+    // step and the fills before the x sweeps run with them, and the walls'
+    // fills with the y sweeps (StepStart), so the step hands over twice.
+    bool TeamTimeStep(int method);
+    // TimeStep on the members m_stepMembers of the scheme `method` read once.
+    bool TimeStepOn(int method);
+    struct StepStart;
     // Stops the run after a failure: message, Running = 0, RunEvent reset,
     // Pause shown pressed. The next pass redraws the state as it is.
     void Halt(const std::string& text);
@@ -262,11 +267,12 @@ class Data {
     bool m_restartProbes = false;
     std::thread m_thread;
     WorkerTeam m_team;                  // used inside a time step only, by the solver thread
-    int m_ownThreads = 1;               // of the team, the ones not lent
-    std::atomic<int> m_lent{0};         // spare threads lent, see LendThreads
     double m_memberWork = kMemberWork;  // 0 in the tests: every run on the whole team
-    // The solver thread, before a step: the team uses the threads lent.
-    void UseLentThreads();
+    // Lax-Wendroff's wavefront waits member on member, so a member that lost
+    // its core stalls the others: its steps take the members TeamPace finds
+    // faster, one or the policy's.
+    TeamPace m_pace;
+    int m_stepMembers = 1;  // members of the step under way, or of the last
     // Sizes every work array for the team and the state's grid; FitWorkToGrid
     // does so when the grid is not the one they were sized for. Outside a
     // step, on the thread that owns the state.
@@ -274,17 +280,26 @@ class Data {
     void FitWorkToGrid();
     GridExtent m_workExtent;  // the grid of the work arrays
 
-    // The time step's scan of one member: the signal speeds of one column,
-    // the largest over the member's columns, and whether a fluid cell was
-    // unsound.
+    // The time step's scan: each member's signal speeds of one column, and
+    // for each part of the columns the largest speed and whether a fluid
+    // cell was unsound. Within a team run the columns go out in
+    // kScanPartsPerMember parts per member, so that the end of the scan is even.
+    static constexpr int kScanPartsPerMember = 3;
     struct alignas(64) ScanWork {
         std::vector<double> speed;  // a column's cells
+    };
+    struct alignas(64) ScanPart {
         double smax = 0.0;
         int unsound = 0;
     };
     std::vector<std::unique_ptr<ScanWork>> m_scan;
-    // The scan of columns xLo..xHi into w.smax and w.unsound.
-    void ScanColumns(ScanWork& w, int xLo, int xHi, double pFloor) const;
+    std::vector<ScanPart> m_scanParts;
+    // The scan of columns xLo..xHi into `part`, on the speeds of w.
+    void ScanColumns(ScanWork& w, ScanPart& part, int xLo, int xHi, double pFloor) const;
+    // Part `part` of `parts` of the scan for `method`, on member `member`.
+    void ScanShare(int member, int part, int parts, int method);
+    // ComputeTimeStep from the scan in `parts` parts.
+    bool TimeStepFromScan(int parts, int method);
 
     // The sweeps of the three schemes, each with its own work arrays, and
     // the frame that shares the Godunov and Harten lines among the team.

@@ -97,7 +97,7 @@ bool GodunovSweeps::Line(SweepFrame::LineWork& lw, const RiemannGas& gas, double
     return true;
 }
 
-bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, double r) {
+bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, const double& r, SweepStart* start) {
     FlowState& state = m_place.state;
     FlowField& f = state.field;
     SweepFrame& frame = m_place.frame;
@@ -138,10 +138,12 @@ bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, double r) {
     const auto row = [&](LineWork& m, double* const q[4], int, int lo, int hi) {
         return Line<true>(m, gas, r, q, lo, hi);
     };
-    const LineWork* const bad = !alongX ? frame.AdvanceLines(b.first, b.last, advance, restore)
-                                : m_place.team.Size() > 1
-                                    ? frame.AdvanceRowTiles(b, 1, row)
-                                    : frame.AdvanceLines(b.first, b.last, advance, restore, 1);
+    const LineWork* const bad =
+        !alongX ? frame.AdvanceLines(b.first, b.last, advance, restore, 1, start)
+        : m_place.team.Size() > 1 || start
+            ? frame.AdvanceRowTiles(b, 1, row, start)
+            : frame.AdvanceLines(b.first, b.last, advance, restore, 1);
+    if (start && !start->settled) return false;
     if (bad == nullptr) return true;
 
     const int n = bad->failFace;

@@ -23,8 +23,9 @@ class GodunovSweeps {
     // The sweep along x (rows) or y (columns) of the blocks b, r the time
     // step over the cell size. Returns false, with the failure texts set,
     // when a face took 100 Newton steps or more: the lines before the first
-    // such line advanced, it and those after unchanged.
-    bool Sweep(bool alongX, const SweepBlocks& b, double r);
+    // such line advanced, it and those after unchanged. With `start` the
+    // team run does its part too, as HartenSweeps' sweeps take it.
+    bool Sweep(bool alongX, const SweepBlocks& b, const double& r, SweepStart* start = nullptr);
 
     // The state on the face between the left and the right state, with the
     // normal velocities. On giving up it writes its report into the fmt and

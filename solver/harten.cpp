@@ -290,7 +290,7 @@ std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O)
 
 }  // namespace
 
-bool HartenSweeps::SweepX(const SweepBlocks& b, double r) {
+bool HartenSweeps::SweepX(const SweepBlocks& b, const double& r, SweepStart* start) {
     using LineWork = SweepFrame::LineWork;
     const FlowState& state = m_place.state;
     SweepFrame& frame = m_place.frame;
@@ -328,16 +328,17 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, double r) {
         return cells(m, Q, lo, hi);
     };
     const LineWork* const bad =
-        m_place.team.Size() > 1
-            ? frame.AdvanceRowTiles(b, 2, tile)
+        m_place.team.Size() > 1 || start
+            ? frame.AdvanceRowTiles(b, 2, tile, start)
             : frame.AdvanceLines(b.first, b.last, advance, restore, SweepFrame::kRowBlock);
+    if (start && !start->settled) return false;
     if (bad == nullptr) return true;
     m_place.fmt = HartenFailureText("HarX", state.Jt, bad->failFace, bad->failLine, bad->failO);
     m_place.failure = m_place.fmt;
     return false;
 }
 
-bool HartenSweeps::SweepY(const SweepBlocks& b, double r) {
+bool HartenSweeps::SweepY(const SweepBlocks& b, double r, SweepStart* start) {
     using LineWork = SweepFrame::LineWork;
     FlowState& state = m_place.state;
     FlowField& f = state.field;
@@ -364,7 +365,7 @@ bool HartenSweeps::SweepY(const SweepBlocks& b, double r) {
     const auto restore = [&](int x) {
         frame.RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]);
     };
-    const LineWork* const bad = frame.AdvanceLines(b.first, b.last, advance, restore);
+    const LineWork* const bad = frame.AdvanceLines(b.first, b.last, advance, restore, 1, start);
     if (bad == nullptr) return true;
     m_place.fmt = HartenFailureText("HarY", state.Jt, bad->failLine, bad->failFace, bad->failO);
     m_place.failure = m_place.fmt;

@@ -23,9 +23,11 @@ class HartenSweeps {
     // The sweep along x (rows) or y (columns) of the blocks b, r the time
     // step over the cell size. Returns false, with the failure text set, at a
     // face whose averaged state has no real sound speed: the lines before the
-    // first such line advanced, it and those after unchanged.
-    bool SweepX(const SweepBlocks& b, double r);
-    bool SweepY(const SweepBlocks& b, double r);
+    // first such line advanced, it and those after unchanged. With `start`
+    // the team run does its part too (see SweepStart): r is read once Settle
+    // has set it, and a failed Settle returns false with its own text.
+    bool SweepX(const SweepBlocks& b, const double& r, SweepStart* start = nullptr);
+    bool SweepY(const SweepBlocks& b, double r, SweepStart* start = nullptr);
 
     // The instruction set of the sweeps: the widest the processor runs unless
     // set; one it does not run gives the baseline.

@@ -16,6 +16,7 @@
 #include "solver/lax_wendroff.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -38,6 +39,14 @@ struct LwScratch {
     double* nu;
     double* dv;
 };
+
+// The viscosity of a face from its compression S: nuCoef * S, and +0 where
+// S < 0 (the face expands). The product is taken and masked, so that the
+// loops vectorise: the compiler does not turn the choice into a blend.
+[[gnu::always_inline]] inline double Viscosity(double nuCoef, double S) {
+    const std::uint64_t keep = S < 0 ? 0 : ~std::uint64_t{0};
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(nuCoef * S) & keep);
+}
 
 // The first two stages of a line step, shared by the one-thread step and the
 // team's preparation: the cell fluxes F and normal velocities un over
@@ -105,7 +114,7 @@ struct LwScratch {
     for (int i = from == lo ? lo - 1 : from + 1; i <= to + 1; ++i) dv[i] = uPrev[i] - uNext[i];
     for (int i = face; i <= to; ++i) {
         const double S = dv[i] + w[i] + 0.25 * dv[i + 1];
-        nu[i] = S < 0 ? 0.0 : nuCoef * S;
+        nu[i] = Viscosity(nuCoef, S);
     }
     for (int i = face; i <= to; ++i) {
         F0[i] = F0[i] + nu[i] * (rho[i] - rho[i + 1]);
@@ -162,18 +171,25 @@ enum LwArray {
 constexpr int LwLineCells(int n) {
     return (n + 2 + 7) / 8 * 8;
 }
-// Lines of a band, the lines a member advances together, along x and y.
-constexpr int kLwBandX = 4, kLwBandY = 8, kLwBandMax = 8;
+// Lines of a band, the lines a member advances together. Along x a band is
+// the rows of one cache line of the field's columns (a column's stride is a
+// whole number of cache lines, GridExtent), so that the band alone reads and
+// writes them.
+constexpr int kLwBandX = 8, kLwBandY = 8, kLwBandMax = 8;
+static_assert(GridExtent::For(1, 1).stride % kLwBandX == 0);
+// How many columns ahead the copy of a band's rows asks for the next ones.
+constexpr int kLwPrefetch = 8;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
 // A band starts once the band before is a piece ahead, so a sweep keeps at
 // most one band per piece of a line busy, and one more: more members than
-// that would only wait.
+// that would only wait, and each is one more thread whose loss of its core
+// holds up the wavefront.
 // Cells lo..hi of a row of the column-major field (cell x at src[x * stride])
-// into a contiguous copy, and back; and the drop of v across each cell of a
-// row between the row below and the row above. Arrays apart, so the loops
-// vectorise as they do on fixed arrays.
+// into a contiguous copy, and back, two cells a pass; and the drop of v
+// across each cell of a row between the row below and the row above. Arrays
+// apart, so the loops vectorise as they do on fixed arrays.
 void RowOut(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
     const double* s = src + static_cast<std::ptrdiff_t>(lo) * stride;
     int x = lo;
@@ -214,7 +230,7 @@ int BusyBands(int lineCells, int piece) {
     // 3. Viscosity of face i + 1/2: S measures the compression there.
     for (int i = lo - 1; i <= hi; ++i) {
         const double S = dv[i] + (un[i] - un[i + 1]) + 0.25 * dv[i + 1];
-        nu[i] = S < 0 ? 0.0 : nuCoef * S;
+        nu[i] = Viscosity(nuCoef, S);
     }
     // Flux of the predicted face state, plus the viscous term.
     for (int i = lo - 1; i <= hi; ++i) {
@@ -431,27 +447,31 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
 // new tangential velocities; the normal momentum and the energy come last
 // and hold up no other line.
 //
-// The lines go in bands of a few lines, and member m of a team of n takes
-// bands m, m + n, m + 2n, ... It prepares the lines of its bands in order,
-// taking the old velocities of the line after each before anything of that
-// line's band moves, and advances the coupled part of a band as a wavefront:
-// cell i of a line once the line before has advanced past i + 1, the band's
-// first line after the last line of the band before, a piece of cells at a
-// time; then it publishes how far the band's last line has got. A member
-// that waits for the band before prepares its next lines meanwhile, so what
-// passes from band to band is the thin coupled part alone. A band waits only
-// for lower bands, and a member for the bands of every index only at the end
-// of an x sweep, so the sweep ends whichever thread runs which index.
+// The lines go in bands of eight, and member m of a team of n takes bands
+// m, m + n, m + 2n, ... It prepares the lines of its bands in order, taking
+// the old velocities of the line after each before anything of that line's
+// band moves, and advances the coupled part of a band as a wavefront: cell i
+// of a line once the line before has advanced past i + 1, the band's first
+// line after the last line of the band before, a piece of cells at a time;
+// then it publishes how far the band's last line has got. A member that
+// waits for the band before prepares its next lines meanwhile, so what
+// passes from band to band is the thin coupled part alone, and the rest of a
+// band (normal momentum, energy, and along x the copy of its rows back into
+// the field) follows the band's own wavefront without holding up the next.
+// A band waits only for the band before it, so the sweep ends whichever
+// thread runs which index.
 //
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
 //
 // The limit that remains is the coupled part: a line's new densities and
 // tangential momenta need the line before it finished up to the next cell,
-// so it runs as one wavefront across the lines, at most BusyBands bands at
-// a time (about eight along x and six along y on the default grid), and
-// every piece is a hand-over between two cores. Only the part that reads
-// the line alone, and the normal momentum and energy, spread over any number.
+// so they form one wavefront across all the lines of the sweep, whose length
+// is the coupled work of a line plus one hand-over lag per band, and which
+// keeps at most BusyBands bands at work at once. Whatever more members could
+// take of the independent part (cell fluxes, predictors, their fluxes) would
+// have to travel between cores to the band that needs it, and every band in
+// the wavefront is one more thread that stalls it when it loses its core.
 void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
                                  int members) {
     const int stride = alongX ? m_strideX : m_strideY;
@@ -471,16 +491,19 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
     };
     const int bandLines = alongX ? kLwBandX : kLwBandY;
-    const int bands = (last - first) / bandLines + 1;
+    // Along x the bands start on the field's cache lines.
+    const int base = alongX ? first - first % kLwBandX : first;
+    const int bands = (last - base) / bandLines + 1;
+    auto bandFirst = [&](int b) { return std::max(first, base + b * bandLines); };
+    auto bandLast = [&](int b) { return std::min(last, base + b * bandLines + bandLines - 1); };
     Progress* const progress = m_progress.data();
     for (int b = 0; b < bands; ++b) progress[b].cell.store(lo - 1, std::memory_order_relaxed);
-    m_finished.cell.store(0, std::memory_order_relaxed);
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     const int piece = alongX ? kLwPieceX : kLwPieceY;
     const LwKernels kernels = KernelsFor(m_isa);
     // The members left out sleep through the sweep.
-    const int active = std::min(members, m_team.Size());
+    const int active = std::min({members, m_team.Size(), bands});
     const ScopedUse use(m_team, active);
 
     // The tangential velocities of cells a..b of line l as the field holds them.
@@ -506,12 +529,14 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         // Prepares it; false when every line of the member's bands is prepared.
         auto prepareOne = [&] {
             if (prepBand >= bands) return false;
-            const int l0 = first + prepBand * bandLines;
-            const int l1 = std::min(last, l0 + bandLines - 1);
+            const int l0 = bandFirst(prepBand);
+            const int l1 = bandLast(prepBand);
             if (alongX && prepLine == 0)
                 for (int k = 0; k < 4; ++k)
                     for (int x = lo - 1; x <= hi + 1; ++x) {
                         const double* col = field[k] + f.Idx(x, l0);
+                        if (x + kLwPrefetch <= hi + 1)
+                            __builtin_prefetch(field[k] + f.Idx(x + kLwPrefetch, l0));
                         for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
                     }
             const int l = l0 + prepLine;
@@ -524,8 +549,8 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
             u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
             // The old velocities of the next line; a row after the band is
-            // read from the field, which its band does not write before the
-            // end of the sweep.
+            // read from the field, which its band writes back only once it
+            // has followed this band's wavefront.
             double* const ut = array(kLwUt, l);
             if (alongX && l == l1) {
                 velocities(l + 1, lo - 1, hi + 1, ut);
@@ -544,8 +569,8 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         };
 
         for (int b = member; b < bands; b += size) {
-            const int l0 = first + b * bandLines;
-            const int n = std::min(last, l0 + bandLines - 1) - l0 + 1;
+            const int l0 = bandFirst(b);
+            const int n = bandLast(b) - l0 + 1;
             while (prepBand <= b) prepareOne();
             // The line before the range does not move.
             if (b == 0) velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
@@ -583,22 +608,15 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                 kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
                              array(kLwNu, l));
             }
-            if (alongX) {
-                // Several members count bands here at once: an add, not a store.
-                m_finished.cell.fetch_add(1, std::memory_order_seq_cst);
-                m_finished.cell.notify_all();
-            }
+            // The band's rows back into the field: the band alone writes
+            // their cache lines, and no other band reads them any more.
+            if (alongX)
+                for (int k = 0; k < 4; ++k)
+                    for (int x = lo; x <= hi; ++x) {
+                        double* col = field[k] + f.Idx(x, l0);
+                        for (int j = 0; j < n; ++j) col[j] = array(kLwQ0 + k, l0 + j)[x];
+                    }
         }
-        if (!alongX) return;
-        // The rows back into the field once every band is done, each member
-        // its own columns, which share no cache line with another's.
-        AwaitAtLeast(m_finished.cell, bands);
-        const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, member, size);
-        for (int k = 0; k < 4; ++k)
-            for (int x = part.first; x <= part.last; ++x) {
-                double* dst = field[k] + f.Idx(x, 0);
-                for (int y = first; y <= last; ++y) dst[y] = array(kLwQ0 + k, y)[x];
-            }
     });
 }
 

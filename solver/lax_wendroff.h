@@ -82,12 +82,10 @@ class LaxWendroffSweeps {
     std::vector<double> m_rows;
     // Parallel sweeps, sized with the team: each member's cell fluxes and
     // predictors of the line in hand; the line arrays of every line of the
-    // sweep (the plane, see lax_wendroff.cpp); the bands' progress, and the
-    // bands finished.
+    // sweep (the plane, see lax_wendroff.cpp); the bands' progress.
     std::vector<std::unique_ptr<LineArrays>> m_members;
     std::vector<double> m_plane;
     std::vector<Progress> m_progress;
-    Progress m_finished;
 };
 
 }  // namespace aerostep

@@ -6,62 +6,19 @@
 
 namespace aerostep {
 
-namespace {
-
-// A slot's state word: the probe's id in the high 32 bits, the count of its
-// restarts in the next 30, its phase in the low 2. Every change of the word
-// is a new value (a new id or a new restart), so a reader that finds the
-// same word before and after its copy knows that nothing was restarted or
-// replaced in between.
-enum Phase : std::uint64_t { kFree = 0, kWaiting = 1, kRecording = 2, kOutside = 3 };
-constexpr std::uint64_t kPhaseMask = 3;
-constexpr std::uint64_t kEpochUnit = 4;
-constexpr std::uint64_t kEpochMask = 0xffffffffull & ~kPhaseMask;
-
-inline int IdOf(std::uint64_t w) {
-    return static_cast<int>(w >> 32);
-}
-inline Phase PhaseOf(std::uint64_t w) {
-    return static_cast<Phase>(w & kPhaseMask);
-}
-inline std::uint64_t WithPhase(std::uint64_t w, Phase p) {
-    return (w & ~kPhaseMask) | p;
-}
-inline std::uint64_t NextEpoch(std::uint64_t w) {
-    return (w & ~0xffffffffull) | ((w + kEpochUnit) & kEpochMask);
-}
-
-// Doubles of one sample in a ring: Jt, Time and the nine quantities.
-constexpr int kWords = 11;
-
-ProbeStatus StatusOf(Phase p) {
-    return p == kRecording ? ProbeStatus::Recording
-           : p == kOutside ? ProbeStatus::Outside
-                           : ProbeStatus::Waiting;
-}
-
-}  // namespace
-
 std::array<double, 9> QuantityValues(const CellValues& c) {
     return {c.R, c.P, c.E, c.M, c.H, c.S, c.U, c.Ux, c.Uy};
 }
 
-// The samples of one slot. Sample k (counted since the set began) is stored
-// at k % capacity; count is the number recorded, begun the number whose
-// writing has begun (count, or count + 1 while a sample is written), start
-// the first of the current history. Only the solver thread writes them.
-struct ProbeSet::Ring {
-    std::unique_ptr<std::atomic<double>[]> words;  // capacity * kWords, allocated by Add
-    std::atomic<std::uint64_t> count{0};
-    std::atomic<std::uint64_t> begun{0};
-    std::atomic<std::uint64_t> start{0};
-};
-
+// One probe. Sample k of the current history (counted from 0 at its Add or
+// last Restart) is stored at k % capacity; count is the number recorded and
+// at = count % capacity, kept without a division on the solver's side.
 struct ProbeSet::Slot {
-    std::atomic<std::uint64_t> word{0};
-    std::atomic<double> x{0.0}, y{0.0};   // written by Add before the word
-    std::atomic<int> cellX{0}, cellY{0};  // written by the solver before the word
-    Ring ring;
+    ProbeInfo info;           // info.id 0: free
+    std::uint64_t token = 0;  // the history the samples belong to
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    std::unique_ptr<ProbeSample[]> ring;  // the capacity's samples, allocated by Add
 };
 
 ProbeSet::ProbeSet(int capacity) : m_capacity(std::max(capacity, 1)) {
@@ -70,69 +27,62 @@ ProbeSet::ProbeSet(int capacity) : m_capacity(std::max(capacity, 1)) {
 
 ProbeSet::~ProbeSet() = default;
 
-ProbeSet::Slot* ProbeSet::FindSlot(int id) const {
+ProbeSet::Slot* ProbeSet::FindSlot(int id) {
     if (id <= 0) return nullptr;
-    for (const auto& slot : m_slots) {
-        const std::uint64_t w = slot->word.load(std::memory_order_acquire);
-        if (PhaseOf(w) != kFree && IdOf(w) == id) return slot.get();
-    }
+    for (const auto& slot : m_slots)
+        if (slot->info.id == id) return slot.get();
     return nullptr;
+}
+
+const ProbeSet::Slot* ProbeSet::FindSlot(int id) const {
+    return const_cast<ProbeSet*>(this)->FindSlot(id);
 }
 
 int ProbeSet::Add(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
-    std::lock_guard lock(m_admin);
-    if (m_lastId == std::numeric_limits<int>::max()) return 0;
-    for (auto& slot : m_slots) {
-        if (PhaseOf(slot->word.load(std::memory_order_acquire)) != kFree) continue;
-        // A slot that was never used has no ring yet, and nothing reads it.
-        if (!slot->ring.words)
-            slot->ring.words = std::make_unique<std::atomic<double>[]>(
-                static_cast<std::size_t>(m_capacity) * kWords);
-        slot->x.store(x, std::memory_order_release);
-        slot->y.store(y, std::memory_order_release);
-        const int id = ++m_lastId;
-        slot->word.store(static_cast<std::uint64_t>(id) << 32 | kWaiting,
-                         std::memory_order_release);
-        return id;
+    std::unique_ptr<ProbeSample[]> fresh;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_lastId == std::numeric_limits<int>::max()) return 0;
+            const auto free = std::find_if(m_slots.begin(), m_slots.end(),
+                                           [](const auto& s) { return s->info.id == 0; });
+            if (free == m_slots.end()) return 0;
+            Slot& slot = **free;
+            if (!slot.ring) slot.ring = std::move(fresh);
+            if (slot.ring) {
+                slot.info = ProbeInfo{++m_lastId, x, y, ProbeStatus::Waiting, 0, 0};
+                slot.token = ++m_lastToken;
+                slot.count = 0, slot.at = 0;
+                return slot.info.id;
+            }
+        }
+        // A slot never used has no ring yet: allocate one while the solver
+        // may record, and look again.
+        fresh = std::make_unique<ProbeSample[]>(static_cast<std::size_t>(m_capacity));
     }
-    return 0;
 }
 
 bool ProbeSet::Remove(int id) {
-    std::lock_guard lock(m_admin);
+    std::lock_guard lock(m_mutex);
     Slot* slot = FindSlot(id);
     if (!slot) return false;
-    // The solver may still be writing the sample of the step at hand; it goes
-    // into this ring's old history, which the next probe of the slot starts
-    // after.
-    slot->word.store(kFree, std::memory_order_release);
+    slot->info.id = 0;
     return true;
 }
 
 void ProbeSet::RemoveAll() {
-    std::lock_guard lock(m_admin);
-    for (auto& slot : m_slots) slot->word.store(kFree, std::memory_order_release);
+    std::lock_guard lock(m_mutex);
+    for (auto& slot : m_slots) slot->info.id = 0;
 }
-
-namespace {
-
-ProbeInfo InfoOf(std::uint64_t w, double x, double y, int cellX, int cellY) {
-    ProbeInfo info;
-    info.id = IdOf(w);
-    info.x = x, info.y = y;
-    info.status = StatusOf(PhaseOf(w));
-    if (info.status == ProbeStatus::Recording) info.cellX = cellX, info.cellY = cellY;
-    return info;
-}
-
-}  // namespace
 
 std::vector<ProbeInfo> ProbeSet::List() const {
     std::vector<ProbeInfo> out;
-    for (const auto& slot : m_slots) {
-        ProbeInfo info;
-        if (Info(IdOf(slot->word.load(std::memory_order_acquire)), info)) out.push_back(info);
+    out.reserve(kMaxProbes);
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& slot : m_slots)
+            if (slot->info.id != 0) out.push_back(slot->info);
     }
     std::sort(out.begin(), out.end(),
               [](const ProbeInfo& a, const ProbeInfo& b) { return a.id < b.id; });
@@ -140,148 +90,97 @@ std::vector<ProbeInfo> ProbeSet::List() const {
 }
 
 bool ProbeSet::Info(int id, ProbeInfo& out) const {
+    std::lock_guard lock(m_mutex);
     const Slot* slot = FindSlot(id);
-    if (!slot) return false;
-    // Read the fields between two loads of the word, so that they belong to
-    // the probe and phase it names.
-    for (;;) {
-        const std::uint64_t w = slot->word.load(std::memory_order_acquire);
-        if (PhaseOf(w) == kFree || IdOf(w) != id) return false;
-        const double x = slot->x.load(std::memory_order_acquire);
-        const double y = slot->y.load(std::memory_order_acquire);
-        const int cx = slot->cellX.load(std::memory_order_acquire);
-        const int cy = slot->cellY.load(std::memory_order_acquire);
-        if (slot->word.load(std::memory_order_relaxed) != w) continue;
-        out = InfoOf(w, x, y, cx, cy);
-        return true;
-    }
+    if (slot) out = slot->info;
+    return slot != nullptr;
 }
 
 bool ProbeSet::Read(int id, ProbeHistory& h) const {
-    const Slot* slot = FindSlot(id);
     const auto cap = static_cast<std::uint64_t>(m_capacity);
-    // Again while the probe is restarted during the copy (a reset, rare).
-    while (slot) {
-        const std::uint64_t w = slot->word.load(std::memory_order_acquire);
-        if (PhaseOf(w) == kFree || IdOf(w) != id) break;
-        const double x = slot->x.load(std::memory_order_acquire);
-        const double y = slot->y.load(std::memory_order_acquire);
-        const int cx = slot->cellX.load(std::memory_order_acquire);
-        const int cy = slot->cellY.load(std::memory_order_acquire);
-        const std::uint64_t token = w & ~kPhaseMask;  // the probe and its restart
-        const bool sameHistory = h.info.id == id && h.epoch == token;
-        std::size_t kept = sameHistory ? h.samples.size() : 0;
+    const auto room = static_cast<std::size_t>(m_capacity) + m_capacity / 4;
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        const Slot* slot = FindSlot(id);
+        if (!slot) {
+            lock.unlock();
+            h = ProbeHistory{};
+            return false;
+        }
+        const std::uint64_t to = slot->count;
+        const std::uint64_t held = to > cap ? to - cap : 0;
+        // Append after the copy when it ends where the ring still holds the
+        // next sample; start over otherwise.
+        const bool appends =
+            h.info.id == id && h.epoch == slot->token && h.next >= held && h.next <= to;
+        const std::uint64_t from = appends ? h.next : held;
+        const std::size_t kept = appends ? h.samples.size() : 0;
+        const std::size_t needed = kept + static_cast<std::size_t>(to - from);
+        if (needed > h.samples.capacity()) {
+            // Grow the copy with the mutex released, with room for appends
+            // beyond the capacity before the trim below, and look again.
+            lock.unlock();
+            if (!appends) h.samples.clear(), h.epoch = 0;
+            h.samples.reserve(std::max(needed, std::min(2 * needed, room)));
+            continue;
+        }
         h.samples.resize(kept);
-
-        std::uint64_t from = 0, to = 0;
-        if (PhaseOf(w) == kRecording) {
-            const Ring& r = slot->ring;
-            const std::uint64_t start = r.start.load(std::memory_order_relaxed);
-            to = r.count.load(std::memory_order_acquire);
-            const std::uint64_t held = std::max(start, to > cap ? to - cap : 0);
-            // Append after the copy when it ends where the ring still holds
-            // the next sample; start over otherwise.
-            from = sameHistory && h.next >= held && h.next <= to ? h.next : held;
-            if (from != h.next || !sameHistory) {
-                // A retry after this attempt must not take the copy for whole.
-                kept = 0, h.samples.clear(), h.epoch = 0;
-            }
-            for (std::uint64_t k = from; k < to; ++k) {
-                const std::atomic<double>* s = &r.words[(k % cap) * kWords];
-                ProbeSample sample;
-                sample.Jt = static_cast<int>(s[0].load(std::memory_order_acquire));
-                sample.Time = s[1].load(std::memory_order_acquire);
-                for (int q = 0; q < 9; ++q)
-                    sample.values[q] = s[2 + q].load(std::memory_order_acquire);
-                h.samples.push_back(sample);
-            }
+        // At most two runs of the ring: up to its end, then from its start.
+        for (std::uint64_t k = from; k < to;) {
+            const std::uint64_t at = k % cap;
+            const std::uint64_t n = std::min(to - k, cap - at);
+            h.samples.insert(h.samples.end(), slot->ring.get() + at, slot->ring.get() + at + n);
+            k += n;
         }
-        if (slot->word.load(std::memory_order_relaxed) != w) {
-            h.samples.resize(kept);
-            continue;  // restarted or replaced during the copy
-        }
-        if (PhaseOf(w) == kRecording) {
-            // Samples the solver may have been overwriting while they were
-            // copied: those a ring before the last one it has begun to write.
-            const std::uint64_t begun = slot->ring.begun.load(std::memory_order_relaxed);
-            const std::uint64_t valid = begun > cap ? begun - cap : 0;
-            if (valid > from) {
-                const auto drop = static_cast<std::size_t>(std::min(valid, to) - from);
-                // The copy no longer joins the earlier samples.
-                h.samples.erase(h.samples.begin(),
-                                h.samples.begin() + static_cast<std::ptrdiff_t>(kept + drop));
-            }
-            if (h.samples.size() > cap)
-                h.samples.erase(h.samples.begin(),
-                                h.samples.end() - static_cast<std::ptrdiff_t>(cap));
-        }
-        h.info = InfoOf(w, x, y, cx, cy);
-        h.epoch = token;
+        h.info = slot->info;
+        h.epoch = slot->token;
         h.next = to;
-        return true;
+        break;
     }
-    h = ProbeHistory{};
-    return false;
+    if (h.samples.size() > static_cast<std::size_t>(m_capacity))
+        h.samples.erase(h.samples.begin(), h.samples.end() - m_capacity);
+    return true;
 }
 
 void ProbeSet::Record(const FlowState& s) {
-    const auto cap = static_cast<std::uint64_t>(m_capacity);
+    const auto cap = static_cast<std::size_t>(m_capacity);
+    const int Jt = s.Jt.load(std::memory_order_relaxed);
+    const double Time = s.Time.load(std::memory_order_relaxed);
     bool gridKnown = false;
     ChannelGrid grid;
     const double G = s.params.G;
     const FlowField& f = s.field;
+    std::lock_guard lock(m_mutex);
     for (const auto& slotPtr : m_slots) {
         Slot& slot = *slotPtr;
-        std::uint64_t w = slot.word.load(std::memory_order_acquire);
-        if (PhaseOf(w) == kWaiting) {
+        ProbeInfo& info = slot.info;
+        if (info.id == 0) continue;
+        if (info.status == ProbeStatus::Waiting) {
             if (!gridKnown) grid = ChannelGridOf(s), gridKnown = true;
-            const CellPlace place = LocateCell(grid, slot.x.load(std::memory_order_relaxed),
-                                               slot.y.load(std::memory_order_relaxed));
+            const CellPlace place = LocateCell(grid, info.x, info.y);
             const bool fluid = place.place == PointPlace::Fluid;
-            if (fluid) {
-                slot.cellX.store(place.cellX, std::memory_order_release);
-                slot.cellY.store(place.cellY, std::memory_order_release);
-            }
-            // The new history starts after everything the ring holds.
-            slot.ring.start.store(slot.ring.count.load(std::memory_order_relaxed),
-                                  std::memory_order_relaxed);
-            const std::uint64_t placed = WithPhase(w, fluid ? kRecording : kOutside);
-            // Fails when the probe was removed or replaced meanwhile.
-            if (!slot.word.compare_exchange_strong(w, placed, std::memory_order_acq_rel,
-                                                   std::memory_order_acquire))
-                continue;
-            w = placed;
+            info.status = fluid ? ProbeStatus::Recording : ProbeStatus::Outside;
+            if (fluid) info.cellX = place.cellX, info.cellY = place.cellY;
         }
-        if (PhaseOf(w) != kRecording) continue;
-        const int i = f.Idx(slot.cellX.load(std::memory_order_relaxed),
-                            slot.cellY.load(std::memory_order_relaxed));
-        const CellValues c = CellQuantities(G, f.rho[i], f.rhoU[i], f.rhoV[i], f.energy[i]);
-        Ring& r = slot.ring;
-        const std::uint64_t k = r.count.load(std::memory_order_relaxed);
-        // Ordered before the stores below, which release it: a reader whose
-        // acquiring load sees any of them sees begun = k + 1 too, and so knows
-        // that the slot's old sample is going. (Release stores and acquire
-        // loads rather than fences, which ThreadSanitizer cannot follow; on
-        // x86 both are plain moves.)
-        r.begun.store(k + 1, std::memory_order_relaxed);
-        std::atomic<double>* out = &r.words[(k % cap) * kWords];
-        out[0].store(s.Jt.load(std::memory_order_relaxed), std::memory_order_release);
-        out[1].store(s.Time.load(std::memory_order_relaxed), std::memory_order_release);
-        const double v[9] = {c.R, c.P, c.E, c.M, c.H, c.S, c.U, c.Ux, c.Uy};
-        for (int q = 0; q < 9; ++q) out[2 + q].store(v[q], std::memory_order_release);
-        r.count.store(k + 1, std::memory_order_release);
+        if (info.status != ProbeStatus::Recording) continue;
+        const int i = f.Idx(info.cellX, info.cellY);
+        ProbeSample& out = slot.ring[slot.at];
+        out.Jt = Jt;
+        out.Time = Time;
+        out.values = QuantityValues(CellQuantities(G, f.rho[i], f.rhoU[i], f.rhoV[i], f.energy[i]));
+        ++slot.count;
+        if (++slot.at == cap) slot.at = 0;
     }
 }
 
 void ProbeSet::Restart() {
+    std::lock_guard lock(m_mutex);
     for (const auto& slot : m_slots) {
-        std::uint64_t w = slot->word.load(std::memory_order_acquire);
-        // Fails only when Add or Remove changed the word; either leaves the
-        // probe waiting or gone.
-        if (PhaseOf(w) != kFree)
-            slot->word.compare_exchange_strong(w, WithPhase(NextEpoch(w), kWaiting),
-                                               std::memory_order_acq_rel,
-                                               std::memory_order_acquire);
+        if (slot->info.id == 0) continue;
+        slot->info.status = ProbeStatus::Waiting;
+        slot->info.cellX = slot->info.cellY = 0;
+        slot->token = ++m_lastToken;
+        slot->count = 0, slot->at = 0;
     }
 }
 

@@ -3,14 +3,13 @@
 // Probes: points of the channel whose nine quantities the solver thread
 // records after every time step, in a ring of the last steps per probe.
 //
-// Threads. The solver thread alone records (Record) and restarts (Restart)
-// and never waits: it takes no lock, and a reader never holds it up. Any
-// other thread may add, remove, list and read probes at any time; Add and
-// Remove serialise among themselves on a mutex the solver never takes.
-// A reader copies a ring out with plain atomic loads and then checks, as a
-// sequence lock does, which of the copied samples the solver may have
-// overwritten meanwhile; those are dropped. The rings are allocated by Add
-// (never during a step) and live as long as the set.
+// Threads. One mutex guards the whole set. The solver thread takes it once
+// per step to record (Record) and at a reset (Restart); any other thread
+// takes it to add, remove, list and read probes. A reader copies under it
+// only the samples it does not hold yet, and grows or trims its copy with
+// the mutex released, so the solver waits at most for that copy. The rings
+// are allocated by Add (never during a step), also outside the mutex, and
+// live as long as the set.
 //
 // Placing. Add only stores the point; the solver thread finds its cell
 // (LocateCell on the grid of the state) at its next Record, and again after
@@ -18,7 +17,6 @@
 // point that lies outside the fluid of that grid records nothing until a
 // later Restart places it in the fluid.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,8 +59,9 @@ struct ProbeInfo {
 struct ProbeHistory {
     ProbeInfo info;
     std::vector<ProbeSample> samples;  // oldest first, at most the set's capacity
-    // Where the copy stands: the restart it belongs to and the count of
-    // samples recorded since the set began when it was taken.
+    // Where the copy stands: the history it belongs to (a new one begins at
+    // every Add and Restart; 0: none) and the count of samples recorded in
+    // that history when it was taken.
     std::uint64_t epoch = 0;
     std::uint64_t next = 0;
 };
@@ -100,21 +99,22 @@ class ProbeSet {
 
     // The solver thread, after a time step: places the waiting probes and
     // appends a sample of every recording one from the state. No allocation,
-    // no lock, a few hundred nanoseconds for a few probes.
+    // a few hundred nanoseconds for a few probes.
     void Record(const FlowState& state);
     // The solver thread, at a reset: empties every history; the probes are
     // placed anew at the next Record.
     void Restart();
 
   private:
-    struct Ring;
     struct Slot;
-    Slot* FindSlot(int id) const;
+    Slot* FindSlot(int id);
+    const Slot* FindSlot(int id) const;
 
     const int m_capacity;
+    mutable std::mutex m_mutex;  // guards everything below
     std::array<std::unique_ptr<Slot>, kMaxProbes> m_slots;
-    std::mutex m_admin;  // serialises Add and Remove; the solver never takes it
-    int m_lastId = 0;    // guarded by m_admin
+    int m_lastId = 0;
+    std::uint64_t m_lastToken = 0;  // the last history begun (ProbeHistory::epoch)
 };
 
 // The nine quantities of a cell state in the order of ProbeSample::values.

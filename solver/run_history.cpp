@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/worker_team.h"
+#include "solver/sweep_isa.h"
 
 namespace aerostep {
 
@@ -9,6 +14,140 @@ namespace {
 
 // Doubles of one row in the ring: Jt and the six values.
 constexpr int kWords = 7;
+
+// Partial sums kept side by side in the lanes of two vectors: cell k of a
+// column's run adds into lane k % kLanes, so that the adds of neighbouring
+// cells do not wait on each other. The lanes depend on the grid alone, so the
+// sums are the same bits whatever the thread count or instruction set.
+constexpr int kWidth = 4;
+constexpr int kLanes = 2 * kWidth;
+using Lanes = double __attribute__((vector_size(kWidth * sizeof(double))));
+using LaneBits = std::int64_t __attribute__((vector_size(kWidth * sizeof(double))));
+
+struct Sums {
+    double l1 = 0.0, top = 0.0, mass = 0.0, energy = 0.0;
+};
+
+// The partial sums of kWidth lanes.
+struct LaneSums {
+    Lanes l1 = {}, top = {}, mass = {}, energy = {};
+};
+
+// Adds kWidth cells: their density, the density before, which then takes
+// the new one, and the energy. (Vectors go by reference: by value, their
+// passing would depend on the instruction set.)
+[[gnu::always_inline]] inline void Add(LaneSums& s, const double* rhoNew, double* rhoOld,
+                                       const double* en) {
+    // Every bit but the sign: |x| as a mask.
+    const LaneBits magnitude = LaneBits{} + std::numeric_limits<std::int64_t>::max();
+    Lanes r, p, E;
+    std::memcpy(&r, rhoNew, sizeof r), std::memcpy(&p, rhoOld, sizeof p);
+    std::memcpy(&E, en, sizeof E), std::memcpy(rhoOld, &r, sizeof r);
+    const Lanes c = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(r - p) & magnitude);
+    s.l1 += c, s.top = s.top < c ? c : s.top, s.mass += r, s.energy += E;
+}
+
+// Column runs summed together: the partial sums of each such chunk are kept
+// apart and added in chunk order, so that the team may share the chunks.
+constexpr int kChunkRuns = 8;
+
+}  // namespace
+
+// The partial sums of one chunk, in cache lines of their own.
+struct alignas(64) RunHistory::ChunkSums {
+    LaneSums lo, hi;  // lanes 0 to kWidth - 1, and the rest
+};
+
+namespace {
+
+// One pass over the fluid cells of `count` runs: the change of the density
+// against `previous`, which then takes the new density, and the sums of the
+// density and the energy.
+[[gnu::always_inline]] inline void SumKernel(const double* __restrict rho,
+                                             const double* __restrict e,
+                                             double* __restrict previous,
+                                             const RunHistory::CellRun* runs, int count, int stride,
+                                             RunHistory::ChunkSums& out) {
+    LaneSums lo, hi;
+    for (int k = 0; k < count; ++k) {
+        const double* rr = rho + runs[k].first;
+        const double* er = e + runs[k].first;
+        double* pr = previous + runs[k].previous;
+        const int n = runs[k].cells;
+        int y = 0;
+        for (; y + kLanes <= n; y += kLanes) {
+            // Two columns ahead: the stream of the hardware's prefetch ends
+            // with each run.
+            __builtin_prefetch(rr + y + 2 * stride);
+            __builtin_prefetch(er + y + 2 * stride);
+            __builtin_prefetch(pr + y + 2 * n, 1);
+            Add(lo, rr + y, pr + y, er + y);
+            Add(hi, rr + y + kWidth, pr + y + kWidth, er + y + kWidth);
+        }
+        // The last cells of the run into the first lanes; the others add
+        // zeros, which leave every sum as it is.
+        if (const int rest = n - y; rest > 0) {
+            double r[kLanes] = {}, p[kLanes] = {}, en[kLanes] = {};
+            std::copy_n(rr + y, rest, r), std::copy_n(pr + y, rest, p);
+            std::copy_n(er + y, rest, en);
+            Add(lo, r, p, en);
+            Add(hi, r + kWidth, p + kWidth, en + kWidth);
+            std::copy_n(r, rest, pr + y);
+        }
+    }
+    out.lo = lo, out.hi = hi;
+}
+
+#define AEROSTEP_HISTORY_SUMS(name, attributes)                                              \
+    attributes void name##Sums(const double* __restrict rho, const double* __restrict e,     \
+                               double* __restrict previous, const RunHistory::CellRun* runs, \
+                               int count, int stride, RunHistory::ChunkSums& out) {          \
+        SumKernel(rho, e, previous, runs, count, stride, out);                               \
+    }
+
+AEROSTEP_FOR_EACH_ISA(AEROSTEP_HISTORY_SUMS)
+#undef AEROSTEP_HISTORY_SUMS
+
+void SumChunk(SweepIsa isa, const FlowState& s, double* previous, const RunHistory::CellRun* runs,
+              int count, RunHistory::ChunkSums& out) {
+    const double* rho = s.field.rho.data();
+    const double* e = s.field.energy.data();
+    const int stride = s.field.extent.stride;
+    switch (isa) {
+#if defined(__x86_64__)
+        case SweepIsa::Avx2:
+            return Avx2Sums(rho, e, previous, runs, count, stride, out);
+        case SweepIsa::Avx512:
+            return Avx512Sums(rho, e, previous, runs, count, stride, out);
+#endif
+        default:
+            return BaselineSums(rho, e, previous, runs, count, stride, out);
+    }
+}
+
+// The chunks' sums added in chunk order, then the lanes pairwise.
+Sums Total(const RunHistory::ChunkSums* chunks, int count) {
+    LaneSums lo, hi;
+    for (int c = 0; c < count; ++c) {
+        const auto add = [](LaneSums& t, const LaneSums& s) {
+            t.l1 += s.l1, t.top = t.top < s.top ? s.top : t.top;
+            t.mass += s.mass, t.energy += s.energy;
+        };
+        add(lo, chunks[c].lo), add(hi, chunks[c].hi);
+    }
+    double a[4][kLanes];
+    const auto spill = [](double* out, const Lanes& l, const Lanes& h) {
+        std::memcpy(out, &l, sizeof l), std::memcpy(out + kWidth, &h, sizeof h);
+    };
+    spill(a[0], lo.l1, hi.l1), spill(a[1], lo.top, hi.top);
+    spill(a[2], lo.mass, hi.mass), spill(a[3], lo.energy, hi.energy);
+    for (int w = kLanes / 2; w > 0; w /= 2)
+        for (int j = 0; j < w; ++j) {
+            a[0][j] += a[0][j + w], a[1][j] = a[1][j] < a[1][j + w] ? a[1][j + w] : a[1][j];
+            a[2][j] += a[2][j + w], a[3][j] += a[3][j + w];
+        }
+    return {a[0][0], a[1][0], a[2][0], a[3][0]};
+}
 
 }  // namespace
 
@@ -25,67 +164,80 @@ struct RunHistory::Ring {
 };
 
 RunHistory::RunHistory(int capacity)
-    : m_capacity(std::max(capacity, 1)),
-      m_ring(std::make_unique<Ring>()),
-      m_previous(GridExtent::For(kMaxNx, kMaxNy).Cells()) {
+    : m_capacity(std::max(capacity, 1)), m_ring(std::make_unique<Ring>()), m_isa(BestSweepIsa()) {
     m_ring->words =
         std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(m_capacity) * kWords);
+    SizeFor(GridExtent::For(kMaxNx, kMaxNy));
+}
+
+void RunHistory::SizeFor(const GridExtent& e) {
+    if (e.columns > m_columnCapacity) {
+        m_runs = std::make_unique<RunHistory::CellRun[]>(static_cast<std::size_t>(e.columns));
+        m_chunkSums =
+            std::make_unique<ChunkSums[]>(static_cast<std::size_t>(e.columns) / kChunkRuns + 1);
+        m_columnCapacity = e.columns;
+    }
+    if (e.Cells() > m_cellCapacity) {
+        m_previous.reset();
+        m_previous = std::make_unique<double[]>(e.Cells());
+        m_cellCapacity = e.Cells();
+    }
 }
 
 RunHistory::~RunHistory() = default;
 
 void RunHistory::Restart(const FlowState& s) {
-    m_previous.assign(s.field.rho.begin(), s.field.rho.end());
+    // The fluid cells of each column: in front of the step from row 2,
+    // behind its front face above its top.
+    // The arrays follow the grid; the runs are those of its layout.
+    const GridExtent& e = s.field.extent;
+    SizeFor(e);
+    m_extent = e;
+    m_runCount = 0, m_cells = 0;
+    double* previous = m_previous.get();
+    for (int x = 2; x <= s.XLast && x < e.columns - 2; ++x) {
+        const int y0 = x > s.XFront ? s.YTop + 1 : 2;
+        const int n = std::min(s.YLast, e.rows - 3) - y0 + 1;
+        if (n <= 0) continue;
+        m_runs[m_runCount++] = {e.Idx(x, y0), n, static_cast<int>(previous - m_previous.get())};
+        previous = std::copy_n(s.field.rho.data() + e.Idx(x, y0), n, previous);
+        m_cells += n;
+    }
     Ring& r = *m_ring;
     // A reader that finds another epoch after its copy starts over.
     r.start.store(r.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
     r.epoch.store(r.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-void RunHistory::Record(const FlowState& s, double dt) {
-    const FlowField& f = s.field;
-    // A state replaced without a Restart (not the loop's way) starts afresh.
-    if (m_previous.size() != f.rho.size()) m_previous.assign(f.rho.begin(), f.rho.end());
-    double* previous = m_previous.data();
-    const double* rho = f.rho.data();
-    const double* e = f.energy.data();
-    // Two sums of each kind, over the even and the odd cells of a column, so
-    // that the adds of one do not wait on the other's.
-    double l1a = 0.0, l1b = 0.0, topA = 0.0, topB = 0.0;
-    double massA = 0.0, massB = 0.0, energyA = 0.0, energyB = 0.0;
-    long long cells = 0;
-    // Columns in front of the step from row 2, behind its front face above its top.
-    for (int x = 2; x <= s.XLast; ++x) {
-        const int y0 = x > s.XFront ? s.YTop + 1 : 2;
-        int i = f.Idx(x, y0);
-        const int end = f.Idx(x, s.YLast) + 1;
-        for (; i + 1 < end; i += 2) {
-            const double r0 = rho[i], r1 = rho[i + 1];
-            const double c0 = std::fabs(r0 - previous[i]), c1 = std::fabs(r1 - previous[i + 1]);
-            l1a += c0, l1b += c1;
-            topA = topA < c0 ? c0 : topA, topB = topB < c1 ? c1 : topB;
-            massA += r0, massB += r1;
-            energyA += e[i], energyB += e[i + 1];
-            previous[i] = r0, previous[i + 1] = r1;
+void RunHistory::Record(const FlowState& s, double dt, WorkerTeam* team, int members) {
+    // A state of another grid replaced without a Restart (not the loop's
+    // way) starts afresh rather than read the old grid's runs.
+    if (!(s.field.extent == m_extent)) Restart(s);
+    const int chunks = (m_runCount + kChunkRuns - 1) / kChunkRuns;
+    ChunkSums* sums = m_chunkSums.get();
+    auto sumChunks = [&](int member, int size) {
+        const WorkerTeam::Range part = WorkerTeam::Part(0, chunks - 1, member, size);
+        for (int c = part.first; c <= part.last; ++c) {
+            const int first = c * kChunkRuns;
+            SumChunk(m_isa, s, m_previous.get(), m_runs.get() + first,
+                     std::min(kChunkRuns, m_runCount - first), sums[c]);
         }
-        if (i < end) {
-            const double c0 = std::fabs(rho[i] - previous[i]);
-            l1a += c0, topA = topA < c0 ? c0 : topA;
-            massA += rho[i], energyA += e[i];
-            previous[i] = rho[i];
-        }
-        cells += std::max(s.YLast - y0 + 1, 0);
+    };
+    if (team && members > 1) {
+        const ScopedUse use(*team, std::min(members, team->Capacity()));
+        team->Run(sumChunks);
+    } else {
+        sumChunks(0, 1);
     }
-    const double l1 = l1a + l1b, top = std::max(topA, topB);
-    const double mass = massA + massB, energy = energyA + energyB;
+    const Sums t = Total(sums, chunks);
     const double area = s.Dx * s.Dy;
     const double row[kWords] = {static_cast<double>(s.Jt.load(std::memory_order_relaxed)),
                                 s.Time.load(std::memory_order_relaxed),
                                 dt,
-                                cells > 0 ? l1 / (static_cast<double>(cells) * dt) : 0.0,
-                                top / dt,
-                                mass * area,
-                                energy * area};
+                                m_cells > 0 ? t.l1 / (static_cast<double>(m_cells) * dt) : 0.0,
+                                t.top / dt,
+                                t.mass * area,
+                                t.energy * area};
     Ring& r = *m_ring;
     const auto cap = static_cast<std::uint64_t>(m_capacity);
     const std::uint64_t k = r.count.load(std::memory_order_relaxed);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spin_wait.h"
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
@@ -27,6 +28,28 @@ struct SweepBlocks {
 };
 
 class SweepFrame;
+
+// What the solver object adds to the team run of a sweep, beside the lines.
+// An x sweep's run first shares out Shares(size) pieces (the time step's
+// scan) among its members, whichever member is free taking the next; the one
+// that finishes the last piece does Settle (the time step and the boundary
+// fills the rows read), and then the rows follow in the same run. When
+// Settle fails no row is advanced and `settled` is false. In a y sweep
+// Lines(first, last) fills what lines first..last read beyond the sweep (the
+// walls' ghost cells), on the member about to advance them; every line of
+// the sweep gets it once, advanced or not, so the ghost cells end as one
+// pass over all the lines before the sweep would leave them.
+class SweepStart {
+  public:
+    virtual int Shares(int /*size*/) { return 0; }
+    virtual void Share(int /*member*/, int /*piece*/) {}
+    virtual bool Settle() { return true; }
+    virtual void Lines(int /*first*/, int /*last*/) {}
+    bool settled = true;
+
+  protected:
+    ~SweepStart() = default;
+};
 
 // What the sweeps of a scheme work with: the state, the team and the frame
 // that shares lines among it, and the texts that a failure leaves (those of
@@ -52,14 +75,14 @@ class SweepFrame {
     static constexpr int kRowBlock = 8;
 
     // What a member of the team works on for one line: contiguous copies of
-    // a block of rows of the x sweeps, Row(k, c)[x] (row k of the block,
+    // a block of rows of the x sweeps, rows[k][c][x] (row k of the block,
     // component rho, rhoU, rhoV, E); the piece of lines in hand (odd pieces
     // write rows back from the far end); the member's first failure in the
     // sweep at hand: the line (beyond the sweep when none), the face and its
     // value (Newton steps of a Godunov face, O of a Harten face). `member`
-    // names the scheme's own work arrays of the same member.
-    // The rows have room for kLineCapacity cells, and a LineWork is allocated
-    // without them filled: only the cells the grid's rows reach are touched.
+    // names the scheme's own work arrays of the same member. The rows have
+    // room for kLineCapacity cells, and a LineWork is allocated without them
+    // filled: only the cells the grid's rows reach are touched.
     struct alignas(64) LineWork {
         std::array<std::array<std::array<double, kLineCapacity>, 4>, kRowBlock> rows;
         double* Row(int k, int c) { return rows[k][c].data(); }
@@ -85,9 +108,10 @@ class SweepFrame {
     // describes the first failing line of lo..hi, nullptr when none fails;
     // the lines after it are then as before the sweep, those before it
     // advanced, as one thread would leave them.
+    // With `start`, start->Lines comes before the lines of each chunk.
     template <class Advance, class Restore>
     const LineWork* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore,
-                                 int align = 1);
+                                 int align = 1, SweepStart* start = nullptr);
     // Advances rows first..last of an x sweep as advance of AdvanceLines does,
     // a block of rows at a time on contiguous copies: line(work, Q, y)
     // advances cells lo..hi of row y whose components start at Q[c] (element
@@ -104,9 +128,11 @@ class SweepFrame {
     // as the neighbour may have written its cells back already. line(work,
     // Q, y, lo, hi) advances cells lo..hi of the copy Q of row y and returns
     // false when it fails, the copy unchanged. Returns as AdvanceLines; the
-    // first failure is the first face of the first failing row.
+    // first failure is the first face of the first failing row. With
+    // `start`, the run begins with its Share and Settle (see SweepStart).
     template <class Line>
-    const LineWork* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line);
+    const LineWork* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line,
+                                    SweepStart* start = nullptr);
 
     // Copies cells lo..hi of row y (alongX) or column x of the field into
     // the values kept for undoing, or back.
@@ -163,10 +189,12 @@ class SweepFrame {
 
 template <class Advance, class Restore>
 const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& advance,
-                                                     Restore&& restore, int align) {
+                                                     Restore&& restore, int align,
+                                                     SweepStart* start) {
     const int size = m_team.Size();
     if (size == 1 || hi <= lo) {
         LineWork& w = *m_work[0];
+        if (start && lo <= hi) start->Lines(lo, hi);
         w.failLine = advance(w, lo, hi, false);
         return w.failLine <= hi ? &w : nullptr;
     }
@@ -186,7 +214,9 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
     const int base = lo - lo % align;
     const int chunks = (hi - base) / chunk + 1;
     const auto chunkFirst = [&](int k) { return std::max(lo, base + k * chunk); };
-    for (int k = 0; k < chunks; ++k) m_reached[k] = chunkFirst(k);
+    const auto chunkLast = [&](int k) { return std::min(hi, base + k * chunk + chunk - 1); };
+    // A chunk not taken in hand stays below its first line.
+    for (int k = 0; k < chunks; ++k) m_reached[k] = chunkFirst(k) - 1;
     std::atomic<int> next{0};
     std::atomic<int> firstFail{hi + 1};
     m_team.Run([&](int member, int) {
@@ -195,8 +225,10 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
         for (;;) {
             const int k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= chunks) return;
-            const int first = chunkFirst(k), last = std::min(hi, base + k * chunk + chunk - 1);
+            const int first = chunkFirst(k), last = chunkLast(k);
             if (first > firstFail.load(std::memory_order_relaxed)) return;
+            if (start) start->Lines(first, last);
+            m_reached[k] = first;
             // Only the first chunk can never need its values back.
             w.block = k;
             const int reached = advance(w, first, last, k > 0);
@@ -219,21 +251,35 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
         if (m_work[m]->failLine <= hi && (!failed || m_work[m]->failLine < failed->failLine))
             failed = m_work[m].get();
     if (failed == nullptr) return nullptr;
-    for (int k = 0; k < chunks; ++k)
+    for (int k = 0; k < chunks; ++k) {
+        if (start && m_reached[k] < chunkFirst(k)) start->Lines(chunkFirst(k), chunkLast(k));
         for (int line = std::max(chunkFirst(k), failed->failLine + 1); line < m_reached[k]; ++line)
             restore(line);
+    }
     return failed;
 }
 
 template <class Line>
 const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, int reach,
-                                                        Line&& line) {
+                                                        Line&& line, SweepStart* start) {
     const int size = m_team.Size();
     const FlowField& f = m_field;
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    const int shares = start ? start->Shares(size) : 0;
+    if (start) start->settled = true;
+    if (b.first > b.last) {
+        if (start) {
+            std::atomic<int> next{0};
+            m_team.Run([&](int member, int) {
+                for (int k; (k = next.fetch_add(1, std::memory_order_relaxed)) < shares;)
+                    start->Share(member, k);
+            });
+            start->settled = start->Settle();
+        }
+        return nullptr;
+    }
     // Bands, and as many segments of each block's rows as give every member
-    // about kChunksPerMember tiles, none shorter than kMinSegmentCells.
-    if (b.first > b.last) return nullptr;
+    // about kTilesPerMember tiles, none shorter than kMinSegmentCells.
     int bands = 0;
     for (int y = b.first; y <= b.last; ++bands) {
         const int end = y <= b.split ? b.split : b.last;
@@ -254,26 +300,46 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
         }
         y = end + 1;
     }
-    // The cells on both sides of every cut, before any tile writes its own.
-    for (int block = 0; block < 2; ++block) {
+    // The cells on both sides of cut `cut` of a block's rows, for the
+    // tiles beside it.
+    const auto saveCut = [&](int block, int cut) {
         const int rowFirst = block == 0 ? b.first : b.split + 1;
         const int rowLast = block == 0 ? std::min(b.split, b.last) : b.last;
-        if (rowFirst > rowLast) continue;
-        for (int cut = 1; cut < segments[block]; ++cut) {
-            const int x0 = WorkerTeam::Part(b.lo[block], b.hi[block], cut, segments[block]).first;
-            for (int c = 0; c < 4; ++c)
-                for (int i = 0; i < 2 * reach; ++i)
-                    std::memcpy(Halo(block, cut, c, i) + rowFirst,
-                                q[c] + f.Idx(x0 - reach + i, rowFirst),
-                                sizeof(double) * (rowLast - rowFirst + 1));
-        }
-    }
+        if (rowFirst > rowLast) return;
+        const int x0 = WorkerTeam::Part(b.lo[block], b.hi[block], cut, segments[block]).first;
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 2 * reach; ++i)
+                std::memcpy(Halo(block, cut, c, i) + rowFirst,
+                            q[c] + f.Idx(x0 - reach + i, rowFirst),
+                            sizeof(double) * (rowLast - rowFirst + 1));
+    };
+    const int cuts = segments[0] - 1 + segments[1] - 1;
 
+    // Before any tile writes its cells: the shares and the cuts' cells, as
+    // pieces that whichever member is free takes, so that a member slow to
+    // come holds up no one; the piece that ends them settles the step.
+    const int pieces = shares + cuts;
+    constexpr int kAhead = 1, kSettleFailed = 2;
+    std::atomic<int> nextPiece{0};
+    std::atomic<int> donePieces{0};
+    std::atomic<int> go{pieces == 0 ? kAhead : 0};
     std::atomic<int> next{0};
     std::atomic<int> firstFail{b.last + 1};
     m_team.Run([&](int member, int) {
         LineWork& w = *m_work[member];
         w.failLine = b.last + 1;
+        for (int k; (k = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+            if (k < shares) {
+                start->Share(member, k);
+            } else {
+                const int cut = k - shares;
+                const bool first = cut < segments[0] - 1;
+                saveCut(first ? 0 : 1, first ? cut + 1 : cut - (segments[0] - 1) + 1);
+            }
+            if (donePieces.fetch_add(1, std::memory_order_acq_rel) == pieces - 1)
+                Publish(go, !start || start->Settle() ? kAhead : kSettleFailed);
+        }
+        if (AwaitAtLeast(go, kAhead) != kAhead) return;
         for (;;) {
             const int k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= tiles) return;
@@ -292,20 +358,21 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
                     for (int i = 0; i < reach; ++i) {
                         if (leftCut) {
                             const double* const h = Halo(t.block, t.segment, c, i) + y;
-                            for (int j = 0; j < count; ++j) w.Row(j, c)[lo - reach + i] = h[j];
+                            for (int j = 0; j < count; ++j) w.rows[j][c][lo - reach + i] = h[j];
                         }
                         if (rightCut) {
                             const double* const h = Halo(t.block, t.segment + 1, c, reach + i) + y;
-                            for (int j = 0; j < count; ++j) w.Row(j, c)[hi + 1 + i] = h[j];
+                            for (int j = 0; j < count; ++j) w.rows[j][c][hi + 1 + i] = h[j];
                         }
                     }
                 for (int j = 0; j < count; ++j)
                     for (int c = 0; c < 4; ++c)
-                        std::memcpy(UndoRow(c, y + j) + lo, w.Row(j, c) + lo,
+                        std::memcpy(UndoRow(c, y + j) + lo, w.rows[j][c].data() + lo,
                                     sizeof(double) * (hi - lo + 1));
                 int j = 0;
                 for (; j < count; ++j) {
-                    double* const Q[4] = {w.Row(j, 0), w.Row(j, 1), w.Row(j, 2), w.Row(j, 3)};
+                    double* const Q[4] = {w.rows[j][0].data(), w.rows[j][1].data(),
+                                          w.rows[j][2].data(), w.rows[j][3].data()};
                     if (!line(w, Q, y + j, lo, hi)) break;
                 }
                 RowsIn(w, y, j, lo, hi);
@@ -325,6 +392,10 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
         }
     });
 
+    if (go.load(std::memory_order_relaxed) != kAhead) {
+        start->settled = false;
+        return nullptr;
+    }
     // The first failing row, and its first failing face, whatever finished
     // first; what the tiles advanced from that row on gets its values back.
     const LineWork* failed = nullptr;
@@ -354,11 +425,12 @@ int SweepFrame::AdvanceRowBlocks(LineWork& w, int first, int last, bool save, in
         if (save && lo <= hi) {
             for (int k = 0; k < count; ++k)
                 for (int c = 0; c < 4; ++c)
-                    std::memcpy(UndoRow(c, y + k) + lo, w.Row(k, c) + lo,
+                    std::memcpy(UndoRow(c, y + k) + lo, w.rows[k][c].data() + lo,
                                 sizeof(double) * (hi - lo + 1));
         }
         for (int k = 0; k < count; ++k) {
-            double* const Q[4] = {w.Row(k, 0), w.Row(k, 1), w.Row(k, 2), w.Row(k, 3)};
+            double* const Q[4] = {w.rows[k][0].data(), w.rows[k][1].data(), w.rows[k][2].data(),
+                                  w.rows[k][3].data()};
             if (!line(w, Q, y + k)) {
                 RowsIn(w, y, k, lo, hi);
                 return y + k;

@@ -64,7 +64,9 @@ bool PlotWindow::Create(const QString& title, const QRect& rect, bool maximised)
 
 void PlotWindow::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    PictureRequest r = m_box->Request(Isolines, 0);
+    // At the screen's pixel density when the plot can draw at it.
+    PictureRequest r = m_plot->DrawsAtPixelRatio() ? m_box->DeviceRequest(Isolines, 0)
+                                                   : m_box->Request(Isolines, 0);
     r.plot = m_plot;
     out.push_back(std::move(r));
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "display/history_plots.h"
 #include "display/line_plot.h"
 #include "display/profiles.h"
 #include "display_fixture.h"
@@ -251,6 +252,46 @@ TEST(LinePlot, BreaksAndSinglePointsAndEmptySeries) {
     EXPECT_EQ(e.vTo, 1.0);
     QImage tiny = WhitePicture(20, 10);
     DrawLinePlot(tiny, 20, 10, plot, s);  // no room for the area: no failure
+}
+
+// The history window's four plots, side by side in halves of its picture:
+// at the window's default size and made small, each title lies inside its
+// pane and clear of the value label at its left (lg, m, E).
+TEST(RunHistoryPlots, TitlesStayInsideTheirPaneAndClearOfTheValueLabel) {
+    std::vector<HistoryRow> rows;
+    for (int k = 1; k <= 300; ++k)
+        rows.push_back({k, 0.01 * k, 0.01, 1.0 / k, 10.0 / k, 4.0 + 0.001 * k, 30.0 + 0.01 * k});
+    PlotSeries series;
+    // Halves of the client at the default size (390 x 268) and of a small one.
+    for (const QSize pane : {QSize(195, 134), QSize(150, 100)})
+        for (int v = 0; v < kHistoryPlots; ++v) {
+            const auto value = static_cast<HistoryValue>(v);
+            RunHistorySeries(rows, value, series);
+            const auto draw = [&](const LinePlot& plot) {
+                QImage img = WhitePicture(pane.width(), pane.height());
+                DrawLinePlot(img, pane.width(), pane.height(), plot, series);
+                return img;
+            };
+            LinePlot untitled = RunHistoryPlot(value);
+            untitled.title.clear();
+            const QImage full = draw(RunHistoryPlot(value)), label = draw(untitled);
+            // Above the plotting area: the columns of the label's ink, and
+            // of the title's (where the two pictures differ).
+            int labelRight = -1, titleLeft = pane.width(), titleRight = -1;
+            for (int y = 0; y < 26; ++y)
+                for (int x = 0; x < pane.width(); ++x) {
+                    if (label.pixel(x, y) != 0xffffffffu) labelRight = std::max(labelRight, x);
+                    if (full.pixel(x, y) != label.pixel(x, y))
+                        titleLeft = std::min(titleLeft, x), titleRight = std::max(titleRight, x);
+                }
+            const std::string what = RunHistoryPlot(value).title.toStdString() + " at " +
+                                     std::to_string(pane.width()) + " x " +
+                                     std::to_string(pane.height());
+            ASSERT_GE(labelRight, 0) << what << ": no value label";
+            ASSERT_GE(titleRight, 0) << what << ": no title";
+            EXPECT_GT(titleLeft, labelRight + 2) << what << ": the title runs into the label";
+            EXPECT_LT(titleRight, pane.width() - 2) << what << ": the title is cut at the right";
+        }
 }
 
 }  // namespace

@@ -368,20 +368,22 @@ TEST(ComparisonMethods, TwoOrThreeDistinctSchemes) {
 namespace aerostep {
 namespace {
 
-// The threads go where the work is: Lax-Wendroff keeps one, Godunov takes
-// four shares to Harten's one, nobody goes without, and the total holds.
+// The threads go where the work is: each scheme takes its share of the work
+// per step (Godunov 360, Harten 40, Lax-Wendroff 24 ns a cell), rounded up,
+// whatever the order of the schemes, and nobody goes without.
 TEST(ComparisonThreads, SharedOutByCostPerStep) {
     const struct {
         std::vector<int> methods;
         int total;
         std::vector<int> expected;
     } cases[] = {
-        {{Godunov, Harten, LaxWendroff}, 16, {12, 3, 1}},
-        {{LaxWendroff, Harten, Godunov}, 16, {1, 3, 12}},
-        {{Godunov, Harten}, 16, {13, 3}},
-        {{Harten, LaxWendroff}, 4, {3, 1}},
-        {{Godunov, LaxWendroff}, 5, {4, 1}},
-        {{Godunov, Harten, LaxWendroff}, 2, {1, 1, 1}},
+        {{Godunov, Harten, LaxWendroff}, 16, {14, 2, 1}},  // 13.6, 1.5, 0.9
+        {{LaxWendroff, Harten, Godunov}, 16, {1, 2, 14}},
+        {{Godunov, Harten, LaxWendroff}, 15, {13, 2, 1}},  // 12.7, 1.4, 0.8
+        {{Godunov, Harten}, 16, {15, 2}},                  // 14.4, 1.6
+        {{Harten, LaxWendroff}, 4, {3, 2}},                // 2.5, 1.5
+        {{Godunov, LaxWendroff}, 5, {5, 1}},               // 4.7, 0.3
+        {{Godunov, Harten, LaxWendroff}, 2, {2, 1, 1}},
         {{Godunov, Harten}, 1, {1, 1}},
     };
     for (const auto& c : cases) {

@@ -300,6 +300,47 @@ TEST(Parallel, FailedTimeStepHaltsWithTheMessageAndStateOfOneThread) {
     }
 }
 
+// A team's step does the scan, the time step and the fills before the x
+// sweeps in the x sweeps' run, and the walls' fills in the y sweeps' run:
+// each way such a step halts leaves the message and the whole field, ghost
+// cells included, that one thread leaves.
+TEST(Parallel, EveryWayATeamStepHaltsLeavesTheStateOfOneThread) {
+    struct Case {
+        const char* name;
+        int method;
+        std::function<void(FlowState&)> setUp;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"HarY after some steps", Harten, [](FlowState& s) { s.params.CFL = 1.5; }, "HarY"},
+        {"unsound cell, Harten", Harten, [](FlowState& s) { s.params.CFL = 3; }, "ComputeTimeStep"},
+        {"unsound cell, Godunov", Godunov, [](FlowState& s) { s.params.CFL = 1.5; },
+         "ComputeTimeStep"},
+        {"flow into the outlet", Harten,
+         [](FlowState& s) { s.field.Set(s.XLast, 50, Conserved(1, 1, -0.5, 0)); }, "Free_X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto halted = [&](int threads) {
+            Solver s(threads);
+            s.state->params.method = c.method;
+            s.state->Reinitialise();
+            c.setUp(*s.state);
+            bool failed = false;
+            for (int i = 0; i < 50 && !failed; ++i) failed = !s.data.TimeStep();
+            EXPECT_TRUE(failed);
+            return Take(s);
+        };
+        const Outcome one = halted(1);
+        ASSERT_EQ(one.messages.size(), 1u);
+        EXPECT_NE(one.messages[0].find(c.where), std::string::npos) << one.messages[0];
+        for (const int threads : kThreadCounts) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            ExpectSame(halted(threads), one);
+        }
+    }
+}
+
 TEST(Parallel, TwoSolversRunningAtOnceGiveTheBitsOfEachAlone) {
     // Each runs its own scheme with its own team to a short Lt on its own
     // solver thread and pauses itself at the end.
@@ -334,28 +375,25 @@ TEST(Parallel, TwoSolversRunningAtOnceGiveTheBitsOfEachAlone) {
     }
 }
 
-TEST(Parallel, ThreadsLentBetweenStepsKeepTheBitsOfOne) {
-    // A solver of two threads with six spare ones, lent a different number
-    // (none, some, all and more than there are) before every step, while it
-    // switches schemes; Lax-Wendroff's steps keep to the two.
-    const Schedule run{"lent threads",
+TEST(Parallel, ThreadsChangedBetweenStepsKeepTheBitsOfOne) {
+    // A solver whose team is resized before every step (one to nine
+    // members), while it switches schemes, as a pace that moves between one
+    // member and the team does.
+    const Schedule run{"changed threads",
                        [](FlowParams&) {},
                        {{Godunov, 20}, {Harten, 20}, {LaxWendroff, 10}, {Godunov, 10}}};
     const Outcome one = RunSteps(run, 1);
     Solver s(1);
-    s.data.SetThreads(2, 6);
-    EXPECT_EQ(s.data.Threads(), 2);
     s.state->params.method = run.schedule.front().first;
     s.state->Reinitialise();
     int step = 0;
     for (const auto& [method, steps] : run.schedule) {
         s.state->params.method = method;
         for (int i = 0; i < steps; ++i, ++step) {
-            const int lent = (step * 5) % 9;  // 0 5 1 6 2 7 3 8 4 ...
-            s.data.LendThreads(lent);
+            const int threads = (step * 5) % 9 + 1;  // 1 6 2 7 3 8 4 9 5 ...
+            s.data.SetThreads(threads);
+            ASSERT_EQ(s.data.Threads(), threads);
             ASSERT_TRUE(s.data.TimeStep()) << "step " << step;
-            EXPECT_EQ(s.data.Threads(), method == LaxWendroff ? 2 : std::min(8, 2 + lent))
-                << "step " << step;
         }
     }
     ExpectSame(Take(s), one);

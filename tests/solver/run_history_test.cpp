@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,46 @@ TEST(RunHistory, RecordingLeavesTheResultsBitForBit) {
     }
     EXPECT_TRUE(testing::SameField(states[0]->field, states[1]->field));
     EXPECT_EQ(states[0]->Time, states[1]->Time);
+}
+
+// The team shares the history's sums in fixed chunks of columns: the rows
+// are the same bits on one thread and on teams of three and four, on a grid
+// whose columns end in part of a vector.
+TEST(RunHistory, RowsAreTheSameBitsAtAnyThreadCount) {
+    std::vector<std::vector<HistoryRow>> runs;
+    for (const int threads : {1, 3, 4}) {
+        auto state = SmallState();
+        SolverControl control;
+        testing::TestHost host(control);
+        Data data(*state, control, host);
+        data.SetThreads(threads);
+        RunHistory history;
+        data.SetHistory(&history);
+        control.Running = 1;
+        control.RunEvent.Set();
+        while (state->Jt < 30) data.Pass();
+        HistoryCopy copy;
+        history.Read(copy);
+        ASSERT_EQ(Steps(copy), Range(1, 30)) << threads << " threads";
+        runs.push_back(copy.rows);
+    }
+    for (std::size_t k = 1; k < runs.size(); ++k)
+        for (std::size_t i = 0; i < runs[0].size(); ++i) {
+            const HistoryRow &a = runs[0][i], &b = runs[k][i];
+            const auto bits = [](const HistoryRow& r) {
+                return std::vector<std::uint64_t>{std::bit_cast<std::uint64_t>(r.Time),
+                                                  std::bit_cast<std::uint64_t>(r.dt),
+                                                  std::bit_cast<std::uint64_t>(r.residualL1),
+                                                  std::bit_cast<std::uint64_t>(r.residualMax),
+                                                  std::bit_cast<std::uint64_t>(r.mass),
+                                                  std::bit_cast<std::uint64_t>(r.energy)};
+            };
+            EXPECT_EQ(a.Jt, b.Jt);
+            EXPECT_EQ(bits(a), bits(b))
+                << "Jt " << a.Jt << ": l1 " << a.residualL1 << " / " << b.residualL1 << ", max "
+                << a.residualMax << " / " << b.residualMax << ", mass " << a.mass << " / " << b.mass
+                << ", energy " << a.energy << " / " << b.energy;
+        }
 }
 
 // Copies taken on another thread while the solver thread records into a

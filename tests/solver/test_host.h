@@ -4,6 +4,7 @@
 // lets a test wait until a condition on them holds.
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,9 +29,14 @@ inline void ShareEverySweep(Data& data) {
     DataTestAccess::WholeTeam(data);
 }
 
-// Every value of the two fields is the same, bit for bit.
+// Every value of the two fields is the same, bit for bit: a NaN equals the
+// same NaN, and 0 does not equal -0.
 inline bool SameField(const FlowField& a, const FlowField& b) {
-    return a.rho == b.rho && a.rhoU == b.rhoU && a.rhoV == b.rhoV && a.energy == b.energy;
+    const auto same = [](const auto& p, const auto& q) {
+        return std::memcmp(p.data(), q.data(), sizeof p) == 0;
+    };
+    return same(a.rho, b.rho) && same(a.rhoU, b.rhoU) && same(a.rhoV, b.rhoV) &&
+           same(a.energy, b.energy);
 }
 
 class TestHost : public FrameLink {

@@ -93,6 +93,33 @@ TEST_F(PixelRatioTest, SurfaceIsDrawnAtTwiceItsSize) {
     EXPECT_EQ(Drawn(surface->Box(), *frame), QSize(800, 600));
 }
 
+// A profile window: its picture has twice the pixels each way and is painted
+// pixel for pixel, and it is drawn at that density, not scaled up. A scaled
+// copy repeats every pixel in 2 x 2 blocks; text and lines drawn at the
+// density break many of them.
+TEST_F(PixelRatioTest, PlotIsDrawnAtTwiceItsSizeNotScaledUp) {
+    PlotWindow* w = frame->Analysis()->OpenProfileThrough(QP, LineAxis::Row, 50);
+    ASSERT_NE(w, nullptr);
+    SetClientSize(w, {400, 300});
+    w->Redraw();
+    ASSERT_TRUE(WaitUntil([&] { return Drawn(w->Box(), *frame) == QSize(800, 600); }))
+        << "drawn at " << Drawn(w->Box(), *frame).width() << " x "
+        << Drawn(w->Box(), *frame).height();
+    const QImage picture = w->Box()->Picture().copy(0, 0, 800, 600);
+    const QImage painted = w->Box()->grab().toImage().convertToFormat(picture.format());
+    ASSERT_EQ(painted.size(), QSize(800, 600));
+    EXPECT_EQ(painted, picture);
+    int broken = 0;
+    for (int y = 0; y < 600; y += 2)
+        for (int x = 0; x < 800; x += 2) {
+            const QRgb c = picture.pixel(x, y);
+            if (picture.pixel(x + 1, y) != c || picture.pixel(x, y + 1) != c ||
+                picture.pixel(x + 1, y + 1) != c)
+                ++broken;
+        }
+    EXPECT_GT(broken, 1000) << "2 x 2 blocks of more than one colour";
+}
+
 }  // namespace
 }  // namespace aerostep::testing
 
