@@ -12,6 +12,7 @@
 #include "display/format_g.h"
 #include "frame_fixture.h"
 #include "ui/app.h"
+#include "ui/comparison_window.h"
 #include "ui/instruments.h"
 #include "ui/picture_box.h"
 #include "ui/plot_window.h"
@@ -190,6 +191,34 @@ TEST_F(PixelRatioTest, LabelledMapIsDrawnAtTwiceItsSizeNotScaledUp) {
     EXPECT_EQ(dragged->windowTitle(), row->windowTitle());
     MoveTo({479, midY});
     EXPECT_EQ(Pane(), "Ready") << "right of the channel";
+}
+
+// The comparison's panes (a scheme's isolines and surface, the difference)
+// and its profile window: each drawn at twice its size, painted pixel for
+// pixel, not scaled up.
+TEST_F(PixelRatioTest, ComparisonPanesAreDrawnAtTwiceTheirSizeNotScaledUp) {
+    frame->findChild<QAction*>("compareSchemes")->trigger();
+    ComparisonWindow* c = frame->findChild<ComparisonWindow*>();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return c->LastShown().count == 3; }));
+    const auto check = [&](const char* what, QWidget* w, const std::function<QImage()>& image) {
+        ASSERT_TRUE(WaitUntil([&] { return image().size() == w->size() * 2; }))
+            << what << ": drawn at " << image().width() << " x " << image().height() << " for "
+            << w->width() << " x " << w->height();
+        const QImage picture = image();
+        EXPECT_EQ(picture.devicePixelRatio(), 2.0) << what;
+        const QImage painted = w->grab().toImage().convertToFormat(picture.format());
+        EXPECT_EQ(painted.size(), picture.size()) << what;
+        EXPECT_TRUE(painted == picture) << what << ": not painted pixel for pixel";
+        EXPECT_GT(BrokenBlocks(picture), 1000) << what << ": 2 x 2 blocks of more than one colour";
+    };
+    check("isolines", c->PaneWidget(0), [&] { return c->PaneImage(0); });
+    check("difference", c->PaneWidget(3), [&] { return c->PaneImage(3); });
+    c->SurfaceAction()->trigger();
+    check("surface", c->PaneWidget(0), [&] { return c->PaneImage(0); });
+    QWidget* profile = c->OpenProfile(LineAxis::Row, 0.5);
+    profile->show();
+    check("profile", profile, [&] { return c->ProfileImage(profile); });
 }
 
 }  // namespace
