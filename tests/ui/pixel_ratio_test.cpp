@@ -1,6 +1,7 @@
-// The quantity windows on a screen of two device pixels per window pixel:
-// maps and surfaces are drawn at that density, painted one picture pixel a
-// device pixel, and the pointer reads the cell it reads at one.
+// The windows on a screen of two device pixels per window pixel: maps (bare
+// and labelled), surfaces, plots and the comparison's panes are drawn at
+// that density, painted one picture pixel a device pixel, and the pointer
+// reads the cell under it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
