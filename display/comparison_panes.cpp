@@ -7,30 +7,38 @@
 #include "display/instrument_plots.h"
 #include "display/isoline_map.h"
 #include "display/line_plot.h"
+#include "display/raster.h"
 
 namespace aerostep {
 
 namespace {
 
-void DrawTitle(QImage& picture, int W, const QString& title) {
+// The title strip's height in a picture of k picture pixels per window pixel.
+int TitleHeight(double k) {
+    return raster::Scaled(kComparePaneTitle, k);
+}
+
+void DrawTitle(QImage& picture, int W, const QString& title, double k) {
     QPainter p(&picture);
-    p.fillRect(0, 0, W, kComparePaneTitle, Qt::white);
+    p.setFont(raster::ScaledFont(k));
+    p.fillRect(0, 0, W, TitleHeight(k), Qt::white);
     p.setPen(Qt::black);
-    p.drawText(QRect(6, 0, W - 12, kComparePaneTitle), Qt::AlignVCenter | Qt::AlignLeft, title);
+    p.drawText(QRect(raster::Scaled(6, k), 0, W - raster::Scaled(12, k), TitleHeight(k)),
+               Qt::AlignVCenter | Qt::AlignLeft, title);
 }
 
 // The picture below the title strip, drawn by draw(pane, w, h).
 template <class Draw>
-void DrawBelowTitle(QImage& picture, int W, int H, Draw&& draw) {
+void DrawBelowTitle(QImage& picture, int W, int H, double k, Draw&& draw) {
     if (picture.width() < W || picture.height() < H || picture.format() != QImage::Format_RGB32)
         picture = QImage(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
     picture.fill(Qt::white);
-    const int h = H - kComparePaneTitle;
+    const int h = H - TitleHeight(k);
     if (W <= 0 || h <= 0) return;
     QImage pane(W, h, QImage::Format_RGB32);
     pane.fill(Qt::white);
     draw(pane, W, h);
-    QPainter(&picture).drawImage(0, kComparePaneTitle, pane);
+    QPainter(&picture).drawImage(0, TitleHeight(k), pane);
 }
 
 }  // namespace
@@ -53,35 +61,41 @@ void TakeSnapshot(const Comparison& c, ComparisonSnapshot& out) {
 }
 
 void DrawSchemePane(QImage& picture, const ComparisonSnapshot& s, int k, ViewKind kind, int Jg,
-                    int W, int H, const ColorScale& scale, NodePlane& nodes) {
+                    int W, int H, const ColorScale& scale, NodePlane& nodes, double pixelRatio) {
     if (k < 0 || k >= s.count) return;
-    DrawBelowTitle(picture, W, H, [&](QImage& pane, int w, int h) {
+    DrawBelowTitle(picture, W, H, pixelRatio, [&](QImage& pane, int w, int h) {
+        const DisplayData& d = *s.data[k];
         if (kind == Surface) {
             ViewSettings view = SharedViewSettings().Load();
             // A pane is wider than high: the surface in its middle.
             view.centre = QPoint(w / 2, h / 2);
-            DrawSurface(pane, w, h, Jg, Surface, 0, view, *s.data[k], scale, nodes);
-        } else {
-            DrawIsolineMap(pane, w, h, Jg, *s.data[k], scale);
+            view.pixelRatio = pixelRatio;
+            DrawSurface(pane, w, h, Jg, Surface, 0, view, d, scale, nodes);
+        } else if (IsolineMapLayout(w, h, d.grid, pixelRatio).s > 0) {
+            DrawIsolineRows(raster::Canvas(pane, w, h), w, h, Jg, d, scale, pixelRatio);
+            FinishIsolineMap(pane, w, h, Jg, d, pixelRatio);
         }
     });
     DrawTitle(picture, W,
               QString::fromUtf8(MethodName(s.method[k])) +
                   QString("   Jt=%1   Time=%2").arg(s.Jt[k]).arg(s.Time[k], 0, 'g', 6) +
-                  (s.failed[k] ? QString::fromUtf8("   (ошибка)") : QString()));
+                  (s.failed[k] ? QString::fromUtf8("   (ошибка)") : QString()),
+              pixelRatio);
 }
 
 void DrawDifferencePane(QImage& picture, const ComparisonSnapshot& s, int a, int b, int Jg, int W,
-                        int H, DifferenceField& scratch) {
+                        int H, DifferenceField& scratch, double pixelRatio) {
     if (a < 0 || b < 0 || a >= s.count || b >= s.count) return;
     CalcDifference(*s.data[a], *s.data[b], Jg, scratch);
-    DrawBelowTitle(picture, W, H,
-                   [&](QImage& pane, int w, int h) { DrawDifferenceMap(pane, w, h, scratch); });
+    DrawBelowTitle(picture, W, H, pixelRatio, [&](QImage& pane, int w, int h) {
+        DrawDifferenceMap(pane, w, h, scratch, pixelRatio);
+    });
     DrawTitle(picture, W,
               QString::fromUtf8("%1: %2 − %3")
                   .arg(QString::fromUtf8(QuantitySymbol(Jg)))
                   .arg(QString::fromUtf8(MethodName(s.method[a])))
-                  .arg(QString::fromUtf8(MethodName(s.method[b]))));
+                  .arg(QString::fromUtf8(MethodName(s.method[b]))),
+              pixelRatio);
 }
 
 QRgb SchemeLineColor(int method) {
@@ -98,8 +112,14 @@ QRgb SchemeLineColor(int method) {
 void DrawProfilesPane(QImage& picture, const ComparisonSnapshot& s, LineAxis axis, double at,
                       int Jg, const QString& quantityTitle, int W, int H) {
     if (s.count <= 0 || W <= 0 || H <= 0) return;
-    if (picture.width() < W || picture.height() < H || picture.format() != QImage::Format_RGB32)
-        picture = QImage(W, H, QImage::Format_RGB32);
+    // W x H logical pixels: the picture's ratio times as many of its own each way.
+    const qreal ratio = picture.devicePixelRatio();
+    const int w = raster::ClampTrunc(std::ceil(W * ratio)),
+              h = raster::ClampTrunc(std::ceil(H * ratio));
+    if (picture.width() < w || picture.height() < h || picture.format() != QImage::Format_RGB32) {
+        picture = QImage(w, h, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+    }
     std::array<Profile, kMaxCompared> profiles;
     std::array<PlotSeries, kMaxCompared> series;
     // The plot's ranges from the lowest and the highest point of all

@@ -18,7 +18,7 @@
 
 namespace aerostep {
 
-// Height of the title strip above the picture of a pane.
+// Height of the title strip above the picture of a pane, in window pixels.
 inline constexpr int kComparePaneTitle = 22;
 
 struct ComparisonSnapshot {
@@ -35,14 +35,19 @@ struct ComparisonSnapshot {
 void TakeSnapshot(const Comparison& c, ComparisonSnapshot& out);
 
 // Draws scheme k's pane, W x H, title strip included: isolines or a surface
-// of quantity Jg with the default view settings.
+// of quantity Jg with the default view settings. pixelRatio: picture pixels
+// per window pixel; the title strip, the texts and the layout's distances
+// grow by it, so that a pane is drawn in the device pixels of a
+// high-density screen.
 void DrawSchemePane(QImage& picture, const ComparisonSnapshot& s, int k, ViewKind kind, int Jg,
-                    int W, int H, const ColorScale& scale, NodePlane& nodes);
+                    int W, int H, const ColorScale& scale, NodePlane& nodes,
+                    double pixelRatio = 1.0);
 
 // Draws the difference pane of schemes a minus b of quantity Jg, W x H, title
-// strip included; `scratch` receives the difference.
+// strip included, at pixelRatio as DrawSchemePane; `scratch` receives the
+// difference.
 void DrawDifferencePane(QImage& picture, const ComparisonSnapshot& s, int a, int b, int Jg, int W,
-                        int H, DifferenceField& scratch);
+                        int H, DifferenceField& scratch, double pixelRatio = 1.0);
 
 // The colour of a scheme's line in a profile plot of the comparison.
 QRgb SchemeLineColor(int method);
@@ -51,7 +56,8 @@ QRgb SchemeLineColor(int method);
 // (display/profiles.h), a line per scheme in its own colour, the schemes
 // named in a legend at the plot's top right, the free stream dashed; W x H
 // at the top-left corner of `picture`. The vertical range holds every
-// scheme's values.
+// scheme's values. A picture that carries a device pixel ratio is drawn in
+// its logical pixels (W x H of them), sharp at that ratio.
 void DrawProfilesPane(QImage& picture, const ComparisonSnapshot& s, LineAxis axis, double at,
                       int Jg, const QString& quantityTitle, int W, int H);
 

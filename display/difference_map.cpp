@@ -64,7 +64,7 @@ QRgb BandColor(int k) {
 
 }  // namespace
 
-void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d) {
+void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d, double pixelRatio) {
     if (picture.isNull() || W <= 0 || H <= 0) return;
     const int XMax = d.grid.XMax, YMax = d.grid.YMax;
     if (XMax < 2 || YMax < 2) return;
@@ -86,22 +86,24 @@ void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d) 
         }
     }
     // Legend: the bands from -scale to +scale, as the isoline map places its own.
+    const auto scaled = [pixelRatio](int n) { return raster::Scaled(n, pixelRatio); };
     if (d.grid.Nx > 0) {
-        const int xStart = static_cast<int>(static_cast<long long>(W) * d.grid.Mx / d.grid.Nx) + 10;
-        const int w = ((W - 120) - xStart) / LevelCount;
+        const int xStart =
+            static_cast<int>(static_cast<long long>(W) * d.grid.Mx / d.grid.Nx) + scaled(10);
+        const int w = ((W - scaled(120)) - xStart) / LevelCount;
         for (int k = 0; k < LevelCount; ++k)
             c.FillRect(xStart + k * w, H - w, xStart + (k + 1) * w, H, BandColor(k));
         // A black tick where zero lies, between the middle two boxes.
-        if (w > 0)
-            c.FillRect(xStart + (LevelCount / 2) * w, H - w - 4, xStart + (LevelCount / 2) * w + 1,
-                       H, 0xff000000u);
+        const int zero = xStart + (LevelCount / 2) * w;
+        if (w > 0) c.FillRect(zero, H - w - scaled(4), zero + scaled(1), H, 0xff000000u);
     }
     char text[48] = "max=";
     FormatG(d.max, text + 4, sizeof text - 4);
-    raster::DrawLabel(picture, W, H, W - 120, H - 40, text);
+    const int x = W - scaled(120);
+    raster::DrawLabel(picture, W, H, x, H - scaled(40), text, pixelRatio);
     FormatG(d.min, text + 4, sizeof text - 4);
     text[1] = 'i', text[2] = 'n';
-    raster::DrawLabel(picture, W, H, W - 120, H - 20, text);
+    raster::DrawLabel(picture, W, H, x, H - scaled(20), text, pixelRatio);
 }
 
 }  // namespace aerostep

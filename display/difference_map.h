@@ -38,7 +38,10 @@ int DifferenceBand(double d, double scale);
 // the caller has filled the area with the window background. Quads are filled
 // with the band colour of their mean; a quad with a non-finite corner is left
 // unfilled. Legend: LevelCount boxes from -scale to +scale on the bottom
-// edge; texts "max=" and "min=" of A - B.
-void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d);
+// edge; texts "max=" and "min=" of A - B. In a picture of pixelRatio picture
+// pixels per window pixel the legend's and the texts' distances from the
+// edges and the texts' font grow by that ratio.
+void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d,
+                       double pixelRatio = 1.0);
 
 }  // namespace aerostep

@@ -28,12 +28,30 @@ bool HaveFonts() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// The metrics of the font the labels are drawn in: that of a painter on an
-// image, whatever the screen.
-QFontMetrics LabelMetrics() {
-    static const QImage probe(1, 1, QImage::Format_RGB32);
-    return QFontMetrics(QGuiApplication::font(), &probe);
-}
+// The distances of the layout, the width of its lines and its font in a
+// picture of `ratio` picture pixels per window pixel: the window's own at 1,
+// larger in proportion on a high-density screen. The metrics are those of a
+// painter on an image, whatever the screen.
+struct Sizes {
+    explicit Sizes(double ratio)
+        : k(ratio),
+          tick(raster::Scaled(kTick, ratio)),
+          gap(raster::Scaled(kGap, ratio)),
+          barWidth(raster::Scaled(kBarWidth, ratio)),
+          barGap(raster::Scaled(kBarGap, ratio)),
+          line(raster::Scaled(1, ratio)),
+          font(raster::ScaledFont(ratio)),
+          fm(font, &Probe()) {}
+    static const QImage& Probe() {
+        static const QImage probe(1, 1, QImage::Format_RGB32);
+        return probe;
+    }
+    int Of(int n) const { return raster::Scaled(n, k); }
+    double k;
+    int tick, gap, barWidth, barGap, line;
+    QFont font;
+    QFontMetrics fm;
+};
 
 QString G(double v) {
     return QString::fromStdString(FormatG(v));
@@ -52,27 +70,35 @@ struct BarTexts {
     QString max, min;
     std::vector<double> ticks;
 };
-BarTexts BarTextsOf(int Jg, const DisplayData& d, int rows) {
+BarTexts BarTextsOf(int Jg, const DisplayData& d, int rows, const Sizes& z) {
     BarTexts t;
     const QuantityRange& r = d.range[Jg];
     t.max = QStringLiteral("max=") + G(r.max);
     t.min = QStringLiteral("min=") + G(r.min);
-    t.ticks = AxisTicks(r.min, r.max, std::max(rows / 32, 2));
+    t.ticks = AxisTicks(r.min, r.max, std::max(rows / z.Of(32), 2));
     return t;
 }
 
-int BarTextWidth(const QFontMetrics& fm, const BarTexts& t) {
-    int w = std::max(fm.horizontalAdvance(t.max), fm.horizontalAdvance(t.min));
-    for (double v : t.ticks) w = std::max(w, kTick + kGap + fm.horizontalAdvance(G(v)));
+int BarTextWidth(const Sizes& z, const BarTexts& t) {
+    int w = std::max(z.fm.horizontalAdvance(t.max), z.fm.horizontalAdvance(t.min));
+    for (double v : t.ticks) w = std::max(w, z.tick + z.gap + z.fm.horizontalAdvance(G(v)));
     return w;
 }
 
 // The bar and its low cap, beside the plot, `rows` high around row `middle`.
-void PlaceBar(FigureLayout& l, int x, int middle, int rows) {
-    const int cap = std::max(rows / (LevelCount - 1), 4);
+void PlaceBar(FigureLayout& l, int x, int middle, int rows, const Sizes& z) {
+    const int cap = std::max(rows / (LevelCount - 1), z.Of(4));
     const int top = middle - (rows + cap) / 2;
-    l.bar = QRect(x, top, kBarWidth, rows);
-    l.lowCap = QRect(x, top + rows, kBarWidth, cap);
+    l.bar = QRect(x, top, z.barWidth, rows);
+    l.lowCap = QRect(x, top + rows, z.barWidth, cap);
+}
+
+// Black lines `t` pixels wide along the inside of rectangle r.
+void InnerFrame(QPainter& p, const QRect& r, int t) {
+    p.fillRect(QRect(r.left(), r.top(), r.width(), t), Qt::black);
+    p.fillRect(QRect(r.left(), r.bottom() + 1 - t, r.width(), t), Qt::black);
+    p.fillRect(QRect(r.left(), r.top(), t, r.height()), Qt::black);
+    p.fillRect(QRect(r.right() + 1 - t, r.top(), t, r.height()), Qt::black);
 }
 
 }  // namespace
@@ -112,49 +138,50 @@ std::vector<double> AxisTicks(double lo, double hi, int most) {
     return ticks;
 }
 
-FigureLayout LabelledMapLayout(int W, int H, int Jg, const DisplayData& d) {
+FigureLayout LabelledMapLayout(int W, int H, int Jg, const DisplayData& d, double pixelRatio) {
     FigureLayout l;
     if (!HaveFonts() || W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return l;
-    const QFontMetrics fm = LabelMetrics();
+    const Sizes z(pixelRatio);
+    const QFontMetrics& fm = z.fm;
     const int fh = fm.height();
-    l.title = QRect(0, 0, W, fh + 2 * kGap);
+    l.title = QRect(0, 0, W, fh + 2 * z.gap);
     const DisplayGrid& g = d.grid;
     if (!GridDrawable(g)) return l;
     int yLabels = 0;
     for (double v : AxisTicks(0, g.Ly, 6)) yLabels = std::max(yLabels, fm.horizontalAdvance(G(v)));
-    const int left = kGap + yLabels + kGap + kTick;
+    const int left = z.gap + yLabels + z.gap + z.tick;
     // Room for "y" above the top tick's label, and for the bar's max text.
-    const int top = l.title.bottom() + 1 + fh + kGap + fm.ascent() / 2;
-    const int bottom = kTick + kGap + fh + kGap + fh;  // tick labels; the bar's min text
-    const BarTexts texts = BarTextsOf(Jg, d, H - top - bottom);
-    const int right = kBarGap + kBarWidth + kGap + BarTextWidth(fm, texts) + kGap;
+    const int top = l.title.bottom() + 1 + fh + z.gap + fm.ascent() / 2;
+    const int bottom = z.tick + z.gap + fh + z.gap + fh;  // tick labels; the bar's min text
+    const BarTexts texts = BarTextsOf(Jg, d, H - top - bottom, z);
+    const int right = z.barGap + z.barWidth + z.gap + BarTextWidth(z, texts) + z.gap;
     const int aw = W - left - right, ah = H - top - bottom;
-    if (aw < 8 || ah < 8) return l;
+    if (aw < z.Of(8) || ah < z.Of(8)) return l;
     // One scale for both directions: the channel keeps its proportions.
     const double k = std::min(aw / g.Lx, ah / g.Ly);
     const int mapW = std::max(1, static_cast<int>(k * g.Lx)),
               mapH = std::max(1, static_cast<int>(k * g.Ly));
     l.plot = QRect(left, top + (ah - mapH) / 2, mapW, mapH);
     l.s = k * g.Lx / g.Nx;
-    const int rows = std::min(std::max(mapH, std::min(ah, 120)), ah - ah / 8);
-    PlaceBar(l, l.plot.right() + 1 + kBarGap, l.plot.center().y(), rows);
+    const int rows = std::min(std::max(mapH, std::min(ah, z.Of(120))), ah - ah / 8);
+    PlaceBar(l, l.plot.right() + 1 + z.barGap, l.plot.center().y(), rows, z);
     return l;
 }
 
 FigureLayout LabelledSurfaceLayout(int W, int H, int Jg, const DisplayData& d) {
     FigureLayout l;
     if (!HaveFonts() || W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return l;
-    const QFontMetrics fm = LabelMetrics();
-    const int fh = fm.height();
-    l.title = QRect(0, 0, W, fh + 2 * kGap);
+    const Sizes z(1.0);
+    const int fh = z.fm.height();
+    l.title = QRect(0, 0, W, fh + 2 * z.gap);
     const int top = l.title.bottom() + 1;
     const int ah = H - top;
-    const BarTexts texts = BarTextsOf(Jg, d, ah * 2 / 3);
-    const int right = kBarGap + kBarWidth + kGap + BarTextWidth(fm, texts) + kGap;
+    const BarTexts texts = BarTextsOf(Jg, d, ah * 2 / 3, z);
+    const int right = z.barGap + z.barWidth + z.gap + BarTextWidth(z, texts) + z.gap;
     if (W - right < 8 || ah < 4 * fh) return l;
     l.plot = QRect(0, top, W - right, ah);
     l.s = 1;
-    PlaceBar(l, l.plot.right() + 1 + kBarGap, top + ah / 2, ah * 2 / 3 - 2 * fh);
+    PlaceBar(l, l.plot.right() + 1 + z.barGap, top + ah / 2, ah * 2 / 3 - 2 * fh, z);
     return l;
 }
 
@@ -178,15 +205,17 @@ int MapRow(const FigureLayout& l, double y, const DisplayGrid& g) {
 }
 
 void DrawFigureFrame(QImage& picture, const FigureLayout& l, int Jg, const DisplayData& d,
-                     const ColorScale& scale, const QString& title) {
+                     const ColorScale& scale, const QString& title, double pixelRatio) {
     if (picture.isNull() || !HaveFonts() || Jg < 0 || Jg >= kQuantityCount) return;
+    const Sizes z(pixelRatio);
     QPainter p(&picture);
-    p.setFont(QGuiApplication::font());
+    p.setFont(z.font);
     const QFontMetrics fm = p.fontMetrics();
     p.setPen(Qt::black);
     if (!l.title.isEmpty())
-        p.drawText(l.title.adjusted(kGap + 2, 0, -kGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(title, Qt::ElideRight, l.title.width() - 2 * kGap - 2));
+        p.drawText(l.title.adjusted(z.gap + z.Of(2), 0, -z.gap, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(title, Qt::ElideRight, l.title.width() - 2 * z.gap - z.Of(2)));
     if (l.bar.height() < 2) return;
 
     // Bands 1 .. LevelCount - 1 hold the values between two levels; band 0
@@ -200,30 +229,31 @@ void DrawFigureFrame(QImage& picture, const FigureLayout& l, int Jg, const Displ
                    QColor::fromRgb(scale.ColorTable[k]));
     }
     p.fillRect(l.lowCap, QColor::fromRgb(scale.ColorTable[0]));
-    p.drawRect(l.bar.adjusted(0, 0, -1, -1));
-    p.drawRect(l.lowCap.adjusted(0, 0, -1, -1));
+    InnerFrame(p, l.bar, z.line);
+    InnerFrame(p, l.lowCap, z.line);
 
     // The ends: the maximum above the bar, the minimum below its cap.
-    const BarTexts texts = BarTextsOf(Jg, d, l.bar.height());
-    p.drawText(l.bar.left(), l.bar.top() - kGap - fm.descent(), texts.max);
-    p.drawText(l.bar.left(), l.lowCap.bottom() + 1 + kGap + fm.ascent(), texts.min);
+    const BarTexts texts = BarTextsOf(Jg, d, l.bar.height(), z);
+    p.drawText(l.bar.left(), l.bar.top() - z.gap - fm.descent(), texts.max);
+    p.drawText(l.bar.left(), l.lowCap.bottom() + 1 + z.gap + fm.ascent(), texts.min);
     // Tick values right of the bar, where the bar's scale puts them.
     const int tx = l.bar.right() + 1;
     for (double v : texts.ticks) {
         const int y = BarRow(l, v, r.min, r.max);
-        p.drawLine(tx, y, tx + kTick - 1, y);
-        p.drawText(tx + kTick + kGap, y + fm.ascent() / 2 - 1, G(v));
+        p.fillRect(QRect(tx, y, z.tick, z.line), Qt::black);
+        p.drawText(tx + z.tick + z.gap, y + fm.ascent() / 2 - z.line, G(v));
     }
 }
 
 void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
-                     const ColorScale& scale, const FigureText& text) {
+                     const ColorScale& scale, const FigureText& text, double pixelRatio) {
     if (picture.isNull() || W <= 0 || H <= 0 || Jg < 0 || Jg >= kQuantityCount) return;
     W = std::min(W, picture.width()), H = std::min(H, picture.height());
     raster::Canvas(picture, W, H).FillRect(0, 0, W, H, kWindowBackground);
-    const FigureLayout l = LabelledMapLayout(W, H, Jg, d);
+    const FigureLayout l = LabelledMapLayout(W, H, Jg, d, pixelRatio);
     const DisplayGrid& g = d.grid;
     if (l.s > 0) {
+        const Sizes z(pixelRatio);
         // The quads drawn into a margin of two cells round the channel, so
         // that the ghost cells' halves fall outside it, then the channel cut out.
         const double sx = l.plot.width() / double(g.Nx), sy = l.plot.height() / double(Ny(g));
@@ -239,44 +269,47 @@ void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d
                                 f[d.Idx(i + 1, j)], f[d.Idx(i, j + 1)], f[d.Idx(i + 1, j + 1)], Jg,
                                 d.levels, scale);
         QPainter p(&picture);
+        p.setFont(z.font);
         p.drawImage(l.plot.topLeft(), map, QRect(pad, pad, l.plot.width(), l.plot.height()));
-        // The step is a solid body: no flow is shown there.
+        // The step is a solid body: no flow is shown there; its top and its
+        // upstream face are outlined.
+        const int t = z.line;
         const int stepRight = l.plot.right() + 1;
         const int stepLeft = l.plot.left() + static_cast<int>(std::lround(sx * g.Mx));
         const int stepTop = l.plot.bottom() + 1 - static_cast<int>(std::lround(sy * g.My));
         if (g.My > 0 && stepLeft < stepRight) {
             const QRect step(QPoint(stepLeft, stepTop), QPoint(stepRight - 1, l.plot.bottom()));
             p.fillRect(step, QColor::fromRgb(kStepGrey));
-            p.setPen(Qt::black);
-            p.drawLine(step.topLeft(), step.topRight());
-            p.drawLine(step.topLeft(), step.bottomLeft());
+            p.fillRect(QRect(step.left(), step.top(), step.width(), t), Qt::black);
+            p.fillRect(QRect(step.left(), step.top(), t, step.height()), Qt::black);
         }
+        // The frame just outside the channel.
+        InnerFrame(p, l.plot.adjusted(-t, -t, t, t), t);
         p.setPen(Qt::black);
-        p.drawRect(l.plot.adjusted(-1, -1, 0, 0));
 
         // The axes: ticks in channel units below and left of the channel.
         const QFontMetrics fm = p.fontMetrics();
-        const int xTicks = std::max(l.plot.width() / 70, 2),
-                  yTicks = std::max(l.plot.height() / 35, 2);
+        const int xTicks = std::max(l.plot.width() / z.Of(70), 2),
+                  yTicks = std::max(l.plot.height() / z.Of(35), 2);
         for (double x : AxisTicks(0, g.Lx, xTicks)) {
             const int c = MapColumn(l, x, g), y = l.plot.bottom() + 1;
-            p.drawLine(c, y, c, y + kTick - 1);
+            p.fillRect(QRect(c, y, t, z.tick), Qt::black);
             const QString s = G(x);
-            p.drawText(c - fm.horizontalAdvance(s) / 2, y + kTick + kGap / 2 + fm.ascent(), s);
+            p.drawText(c - fm.horizontalAdvance(s) / 2, y + z.tick + z.gap / 2 + fm.ascent(), s);
         }
         for (double y : AxisTicks(0, g.Ly, yTicks)) {
-            const int row = MapRow(l, y, g), x = l.plot.left() - 1;
-            p.drawLine(x - kTick, row, x - 1, row);
+            const int row = MapRow(l, y, g), x = l.plot.left() - t;
+            p.fillRect(QRect(x - z.tick, row, z.tick, t), Qt::black);
             const QString s = G(y);
-            p.drawText(x - kTick - kGap - fm.horizontalAdvance(s), row + fm.ascent() / 2 - 1, s);
+            p.drawText(x - z.tick - z.gap - fm.horizontalAdvance(s), row + fm.ascent() / 2 - t, s);
         }
         p.drawText(l.plot.right() + 1 - fm.horizontalAdvance(QStringLiteral("x")),
-                   l.plot.bottom() + 1 + kTick + kGap + fm.height() + fm.ascent(),
+                   l.plot.bottom() + 1 + z.tick + z.gap + fm.height() + fm.ascent(),
                    QStringLiteral("x"));
-        p.drawText(l.plot.left() - kTick - kGap - fm.horizontalAdvance(QStringLiteral("y")),
-                   l.plot.top() - kGap - fm.descent() - fm.ascent() / 2, QStringLiteral("y"));
+        p.drawText(l.plot.left() - z.tick - z.gap - fm.horizontalAdvance(QStringLiteral("y")),
+                   l.plot.top() - z.gap - fm.descent() - fm.ascent() / 2, QStringLiteral("y"));
     }
-    DrawFigureFrame(picture, l, Jg, d, scale, FigureTitle(text, d));
+    DrawFigureFrame(picture, l, Jg, d, scale, FigureTitle(text, d), pixelRatio);
 }
 
 void DrawSurfaceTicks(QImage& picture, QPoint offset, const SurfaceProjection& sp,
@@ -318,8 +351,9 @@ void DrawSurfaceTicks(QImage& picture, QPoint offset, const SurfaceProjection& s
     mark(along(sp.Pb, g.Ly * 1.25, dy, g.YMax), QStringLiteral("y"), false);
 }
 
-bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out) {
-    const FigureLayout l = LabelledMapLayout(W, H, Jg, d);
+bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out,
+                        double pixelRatio) {
+    const FigureLayout l = LabelledMapLayout(W, H, Jg, d, pixelRatio);
     const DisplayGrid& g = d.grid;
     if (!(l.s > 0) || !l.plot.contains(px, py)) return false;
     const double x = (px + 0.5 - l.plot.left()) / l.plot.width() * g.Lx;
@@ -386,8 +420,19 @@ QImage DrawLabelledFigure(const DisplayData& d, const ColorScale& scale, int Jg,
 
 QSize LabelledMapPicture::Draw(QImage& picture, int W, int H, const DisplayData& data) {
     if (picture.isNull() || W <= 0 || H <= 0) return {};
-    DrawLabelledMap(picture, W, H, m_Jg, data, m_scale, m_text);
-    return QSize(std::min(W, picture.width()), std::min(H, picture.height()));
+    // Drawn in device pixels, the W x H logical ones times the picture's
+    // ratio, with the layout's distances and its font at that ratio.
+    const qreal ratio = picture.devicePixelRatio();
+    if (ratio == 1.0) {
+        DrawLabelledMap(picture, W, H, m_Jg, data, m_scale, m_text);
+        return QSize(std::min(W, picture.width()), std::min(H, picture.height()));
+    }
+    picture.setDevicePixelRatio(1.0);
+    const int w = std::min(picture.width(), raster::ClampTrunc(std::ceil(W * ratio)));
+    const int h = std::min(picture.height(), raster::ClampTrunc(std::ceil(H * ratio)));
+    DrawLabelledMap(picture, w, h, m_Jg, data, m_scale, m_text, ratio);
+    picture.setDevicePixelRatio(ratio);
+    return {W, H};
 }
 
 }  // namespace aerostep

@@ -40,7 +40,10 @@ struct FigureLayout {
     QRect lowCap;  // the box below the bar: band 0, the values equal to the minimum
     double s = 0;  // a map: pixels per cell; 0 when there is no room to draw
 };
-FigureLayout LabelledMapLayout(int W, int H, int Jg, const DisplayData& d);
+// pixelRatio: picture pixels per window pixel. A map's distances, lines and
+// font grow by it, so that on a high-density screen the figure is drawn in
+// its device pixels as the window's one is laid out in window pixels.
+FigureLayout LabelledMapLayout(int W, int H, int Jg, const DisplayData& d, double pixelRatio = 1.0);
 FigureLayout LabelledSurfaceLayout(int W, int H, int Jg, const DisplayData& d);
 
 // The picture row of value v on the bar of `layout` for the range [min, max].
@@ -53,11 +56,11 @@ int MapRow(const FigureLayout& layout, double y, const DisplayGrid& g);
 // left of `picture` (Format_RGB32): the channel's quads with their band
 // colours and isolines, the step in grey, the title, the axes and the bar.
 void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d,
-                     const ColorScale& scale, const FigureText& text);
+                     const ColorScale& scale, const FigureText& text, double pixelRatio = 1.0);
 
 // The title line and the colour bar of a figure whose plot the caller draws.
 void DrawFigureFrame(QImage& picture, const FigureLayout& layout, int Jg, const DisplayData& d,
-                     const ColorScale& scale, const QString& title);
+                     const ColorScale& scale, const QString& title, double pixelRatio = 1.0);
 
 // Ticks in channel units along the x and y base axes of a surface drawn
 // with projection p at `offset` in `picture`, and the axes' names.
@@ -65,8 +68,9 @@ void DrawSurfaceTicks(QImage& picture, QPoint offset, const SurfaceProjection& p
                       const DisplayData& d);
 
 // The flow cell under pixel (px, py) of a labelled map (as IsolinePointAt
-// for the bare one).
-bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out);
+// for the bare one), in a picture of pixelRatio picture pixels per window pixel.
+bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out,
+                        double pixelRatio = 1.0);
 
 // The labelled figure of Jg in `kind` as a W x H picture of the data `d`:
 // a map, or a surface or stereo pair drawn with `view` (its rotation, tilt,
@@ -75,12 +79,14 @@ bool LabelledMapPointAt(int W, int H, int Jg, const DisplayData& d, int px, int 
 QImage DrawLabelledFigure(const DisplayData& d, const ColorScale& scale, int Jg, ViewKind kind,
                           int W, int H, ViewSettings view, const FigureText& text);
 
-// A window's labelled map, drawn by the display at every update.
+// A window's labelled map, drawn by the display at every update, in the
+// device pixels of a picture that carries a pixel ratio.
 class LabelledMapPicture final : public PlotPicture {
   public:
     LabelledMapPicture(int Jg, FigureText text, const ColorScale& scale)
         : m_Jg(Jg), m_text(std::move(text)), m_scale(scale) {}
     QSize Draw(QImage& picture, int W, int H, const DisplayData& data) override;
+    bool DrawsAtPixelRatio() const override { return true; }
 
   private:
     const int m_Jg;

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "display/raster.h"
 #include "platform/cpu_state.h"
 #include "resources/strings.h"
 #include "ui/window_layout.h"
@@ -24,7 +25,9 @@ const std::vector<int> kSchemes = {Godunov, Harten, LaxWendroff};
 
 }  // namespace
 
-// One pane: paints the image last handed over, reports its size.
+// One pane: paints the image last handed over (drawn at the pane's device
+// pixel ratio, so one image pixel a device pixel), reports its size and
+// ratio.
 class ComparisonWindow::Pane : public QWidget {
   public:
     Pane(ComparisonWindow* window, int index) : QWidget(window), m_window(window), m_index(index) {
@@ -40,7 +43,14 @@ class ComparisonWindow::Pane : public QWidget {
         if (!image.isNull()) p.drawImage(0, 0, image);
     }
     void resizeEvent(QResizeEvent* e) override {
-        m_window->PaneResized(m_index, e->size().width(), e->size().height());
+        m_window->PaneResized(m_index, e->size(), devicePixelRatioF());
+    }
+    bool event(QEvent* e) override {
+        const bool handled = QWidget::event(e);
+        // Moved to a screen of another pixel ratio: drawn anew at that one.
+        if (e->type() == QEvent::ScreenChangeInternal)
+            m_window->PaneResized(m_index, size(), devicePixelRatioF());
+        return handled;
     }
 
   private:
@@ -58,11 +68,17 @@ class ComparisonWindow::ProfileWindow : public QWidget {
         setWindowTitle(QString::fromUtf8("Сравнение схем: ") + res::QuantityTitle(Jg));
         resize(760, 420);
     }
+    // At the window's device pixel ratio.
     QImage Picture() const {
         QImage picture;
-        if (const auto s = m_owner->CurrentSnapshot())
+        if (const auto s = m_owner->CurrentSnapshot()) {
+            const double ratio = devicePixelRatioF();
+            picture = QImage(raster::Scaled(width(), ratio), raster::Scaled(height(), ratio),
+                             QImage::Format_RGB32);
+            picture.setDevicePixelRatio(ratio);
             DrawProfilesPane(picture, *s, m_axis, m_at, m_Jg, res::QuantityTitle(m_Jg), width(),
                              height());
+        }
         return picture;
     }
 
@@ -265,6 +281,10 @@ QImage ComparisonWindow::PaneImage(int pane) const {
     return pane >= 0 && pane < kPanes ? m_images[pane] : QImage();
 }
 
+QWidget* ComparisonWindow::PaneWidget(int pane) const {
+    return pane >= 0 && pane < kPanes ? m_panes[pane] : nullptr;
+}
+
 ComparisonWindow::Shown ComparisonWindow::LastShown() const {
     std::lock_guard lock(m_mutex);
     return m_shown;
@@ -274,10 +294,12 @@ QString ComparisonWindow::MessageText() const {
     return m_message->text();
 }
 
-void ComparisonWindow::PaneResized(int pane, int w, int h) {
+void ComparisonWindow::PaneResized(int pane, QSize size, double ratio) {
     {
         std::lock_guard lock(m_mutex);
-        m_sizes[pane] = QSize(w, h);
+        if (m_sizes[pane] == size && m_ratios[pane] == ratio) return;
+        m_sizes[pane] = size;
+        m_ratios[pane] = ratio;
     }
     RedrawHere();
 }
@@ -300,6 +322,7 @@ void ComparisonWindow::UpdateAllPictures(const Comparison& c) {
 void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) {
     std::shared_ptr<const ComparisonSnapshot> s;
     std::array<QSize, kPanes> sizes;
+    std::array<double, kPanes> ratios;
     ViewKind kind;
     int Jg, a, b;
     std::uint64_t ticket;
@@ -308,18 +331,31 @@ void ComparisonWindow::DrawPanes(NodePlane& nodes, DifferenceField& difference) 
         if (!m_current) return;
         s = m_current;
         sizes = m_sizes;
+        ratios = m_ratios;
         kind = m_kind, Jg = m_Jg, a = m_pairA, b = m_pairB;
         ticket = ++m_tickets;
     }
+    // Each pane in its device pixels: its size times its ratio; the image
+    // carries the ratio, so that it is painted at the pane's size.
     std::array<QImage, kPanes> images;
+    const auto deviceSize = [&](int pane) {
+        return QSize(raster::Scaled(sizes[pane].width(), ratios[pane]),
+                     raster::Scaled(sizes[pane].height(), ratios[pane]));
+    };
     for (int k = 0; k < s->count; ++k)
-        if (!sizes[k].isEmpty())
-            DrawSchemePane(images[k], *s, k, kind, Jg, sizes[k].width(), sizes[k].height(), m_scale,
-                           nodes);
+        if (!sizes[k].isEmpty()) {
+            const QSize size = deviceSize(k);
+            DrawSchemePane(images[k], *s, k, kind, Jg, size.width(), size.height(), m_scale, nodes,
+                           ratios[k]);
+        }
     const int d = kPanes - 1;
-    if (!sizes[d].isEmpty())
-        DrawDifferencePane(images[d], *s, a, b, Jg, sizes[d].width(), sizes[d].height(),
-                           difference);
+    if (!sizes[d].isEmpty()) {
+        const QSize size = deviceSize(d);
+        DrawDifferencePane(images[d], *s, a, b, Jg, size.width(), size.height(), difference,
+                           ratios[d]);
+    }
+    for (int pane = 0; pane < kPanes; ++pane)
+        if (!images[pane].isNull()) images[pane].setDevicePixelRatio(ratios[pane]);
     {
         std::lock_guard lock(m_mutex);
         if (ticket < m_shownTicket) return;  // a later drawing is shown already

@@ -52,6 +52,7 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     QComboBox* PairBox() const { return m_pair; }
     const Comparison& Engine() const { return *m_comparison; }
     QImage PaneImage(int pane) const;
+    QWidget* PaneWidget(int pane) const;
     // Jt and OutIndex of each scheme in the snapshot last drawn; its count
     // of schemes (0 before the first).
     struct Shown {
@@ -83,7 +84,9 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     // caller's).
     void DrawPanes(NodePlane& nodes, DifferenceField& difference);
     void RedrawHere();  // on the interface thread
-    void PaneResized(int pane, int w, int h);
+    // A pane's size or device pixel ratio changed: records them and redraws
+    // (nothing when neither changed).
+    void PaneResized(int pane, QSize size, double ratio);
     // The last snapshot, held for a drawing on the interface thread.
     std::shared_ptr<const ComparisonSnapshot> CurrentSnapshot() const;
     // Repaints the open profile windows (interface thread).
@@ -99,6 +102,7 @@ class ComparisonWindow : public QWidget, private ComparisonLink {
     std::shared_ptr<const ComparisonSnapshot> m_current;  // guarded: the last one
     std::array<QImage, kPanes> m_images;                  // guarded
     std::array<QSize, kPanes> m_sizes;                    // guarded
+    std::array<double, kPanes> m_ratios{};                // guarded: device pixels per pane pixel
     std::uint64_t m_tickets = 0, m_shownTicket = 0;       // guarded
     ViewKind m_kind = Isolines;                           // guarded
     int m_Jg = QR;                                        // guarded

@@ -103,12 +103,9 @@ void Proc2D::OnSize() {
 
 void Proc2D::RequestPictures(std::vector<PictureRequest>& out) {
     if (!m_box || !m_box->HasPicture()) return;
-    // The labelled map is drawn at the window's size, the bare one at the
-    // device pixel ratio.
-    const bool labelled = m_frame->ShowLabels();
-    PictureRequest r =
-        labelled ? m_box->Request(Isolines, m_Jg) : m_box->DeviceRequest(Isolines, m_Jg);
-    if (labelled) {
+    // Bare or labelled, at the device pixel ratio.
+    PictureRequest r = m_box->DeviceRequest(Isolines, m_Jg);
+    if (m_frame->ShowLabels()) {
         if (!m_labelled)
             m_labelled = std::make_shared<LabelledMapPicture>(
                 m_Jg, FigureText{res::QuantityTitle(m_Jg), res::PresentationName(Isolines)},
@@ -126,7 +123,7 @@ bool Proc2D::PointAt(QPoint pixel, MapPoint& p) const {
     // The picture pixel under the centre of the client pixel.
     const int px = static_cast<int>(std::floor((pixel.x() + 0.5) * ratio));
     const int py = static_cast<int>(std::floor((pixel.y() + 0.5) * ratio));
-    return m_frame->ShowLabels() ? LabelledMapPointAt(W, H, m_Jg, *data, px, py, p)
+    return m_frame->ShowLabels() ? LabelledMapPointAt(W, H, m_Jg, *data, px, py, p, ratio)
                                  : IsolinePointAt(W, H, m_Jg, *data, px, py, p, ratio);
 }
 

@@ -16,7 +16,8 @@ class Proc2D : public QuantityWindow {
   public:
     Proc2D(CMainFrame* frame, int Jg) : QuantityWindow(frame, Jg, Isolines) {}
 
-    // Display lock held: the isoline map at the client size.
+    // Display lock held: the isoline map, bare or labelled, in the device
+    // pixels of the client.
     void RequestPictures(std::vector<PictureRequest>& out) override;
 
     PictureBox* Box() const { return m_box; }
