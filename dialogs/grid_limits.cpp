@@ -1,16 +1,23 @@
 #include "dialogs/grid_limits.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace aerostep {
 
-void ApplyGridLimits(GridValues& v) {
+GridBounds GridBoundsFor(int Nx, int Ny) {
+    GridBounds b;
+    if (GridWithinBounds(Nx, Ny)) b.maxNx = std::max(b.maxNx, Nx), b.maxNy = std::max(b.maxNy, Ny);
+    return b;
+}
+
+void ApplyGridLimits(GridValues& v, const GridBounds& bounds) {
     if (v.Lx <= 0) v.Lx = 0.1;
     if (v.Ly <= 0) v.Ly = 0.1;
     if (v.Nx < 1) v.Nx = 1;
-    if (v.Nx > kMaxNx) v.Nx = kMaxNx;
+    if (v.Nx > bounds.maxNx) v.Nx = bounds.maxNx;
     if (v.Ny < 1) v.Ny = 1;
-    if (v.Ny > kMaxNy) v.Ny = kMaxNy;
+    if (v.Ny > bounds.maxNy) v.Ny = bounds.maxNy;
     if (v.Mx < 0) v.Mx = 0;
     if (v.Mx > v.Nx) v.Mx = v.Nx;
     if (v.My < 0) v.My = 0;

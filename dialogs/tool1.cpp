@@ -1,5 +1,6 @@
 #include "dialogs/tool1.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "resources/resource_ids.h"
@@ -53,11 +54,14 @@ Tool1::Tool1(FlowParams& params, QWidget* parent)
                  f.i ? &(m_values.*f.i) : nullptr, f.step);
         AddLabel(QString::fromUtf8(f.label), f.labelRect);
     }
+    m_bounds = GridBoundsFor(params.Nx, params.Ny);
     RewriteFields();
     m_requested = m_values;
 }
 
 void Tool1::Activate() {
+    const GridBounds shown = GridBoundsFor(m_params.Nx, m_params.Ny);
+    m_bounds = {std::max(m_bounds.maxNx, shown.maxNx), std::max(m_bounds.maxNy, shown.maxNy)};
     RewriteFields();
 }
 
@@ -90,7 +94,7 @@ bool Tool1::ReadRequests(const QLineEdit* typing, std::size_t stepped) {
     LoadValues();
     const GridValues stored = m_values;
     GridValues limited = m_requested;
-    ApplyGridLimits(limited);
+    ApplyGridLimits(limited, m_bounds);
     if (!(limited == stored)) m_requested = stored;  // the parameters changed elsewhere
     m_values = m_requested;
     const bool ok = ReadFields(typing);
@@ -110,7 +114,7 @@ bool Tool1::ReadRequests(const QLineEdit* typing, std::size_t stepped) {
 
 void Tool1::StoreLimited() {
     m_requested = m_values;
-    ApplyGridLimits(m_values);
+    ApplyGridLimits(m_values, m_bounds);
     StoreValues();
 }
 

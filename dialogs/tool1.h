@@ -48,6 +48,9 @@ class Tool1 : public ParamPage {
     void StoreLimited();
 
     FlowParams& m_params;
+    // The grid limits: the dialog's own, widened to a larger grid in force
+    // when the page was made or last shown (the user chose it).
+    GridBounds m_bounds;
     GridValues m_values{};     // working copy; the limited values once stored
     GridValues m_requested{};  // the values the user gave the fields
 };

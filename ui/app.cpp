@@ -6,6 +6,7 @@
 #include "resources/strings.h"
 #include "ui/about_dialog.h"
 #include "ui/main_frame.h"
+#include "ui/start_options.h"
 
 namespace aerostep {
 
@@ -24,12 +25,17 @@ void CAerostepApp::SetUpIdentity() {
 }
 
 bool CAerostepApp::InitInstance() {
+    const StartOptions options = ParseStartOptions(arguments());
+    if (!options.error.empty()) {
+        m_startError = options.error;
+        return false;
+    }
     m_frame = std::make_unique<CMainFrame>();
     // Start at the size of the maximised window, so the first tiling already
     // fills it while the window manager is still maximising.
     if (QScreen* screen = m_frame->screen()) m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
-    m_frame->StartUp();
+    m_frame->StartUp(options.refine);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -17,8 +18,11 @@ class CAerostepApp : public QApplication {
     CAerostepApp(int& argc, char** argv);
     ~CAerostepApp() override;
 
-    // Builds and shows the main frame and runs its start-up. False ends the program.
+    // Builds and shows the main frame and runs its start-up, with the options
+    // of the command line (--refine K). False ends the program: with
+    // StartError() set, after a bad option.
     bool InitInstance();
+    const std::string& StartError() const { return m_startError; }
 
     // Shows the About box modally over `parent` and returns when it is closed.
     static void OnAppAbout(QWidget* parent);
@@ -28,6 +32,7 @@ class CAerostepApp : public QApplication {
 
   private:
     std::unique_ptr<CMainFrame> m_frame;
+    std::string m_startError;
 };
 
 }  // namespace aerostep

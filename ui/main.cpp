@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     aerostep::CAerostepApp app(argc, argv);
-    if (!app.InitInstance()) return 0;
+    if (!app.InitInstance()) {
+        if (app.StartError().empty()) return 0;
+        std::fprintf(stderr, "aerostep: %s\n", app.StartError().c_str());
+        return 2;
+    }
     return app.exec();
 }

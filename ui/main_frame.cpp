@@ -81,8 +81,12 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- start-up
 
-void CMainFrame::StartUp() {
+void CMainFrame::StartUp(int refine) {
     m_display->BuildColorScale();
+    if (refine > 1) {
+        FlowParams& p = m_state->params;
+        p.Nx = p.Nx * refine, p.Ny = p.Ny * refine, p.Mx = p.Mx * refine, p.My = p.My * refine;
+    }
     m_state->Reinitialise();
     if (!m_solver) m_solver = std::make_unique<Data>(*m_state, m_control, *this);
     m_solver->SetThreads(ThreadsFromEnvironment());  // AEROSTEP_THREADS, else the machine's

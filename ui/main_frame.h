@@ -51,8 +51,9 @@ class CMainFrame : public QMainWindow, public FrameLink {
     ~CMainFrame() override;
 
     // Start-up: colour scale, flow, suspended solver, first pictures, the five
-    // initial windows tiled, then the solver running.
-    void StartUp();
+    // initial windows tiled, then the solver running. `refine` multiplies the
+    // grid of the default problem (Nx, Ny, Mx, My) first.
+    void StartUp(int refine = 1);
     // Opens (if missing) and, when asked, redraws the window of Jg in `kind`.
     void ShowQuantity(int Jg, ViewKind kind, bool redraw);
     // The quantity command: target Jg, open it in m_newKind, bring it to the top.

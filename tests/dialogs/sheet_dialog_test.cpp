@@ -339,6 +339,27 @@ TEST_F(SheetDialogTest, GridLimitsApplyAtEveryChangeInTheirOrder) {
     EXPECT_EQ(state->params.Lx, 2.5);
 }
 
+// A grid larger than the dialog's limits that the user chose (a run file
+// opened, --refine at start) stays: the page's limits widen to it, and no
+// further; the dialog's own grid stays within its own limits.
+TEST_F(SheetDialogTest, AChosenLargeGridWidensTheLimitsToItself) {
+    using namespace tool1;
+    state->params.Nx = 960, state->params.Ny = 320, state->params.Mx = 192, state->params.My = 64;
+    Open();
+    ClickTab(1);
+    Edit(1, IDC_CFL)->setText("0.5");  // a change of another field keeps the grid
+    EXPECT_EQ(state->params.Nx, 960);
+    EXPECT_EQ(state->params.Ny, 320);
+    Edit(1, IDC_NX)->setText("2000");
+    EXPECT_EQ(Text(1, IDC_NX), "960");
+    Edit(1, IDC_NX)->setText("500");
+    EXPECT_EQ(state->params.Nx, 500);
+    Edit(1, IDC_NY)->setText("400");
+    EXPECT_EQ(state->params.Ny, 320);
+    EXPECT_EQ(GridBoundsFor(100, 50).maxNx, kMaxNx) << "a small grid keeps the dialog's limits";
+    EXPECT_EQ(GridBoundsFor(100, 50).maxNy, kMaxNy);
+}
+
 // Typing into a grid field as the user does, key by key: the field keeps the
 // text while it is the beginning of a number, the number is stored with the
 // limits applied at each keystroke, and the field shows the display form when

@@ -290,6 +290,61 @@ TEST_F(BatchIo, TheCsvHoldsTheDumpsInteriorCells) {
     EXPECT_EQ(rows, 30 * 12);
 }
 
+// A grid beyond the dialog's limits in both directions, odd in both: every
+// file of one run and of a comparison holds the whole grid (the sanitizer
+// builds check that nothing reads or writes outside the arrays).
+TEST_F(BatchIo, EveryOutputHoldsAGridBeyondTheDialogsLimits) {
+    constexpr int Nx = 263, Ny = 97;
+    const std::vector<std::string> grid = {"--set", "Nx=263", "--set", "Ny=97",   "--set",
+                                           "Mx=53", "--set",  "My=19", "--steps", "3"};
+    std::vector<std::string> args = grid;
+    for (const char* a :
+         {"--method", "harten", "--dump", "d.txt", "--csv", "c.csv", "--vtk", "f.vti", "--json",
+          "s.json", "--save", "f.aerorun", "--history", "h.csv", "--probe", "2.9,0.95"})
+        args.push_back(a);
+#ifdef AEROSTEP_BATCH_PICTURES
+    for (const char* a :
+         {"--profile", "x=2.9", "--profile", "y=0.99", "--png", "pictures", "--png-every",
+          "--views", "isolines:R,surface:P,stereo:M,schlieren,profile:R@y=0.5"})
+        args.push_back(a);
+#endif
+    const ProcessResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = [&](const char* name) {
+        std::ifstream in(m_dir / name);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    };
+    EXPECT_EQ(lines("d.txt"), 2 + (Nx + 4) * (Ny + 4)) << "the dump: a header, every cell";
+    EXPECT_EQ(lines("c.csv"), 1 + Nx * Ny) << "the CSV: a header, every interior cell";
+    EXPECT_NE(Read(m_dir / "f.vti").find("WholeExtent=\"0 263 0 97 0 0\""), std::string::npos);
+    EXPECT_NE(Read(m_dir / "s.json").find("\"Nx\": 263"), std::string::npos);
+    EXPECT_EQ(Read(m_dir / "f.aerorun").substr(0, 40).find("grid 263 97\n"), 27u);
+    EXPECT_EQ(lines("h.csv"), 1 + 3);
+    EXPECT_EQ(lines("probe-2.9-0.95.csv"), 1 + 3) << "the probe: a header, Jt 1 to 3";
+#ifdef AEROSTEP_BATCH_PICTURES
+    EXPECT_EQ(lines("profile-x2.9.csv"), 1 + Ny - 19) << "a column of every row above the step";
+    EXPECT_EQ(lines("profile-y0.99.csv"), 1 + Nx) << "a row of every column";
+    for (const char* png :
+         {"R-isolines-Jt000003.png", "P-surface-Jt000000.png", "M-stereo-Jt000003.png",
+          "R-schlieren-Jt000003.png", "R-profile-y0.5-Jt000003.png"})
+        EXPECT_TRUE(fs::file_size(m_dir / "pictures" / png) > 0) << png;
+#endif
+    // The restored run, and a comparison of the schemes, on the same grid.
+    ASSERT_EQ(Run({"--restore", "f.aerorun", "--steps", "2", "--dump", "e.txt"}).status, 0);
+    EXPECT_EQ(lines("e.txt"), 2 + (Nx + 4) * (Ny + 4));
+    args = grid;
+    for (const char* a : {"--compare", "godunov,harten", "--dump", "cmp.txt"}) args.push_back(a);
+#ifdef AEROSTEP_BATCH_PICTURES
+    for (const char* a : {"--png", "compared"}) args.push_back(a);
+#endif
+    const ProcessResult compared = Run(args);
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_EQ(lines("cmp.godunov.txt"), 2 + (Nx + 4) * (Ny + 4));
+    EXPECT_EQ(lines("cmp.harten.txt"), 2 + (Nx + 4) * (Ny + 4));
+}
+
 // A dump's cells: (x, y) -> rho, energy; its header's dt.
 struct Dump {
     std::map<std::pair<int, int>, std::pair<double, double>> cells;

@@ -324,6 +324,37 @@ TEST_F(FileCommandsTest, AnOpenedRunShowsItsParametersInTheDialogAndItsPictures)
     EXPECT_NE(ActivePicture(), before) << "the picture does not show the opened run";
 }
 
+// A run of a grid beyond the dialog's limits, saved by aerostep-batch, opens
+// from the File menu: the program shows it, the dialog keeps its grid when
+// another field changes, and the run goes on with aerostep-batch's bits.
+TEST_F(FileCommandsTest, ARunOfALargeGridOpensAndGoesOnAsInAerostepBatch) {
+    ASSERT_TRUE(RunBatch({"--method", "harten", "--refine", "2", "--set", "Lt=0.05", "--steps",
+                          "20", "--save", Path("large-20.aerorun")}));
+    ASSERT_TRUE(
+        RunBatch({"--restore", Path("large-20.aerorun"), "--save", Path("large-end.aerorun")}));
+    PauseAndSettle();
+    const QImage before = ActivePicture();
+    Choose(ID_FILE_OPEN_RUN, Path("large-20.aerorun"));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Jt(), 20);
+    EXPECT_NE(ActivePicture(), before) << "the picture does not show the opened run";
+
+    Trigger(ID_PARAMETERS);
+    SheetDialog* sheet = frame->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->Sheet()->setCurrentWidget(sheet->Page1());
+    EXPECT_EQ(sheet->Page1()->Edit(tool1::IDC_NX)->text(), "480");
+    sheet->Page1()->Edit(tool1::IDC_CFL)->setText("0.8");
+    EXPECT_EQ(sheet->Page1()->Edit(tool1::IDC_NX)->text(), "480");
+    sheet->reject();
+
+    Trigger(ID_START);
+    WaitForEnd();
+    Choose(ID_FILE_SAVE_RUN, Path("program-end.aerorun"));
+    EXPECT_EQ(Contents(Path("program-end.aerorun")), Contents(Path("large-end.aerorun")))
+        << "the program continued a large run of aerostep-batch elsewhere";
+}
+
 TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {
     PauseAndSettle();
     // A stereogram of M beside the isolines and surfaces that stand open.

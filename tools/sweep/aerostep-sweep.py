@@ -74,7 +74,7 @@ from a study file and/or the command line (the command line wins).
   NAME=VALUES         a swept parameter: a list 2,3,4, an inclusive range
                       0.4:0.8:0.1 (start:stop:step), or both: 2,3:5:1;
                       refine=1,2,4 runs the problem on grids 1, 2 and 4
-                      times finer (aerostep-batch --refine)
+                      times finer (Nx, Ny, Mx and My multiplied)
   --method LIST       schemes, e.g. godunov,harten,lax-wendroff
                       (default lax-wendroff)
   --set NAME=VALUE    a fixed parameter (may be repeated)
