@@ -9,6 +9,7 @@
 
 #include "display/isoline_map.h"
 #include "display/node_lattice.h"
+#include "display/schlieren.h"
 #include "display/surface.h"
 #include "display_fixture.h"
 #include "solver/grid_geometry.h"
@@ -162,6 +163,46 @@ TEST(LargeGridSurface, DrawnInBandsWhereTheDefaultGridPutsIt) {
         }
     EXPECT_GT(drawn, 100000);
     EXPECT_LT(double(apart) / drawn, 0.05) << apart << " of " << drawn << " pixels apart";
+}
+
+// The schlieren of 1920 x 640 in 1600 x 600, from the lattice: the step's
+// block keeps the background, and the flow shows the greys of the same
+// density on 240 x 80 (its gradients are the same function of the place).
+TEST(LargeGridSchlieren, TheGreysOfTheDefaultGrid) {
+    RefinedGrid& r = Fine();
+    const RefinedGrid coarse(1);
+    constexpr int W = 1600, H = 600;
+    const auto draw = [&](const RefinedGrid& g) {
+        DisplayData& d = *g.data;
+        d.fields[QR] = d.fields[QP];
+        for (double& v : d.fields[QR]) v += 2.0;  // a density: positive
+        SchlierenArray S;
+        CalcSchlieren(d, 15.0, S);
+        QImage img = WhitePicture(W, H);
+        DrawSchlieren(img, W, H, d, S, 15.0);
+        return img;
+    };
+    const QImage fine = draw(r), reference = draw(coarse);
+    const DisplayGrid& g = r.data->grid;
+    const double s = IsolineMapLayout(W, H, g).s;
+    const int faceRight = static_cast<int>(s * (g.Mx + 2)) + 1;
+    const int stepTop = H - static_cast<int>(s * (g.My + 1)) + 1;
+    const int mapTop = H - static_cast<int>(s * g.YMax);
+    long flow = 0, apart = 0;
+    for (int y = mapTop + 8; y < H - 30; ++y)
+        for (int x = 8; x < W - 8; ++x) {
+            const QRgb c = fine.pixel(x, y);
+            ASSERT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << x << "," << y;
+            if (x > faceRight && y > stepTop) {
+                ASSERT_EQ(c, kWhite) << "step pixel " << x << "," << y;
+                continue;
+            }
+            if (x > faceRight - 8 && y > stepTop - 8) continue;  // the step's faces
+            ++flow;
+            apart += std::abs(qRed(c) - qRed(reference.pixel(x, y))) > 24;
+        }
+    EXPECT_GT(flow, 400000);
+    EXPECT_LT(double(apart) / flow, 0.02) << apart << " of " << flow << " pixels apart";
 }
 
 }  // namespace
