@@ -60,7 +60,7 @@ IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g, double pixelR
 // The stride of the node lattice (node_lattice.h) a W x H map of grid g is
 // drawn from: 1 (every node) for the dialog's grids and wherever the quads
 // get about kMapQuadPixels pixels each way; else the drawn quads get that.
-inline constexpr double kMapQuadPixels = 4.0;
+inline constexpr double kMapQuadPixels = 4.5;
 int IsolineMapStride(int W, int H, const DisplayGrid& g);
 
 // A flow cell under the pointer: its indices, the physical coordinates of its

@@ -71,8 +71,8 @@ TEST(NodeLattice, RunsThroughTheStepsCorner) {
         }
     }
     // 1920 x 640 in 1600 x 600: s = 1600 / 1922 pixels a spacing, every
-    // fifth node (4.2 pixels).
-    EXPECT_EQ(IsolineMapStride(1600, 600, g), 5);
+    // sixth node (5.0 pixels).
+    EXPECT_EQ(IsolineMapStride(1600, 600, g), 6);
     DisplayFixture small;
     for (const QSize size : {QSize(50, 30), QSize(150, 200), QSize(1600, 200), QSize(4000, 2000)})
         EXPECT_EQ(IsolineMapStride(size.width(), size.height(), small.data->grid), 1);
