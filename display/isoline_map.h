@@ -58,8 +58,9 @@ struct IsolineLayout {
 IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g, double pixelRatio = 1.0);
 
 // The stride of the node lattice (node_lattice.h) a W x H map of grid g is
-// drawn from: 1 (every node) for the dialog's grids and wherever the quads
-// get about kMapQuadPixels pixels each way; else the drawn quads get that.
+// drawn from: 1 (every node) for a grid of no more quads than the dialog's
+// largest, or when its quads are at least about kMapQuadPixels pixels wide;
+// else the least stride that makes the drawn quads about that wide.
 inline constexpr double kMapQuadPixels = 4.5;
 int IsolineMapStride(int W, int H, const DisplayGrid& g);
 

@@ -86,9 +86,9 @@ SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKi
 void ProjectNodes(const DisplayData& d, int Jg, const SurfaceProjection& p, NodePlane& nodes);
 
 // The stride of the node lattice a surface of projection p is drawn from: 1
-// (every node) for the dialog's grids and wherever its quads get about
-// kSurfaceQuadPixels pixels each way on the base plane; else the drawn quads
-// get that.
+// (every node) for a grid of no more quads than the dialog's largest, or when
+// its quads cover at least about kSurfaceQuadPixels^2 pixels of the projected
+// base plane; else the least stride that makes the drawn quads that large.
 inline constexpr double kSurfaceQuadPixels = 3.0;
 int SurfaceStride(const DisplayData& d, const SurfaceProjection& p);
 
