@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "display/format_g.h"
+#include "display/isoline_map.h"
+#include "display/node_lattice.h"
 #include "display/raster.h"
 
 namespace aerostep {
@@ -72,16 +74,25 @@ void DrawDifferenceMap(QImage& picture, int W, int H, const DifferenceField& d, 
     const QuantityArray& f = d.values;
     const double s =
         std::min(static_cast<double>(W) / (XMax - 1), static_cast<double>(H) / (YMax - 1));
-    for (int j = 0; j < YMax; ++j) {
-        for (int i = 0; i < XMax; ++i) {
-            const double mean = (f[d.extent.Idx(i, j)] + f[d.extent.Idx(i + 1, j)] +
-                                 f[d.extent.Idx(i, j + 1)] + f[d.extent.Idx(i + 1, j + 1)]) *
+    // A grid finer than the picture shows is drawn from a lattice of its nodes.
+    NodeLattice lattice;
+    MakeNodeLattice(d.grid, XMax, YMax, IsolineMapStride(W, H, d.grid), lattice);
+    const int nI = lattice.Reduced() ? static_cast<int>(lattice.xs.size()) - 1 : XMax;
+    const int nJ = lattice.Reduced() ? static_cast<int>(lattice.ys.size()) - 1 : YMax;
+    const auto xAt = [&](int I) { return lattice.Reduced() ? lattice.xs[I] : I; };
+    const auto yAt = [&](int J) { return lattice.Reduced() ? lattice.ys[J] : J; };
+    for (int J = 0; J < nJ; ++J) {
+        const int j0 = yAt(J), j1 = yAt(J + 1);
+        for (int I = 0; I < nI; ++I) {
+            const int i0 = xAt(I), i1 = xAt(I + 1);
+            const double mean = (f[d.extent.Idx(i0, j0)] + f[d.extent.Idx(i1, j0)] +
+                                 f[d.extent.Idx(i0, j1)] + f[d.extent.Idx(i1, j1)]) *
                                 0.25;
             const int band = DifferenceBand(mean, d.scale);
             if (band < 0) continue;
             // The quad's pixels as the isoline map covers them.
-            const int X0 = raster::ClampTrunc(s * i), X1 = raster::ClampTrunc(s * (i + 1));
-            const int Y0 = raster::ClampTrunc(s * j), Y1 = raster::ClampTrunc(s * (j + 1));
+            const int X0 = raster::ClampTrunc(s * i0), X1 = raster::ClampTrunc(s * i1);
+            const int Y0 = raster::ClampTrunc(s * j0), Y1 = raster::ClampTrunc(s * j1);
             c.FillRect(X0, H - Y1, X1, H - Y0, BandColor(band));
         }
     }

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "display/format_g.h"
+#include "display/isoline_map.h"
+#include "display/node_lattice.h"
 #include "display/profiles.h"
 #include "display/raster.h"
 #include "display/stereo.h"
@@ -262,12 +264,23 @@ void DrawLabelledMap(QImage& picture, int W, int H, int Jg, const DisplayData& d
         QImage map(mw, mh, QImage::Format_RGB32);
         map.fill(kWindowBackground);
         const QuantityArray& f = d.fields[Jg];
-        for (int j = 0; j < g.YMax; ++j)
-            for (int i = 0; i < g.XMax; ++i)
-                DrawIsolineCell(map, mw, mh, pad + sx * (i - 1.5), pad + sx * (i - 0.5),
-                                pad + sy * (j - 1.5), pad + sy * (j - 0.5), f[d.Idx(i, j)],
-                                f[d.Idx(i + 1, j)], f[d.Idx(i, j + 1)], f[d.Idx(i + 1, j + 1)], Jg,
-                                d.levels, scale);
+        // A grid finer than the plot shows is drawn from a lattice of its nodes.
+        const double quads = double(g.XMax) * double(g.YMax);
+        NodeLattice lattice;
+        MakeNodeLattice(g, g.XMax, g.YMax, LatticeStride(quads, quads * sx * sy, kMapQuadPixels),
+                        lattice);
+        const int nI = lattice.Reduced() ? static_cast<int>(lattice.xs.size()) - 1 : g.XMax;
+        const int nJ = lattice.Reduced() ? static_cast<int>(lattice.ys.size()) - 1 : g.YMax;
+        const auto xAt = [&](int I) { return lattice.Reduced() ? lattice.xs[I] : I; };
+        const auto yAt = [&](int J) { return lattice.Reduced() ? lattice.ys[J] : J; };
+        for (int J = 0; J < nJ; ++J)
+            for (int I = 0; I < nI; ++I) {
+                const int i0 = xAt(I), i1 = xAt(I + 1), j0 = yAt(J), j1 = yAt(J + 1);
+                DrawIsolineCell(map, mw, mh, pad + sx * (i0 - 1.5), pad + sx * (i1 - 1.5),
+                                pad + sy * (j0 - 1.5), pad + sy * (j1 - 1.5), f[d.Idx(i0, j0)],
+                                f[d.Idx(i1, j0)], f[d.Idx(i0, j1)], f[d.Idx(i1, j1)], Jg, d.levels,
+                                scale);
+            }
         QPainter p(&picture);
         p.setFont(z.font);
         p.drawImage(l.plot.topLeft(), map, QRect(pad, pad, l.plot.width(), l.plot.height()));

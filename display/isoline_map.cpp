@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "display/format_g.h"
+#include "display/node_lattice.h"
 #include "display/profiles.h"
 #include "display/raster.h"
 
@@ -101,6 +102,29 @@ void DrawCell(raster::Canvas& c, int H, double x0, double x1, double y0, double 
             if (L > hi) break;
             int y;
             if (Crossing(y0, y1, L, a, b, y)) c.Set(xx, H - y, kBlack);
+        }
+    }
+}
+
+// The quads between the drawn columns xAt(0) < .. < xAt(nI) and rows
+// yAt(0) < .. < yAt(nJ) of the grid, each filled with the band of its
+// corners' mean and crossed by its isolines.
+template <class ColumnAt, class RowAt>
+void DrawQuads(raster::Canvas& c, int H, double s, const QuantityArray& f, const DisplayData& d,
+               int Jg, const Levels& lev, bool ascending, const ColorScale& scale, int nI, int nJ,
+               ColumnAt xAt, RowAt yAt) {
+    for (int J = 0; J < nJ; ++J) {
+        const int j0 = yAt(J), j1 = yAt(J + 1);
+        // A row of quads outside the band draws nothing in it (see DrawCell).
+        const int Y0 = static_cast<int>(s * j0), Y1 = static_cast<int>(s * j1);
+        if (H - Y1 - 1 >= c.Height() || H - Y0 < c.Top()) continue;
+        for (int I = 0; I < nI; ++I) {
+            const int i0 = xAt(I), i1 = xAt(I + 1);
+            const double f00 = f[d.Idx(i0, j0)], f10 = f[d.Idx(i1, j0)];
+            const double f01 = f[d.Idx(i0, j1)], f11 = f[d.Idx(i1, j1)];
+            const int band = BandIndex(d.levels, (f00 + f01 + f10 + f11) * 0.25, Jg);
+            DrawCell(c, H, s * i0, s * i1, s * j0, s * j1, f00, f10, f01, f11, lev, ascending, band,
+                     scale);
         }
     }
 }
@@ -257,6 +281,13 @@ IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g, double pixelR
     return l;
 }
 
+int IsolineMapStride(int W, int H, const DisplayGrid& g) {
+    const double s = IsolineMapLayout(W, H, g).s;
+    if (!(s > 0)) return 1;
+    const double quads = double(g.XMax) * double(g.YMax);
+    return LatticeStride(quads, quads * s * s, kMapQuadPixels);
+}
+
 bool IsolinePointAt(int W, int H, int Jg, const DisplayData& d, int px, int py, MapPoint& out,
                     double pixelRatio) {
     const DisplayGrid& g = d.grid;
@@ -316,18 +347,21 @@ void DrawIsolineRows(const raster::Canvas& band, int W, int H, int Jg, const Dis
     const bool ascending = Ascending(lev);
 
     // One grid spacing is s pixels both ways; node (i, j) sits at (s i, s j).
+    // A grid finer than the map shows is drawn from a lattice of its nodes.
     const double s = layout.s;
-    for (int j = 0; j < YMax; ++j) {
-        // A row of quads outside the band draws nothing in it (see DrawCell).
-        const int Y0 = static_cast<int>(s * j), Y1 = static_cast<int>(s * (j + 1));
-        if (H - Y1 - 1 >= c.Height() || H - Y0 < c.Top()) continue;
-        for (int i = 0; i < XMax; ++i) {
-            const double f00 = f[d.Idx(i, j)], f10 = f[d.Idx(i + 1, j)];
-            const double f01 = f[d.Idx(i, j + 1)], f11 = f[d.Idx(i + 1, j + 1)];
-            const int band = BandIndex(d.levels, (f00 + f01 + f10 + f11) * 0.25, Jg);
-            DrawCell(c, H, s * i, s * (i + 1), s * j, s * (j + 1), f00, f10, f01, f11, lev,
-                     ascending, band, scale);
-        }
+    const int stride = IsolineMapStride(W, H, d.grid);
+    if (stride == 1) {
+        DrawQuads(
+            c, H, s, f, d, Jg, lev, ascending, scale, XMax, YMax, [](int i) { return i; },
+            [](int j) { return j; });
+    } else {
+        NodeLattice lattice;
+        MakeNodeLattice(d.grid, XMax, YMax, stride, lattice);
+        const std::vector<int>&xs = lattice.xs, &ys = lattice.ys;
+        DrawQuads(
+            c, H, s, f, d, Jg, lev, ascending, scale, static_cast<int>(xs.size()) - 1,
+            static_cast<int>(ys.size()) - 1, [&xs](int I) { return xs[I]; },
+            [&ys](int J) { return ys[J]; });
     }
 
     // Legend: one row of LevelCount boxes on the bottom edge.

@@ -57,6 +57,13 @@ struct IsolineLayout {
 };
 IsolineLayout IsolineMapLayout(int W, int H, const DisplayGrid& g, double pixelRatio = 1.0);
 
+// The stride of the node lattice (node_lattice.h) a W x H map of grid g is
+// drawn from: 1 (every node) for a grid of no more quads than the dialog's
+// largest, or when its quads are at least about kMapQuadPixels pixels wide;
+// else the least stride that makes the drawn quads about that wide.
+inline constexpr double kMapQuadPixels = 4.5;
+int IsolineMapStride(int W, int H, const DisplayGrid& g);
+
 // A flow cell under the pointer: its indices, the physical coordinates of its
 // centre and the value of the quantity there.
 struct MapPoint {

@@ -5,6 +5,7 @@
 
 #include "display/format_g.h"
 #include "display/isoline_map.h"
+#include "display/node_lattice.h"
 #include "display/profiles.h"
 #include "display/raster.h"
 #include "display/surface.h"
@@ -32,17 +33,25 @@ void DrawSchlieren(QImage& picture, int W, int H, const DisplayData& d, const Sc
     if (!(layout.s > 0)) return;
     const double s = layout.s;
     const ChannelGrid g = ChannelGridOf(d.grid);
-    for (int j = 0; j < d.grid.YMax; ++j)
-        for (int i = 0; i < d.grid.XMax; ++i) {
+    // A grid finer than the picture shows is drawn from a lattice of its nodes.
+    NodeLattice lattice;
+    MakeNodeLattice(d.grid, d.grid.XMax, d.grid.YMax, IsolineMapStride(W, H, d.grid), lattice);
+    const int nI = lattice.Reduced() ? static_cast<int>(lattice.xs.size()) - 1 : d.grid.XMax;
+    const int nJ = lattice.Reduced() ? static_cast<int>(lattice.ys.size()) - 1 : d.grid.YMax;
+    const auto xAt = [&](int I) { return lattice.Reduced() ? lattice.xs[I] : I; };
+    const auto yAt = [&](int J) { return lattice.Reduced() ? lattice.ys[J] : J; };
+    for (int J = 0; J < nJ; ++J)
+        for (int I = 0; I < nI; ++I) {
+            const int xs[2] = {xAt(I), xAt(I + 1)}, ys[2] = {yAt(J), yAt(J + 1)};
             double sum = 0.0;
             int n = 0;
             for (int dj = 0; dj < 2; ++dj)
                 for (int di = 0; di < 2; ++di)
-                    if (Fluid(g, i + di, j + dj)) sum += S[d.Idx(i + di, j + dj)], ++n;
+                    if (Fluid(g, xs[di], ys[dj])) sum += S[d.Idx(xs[di], ys[dj])], ++n;
             if (n == 0) continue;
             const int grey = std::clamp(static_cast<int>(std::lround(255 * sum / n)), 0, 255);
-            const int X0 = raster::ClampTrunc(s * i), X1 = raster::ClampTrunc(s * (i + 1));
-            const int Y0 = raster::ClampTrunc(s * j), Y1 = raster::ClampTrunc(s * (j + 1));
+            const int X0 = raster::ClampTrunc(s * xs[0]), X1 = raster::ClampTrunc(s * xs[1]);
+            const int Y0 = raster::ClampTrunc(s * ys[0]), Y1 = raster::ClampTrunc(s * ys[1]);
             c.FillRect(X0, H - Y1, X1, H - Y0, qRgb(grey, grey, grey));
         }
     // The channel's walls and the step's faces in mid grey, on the cell faces

@@ -115,33 +115,53 @@ SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKi
     return p;
 }
 
+int SurfaceStride(const DisplayData& d, const SurfaceProjection& p) {
+    const double quads = double(d.grid.XMax - 1) * double(d.grid.YMax - 1);
+    const double area =
+        std::abs(double(p.Pa.x()) * p.Pb.y() - double(p.Pa.y()) * p.Pb.x());  // the base plane
+    return LatticeStride(quads, area, kSurfaceQuadPixels);
+}
+
 void ProjectNodes(const DisplayData& d, int Jg, const SurfaceProjection& p, NodePlane& nodes) {
     const int XMax = d.grid.XMax, YMax = d.grid.YMax;
-    if (XMax < 2 || YMax < 2) return;
+    if (XMax < 2 || YMax < 2) {
+        MakeNodeLattice(d.grid, 0, 0, 1, nodes.lattice);
+        return;
+    }
+    MakeNodeLattice(d.grid, XMax - 1, YMax - 1, SurfaceStride(d, p), nodes.lattice);
+    const NodeLattice& lattice = nodes.lattice;
+    const std::vector<int>&xs = lattice.xs, &ys = lattice.ys;
+    const int columns = lattice.Reduced() ? static_cast<int>(xs.size()) : XMax;
+    const int rows = lattice.Reduced() ? static_cast<int>(ys.size()) : YMax;
+    const auto xAt = [&](int I) { return lattice.Reduced() ? xs[I] : I; };
+    const auto yAt = [&](int J) { return lattice.Reduced() ? ys[J] : J; };
     const double ca = std::cos(p.a), sa = std::sin(p.a), cb = std::cos(p.b), sb = std::sin(p.b);
     const double fx = p.A * ca / (XMax - 1), fy = p.B * sa / (YMax - 1);
     const double gx = p.A * sa * sb / (XMax - 1), gy = p.B * ca * sb / (YMax - 1);
     const double hs = p.hasZeroLevel ? p.C * cb / (p.max - p.min) : 0.0;
     const QuantityArray& f = d.fields[Jg];
-    nodes.Size(XMax, YMax);
+    nodes.Size(columns, rows);
 
     // The base-plane terms of column i and row j, each truncated on its own.
     int* const colX = nodes.ColumnTerms();
-    int* const colY = colX + XMax;
-    for (int i = 0; i < XMax; ++i)
-        colX[i] = ClampTrunc(i * fx, kTermLimit), colY[i] = ClampTrunc(i * gx, kTermLimit);
-    for (int j = 0; j < YMax; ++j) {
+    int* const colY = colX + columns;
+    for (int I = 0; I < columns; ++I) {
+        const int i = xAt(I);
+        colX[I] = ClampTrunc(i * fx, kTermLimit), colY[I] = ClampTrunc(i * gx, kTermLimit);
+    }
+    for (int J = 0; J < rows; ++J) {
+        const int j = yAt(J);
         const std::int64_t rowX = std::int64_t(p.O.x()) + ClampTrunc(j * fy, kTermLimit);
         const std::int64_t rowY = std::int64_t(p.O.y()) + ClampTrunc(j * gy, kTermLimit);
-        QPoint* const out = nodes[j];
-        for (int i = 0; i < XMax; ++i) {
-            const double v = f[d.Idx(i, j)];
+        QPoint* const out = nodes[J];
+        for (int I = 0; I < columns; ++I) {
+            const double v = f[d.Idx(xAt(I), j)];
             if (std::isnan(v)) {
-                out[i] = QPoint(kNoNode, kNoNode);
+                out[I] = QPoint(kNoNode, kNoNode);
                 continue;
             }
             const int h = p.hasZeroLevel ? ClampTrunc((v - p.min) * hs, kTermLimit) : 0;
-            out[i] = QPoint(ClampInt(rowX - colX[i]), ClampInt(rowY + colY[i] - h));
+            out[I] = QPoint(ClampInt(rowX - colX[I]), ClampInt(rowY + colY[I] - h));
         }
     }
 }
@@ -175,20 +195,21 @@ void DrawAxesOn(raster::Canvas& c, const SurfaceProjection& p, const ColorScale&
     DrawLine(c, p.O, p.Pc, scale.AxisPen);
 }
 
-void DrawQuadsOn(raster::Canvas& c, const DisplayData& d, int Jg, const SurfaceProjection& p,
-                 const NodePlane& nodes, const ColorScale& scale, bool colorOn) {
-    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
-    if (XMax < 2 || YMax < 2 || c.Empty()) return;
-    const QuadOrder o = SurfaceQuadOrder(p.angle);
+// The quads between the projected nodes, [0..nJ][0..nI], of array columns
+// xAt(I) and rows yAt(J), in painter's order.
+template <class ColumnAt, class RowAt>
+void DrawQuadGrid(raster::Canvas& c, const DisplayData& d, int Jg, const QuadOrder& o,
+                  const NodePlane& nodes, const ColorScale& scale, bool colorOn, int nI, int nJ,
+                  ColumnAt xAt, RowAt yAt) {
     const QuantityArray& f = d.fields[Jg];
     const QRgb outline = scale.OutlinePen.color().rgb();
-    const int nI = XMax - 1, nJ = YMax - 1;  // quads per row and rows
     for (int jn = 0; jn < nJ; ++jn) {
-        const int j = o.rowsAscending ? jn : nJ - 1 - jn;
+        const int J = o.rowsAscending ? jn : nJ - 1 - jn;
+        const int j0 = yAt(J), j1 = yAt(J + 1);
         for (int in = 0; in < nI; ++in) {
-            const int i = o.columnsAscending ? in : nI - 1 - in;
-            const QPoint v[4] = {nodes[j][i], nodes[j + 1][i], nodes[j + 1][i + 1],
-                                 nodes[j][i + 1]};
+            const int I = o.columnsAscending ? in : nI - 1 - in;
+            const QPoint v[4] = {nodes[J][I], nodes[J + 1][I], nodes[J + 1][I + 1],
+                                 nodes[J][I + 1]};
             if (v[0].x() == kNoNode || v[1].x() == kNoNode || v[2].x() == kNoNode ||
                 v[3].x() == kNoNode)
                 continue;
@@ -200,9 +221,10 @@ void DrawQuadsOn(raster::Canvas& c, const DisplayData& d, int Jg, const SurfaceP
             }
             if (x1 < 0 || y1 < c.Top() || x0 >= c.Width() || y0 >= c.Height()) continue;
             if (colorOn) {
-                const double mean = (f[d.Idx(i + 1, j)] + f[d.Idx(i, j)] + f[d.Idx(i, j + 1)] +
-                                     f[d.Idx(i + 1, j + 1)]) *
-                                    0.25;
+                const int i0 = xAt(I), i1 = xAt(I + 1);
+                const double mean =
+                    (f[d.Idx(i1, j0)] + f[d.Idx(i0, j0)] + f[d.Idx(i0, j1)] + f[d.Idx(i1, j1)]) *
+                    0.25;
                 const int band = BandIndex(d.levels, mean, Jg);
                 if (band >= 0) c.FillQuad(v, scale.ColorTable[band]);
             } else {
@@ -210,6 +232,25 @@ void DrawQuadsOn(raster::Canvas& c, const DisplayData& d, int Jg, const SurfaceP
             }
             c.OutlineQuad(v, outline);
         }
+    }
+}
+
+void DrawQuadsOn(raster::Canvas& c, const DisplayData& d, int Jg, const SurfaceProjection& p,
+                 const NodePlane& nodes, const ColorScale& scale, bool colorOn) {
+    const int XMax = d.grid.XMax, YMax = d.grid.YMax;
+    if (XMax < 2 || YMax < 2 || c.Empty()) return;
+    const QuadOrder o = SurfaceQuadOrder(p.angle);
+    const NodeLattice& lattice = nodes.lattice;
+    if (!lattice.Reduced()) {
+        DrawQuadGrid(
+            c, d, Jg, o, nodes, scale, colorOn, XMax - 1, YMax - 1, [](int i) { return i; },
+            [](int j) { return j; });
+    } else {
+        const std::vector<int>&xs = lattice.xs, &ys = lattice.ys;
+        DrawQuadGrid(
+            c, d, Jg, o, nodes, scale, colorOn, static_cast<int>(xs.size()) - 1,
+            static_cast<int>(ys.size()) - 1, [&xs](int I) { return xs[I]; },
+            [&ys](int J) { return ys[J]; });
     }
     // The axes in front of the surface, drawn again.
     if (p.hasZeroLevel) {
@@ -288,8 +329,12 @@ std::vector<int> SurfaceBandCuts(const SurfaceProjection& p, const NodePlane& no
     // quad: the bands share out the nodes that lie in the picture.
     std::vector<int> perRow(H, 0);
     int total = 0;
-    for (int j = 0; j + 1 < d.grid.YMax && j < nodes.Rows(); ++j) {
-        for (int i = 0; i + 1 < d.grid.XMax && i < nodes.Columns(); ++i) {
+    // The quads start at nodes [0..rows - 2][0..columns - 2] of the plane.
+    const bool reduced = nodes.lattice.Reduced();
+    const int rows = reduced ? nodes.Rows() : std::min(d.grid.YMax, nodes.Rows() + 1);
+    const int columns = reduced ? nodes.Columns() : std::min(d.grid.XMax, nodes.Columns() + 1);
+    for (int j = 0; j + 1 < rows; ++j) {
+        for (int i = 0; i + 1 < columns; ++i) {
             const int y = nodes[j][i].y();
             if (nodes[j][i].x() == kNoNode || y < 0 || y >= H) continue;
             ++perRow[y];

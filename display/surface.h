@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/color_scale.h"
+#include "display/node_lattice.h"
 #include "display/quantities.h"
 #include "display/raster.h"
 #include "display/view_settings.h"
@@ -37,8 +38,11 @@ struct SurfaceProjection {
     double pixelRatio = 1.0;      // ViewSettings::pixelRatio
 };
 
-// Projected node positions of one quantity, [j][i]. A node whose value is not
-// a number is marked kNoNode and every quad touching it is skipped.
+// Projected node positions of one quantity, [j][i]: of every node, or of the
+// nodes of `lattice` (node_lattice.h) where the grid is finer than the
+// picture shows (node [J][I] is then array node (xs[I], ys[J])). A node whose
+// value is not a number is marked kNoNode and every quad touching it is
+// skipped.
 inline constexpr int kNoNode = -2147483647 - 1;
 // The plane is sized by ProjectNodes for the grid it projects (reallocated
 // only when that grid has more nodes than it holds).
@@ -61,6 +65,9 @@ class NodePlane {
         return m_nodes.data() + static_cast<std::size_t>(j) * m_columns;
     }
 
+    // The nodes projected: every one (stride 1) or a lattice of them.
+    NodeLattice lattice;
+
   private:
     std::vector<QPoint> m_nodes;
     std::vector<int> m_columnTerms;
@@ -73,9 +80,17 @@ using NodePoints = std::array<NodePlane, kQuantityCount>;
 SurfaceProjection ProjectAxes(const DisplayData& d, int Jg, int W, int H, ViewKind kind,
                               int angleOffset, const ViewSettings& view);
 
-// Projects nodes i = 0..XMax-1, j = 0..YMax-1 of quantity Jg. Coordinates are
-// kept within +-2^28 so that far-off points stay ints.
+// Projects nodes i = 0..XMax-1, j = 0..YMax-1 of quantity Jg, or the lattice
+// of them that SurfaceStride gives. Coordinates are kept within +-2^28 so
+// that far-off points stay ints.
 void ProjectNodes(const DisplayData& d, int Jg, const SurfaceProjection& p, NodePlane& nodes);
+
+// The stride of the node lattice a surface of projection p is drawn from: 1
+// (every node) for a grid of no more quads than the dialog's largest, or when
+// its quads cover at least about kSurfaceQuadPixels^2 pixels of the projected
+// base plane; else the least stride that makes the drawn quads that large.
+inline constexpr double kSurfaceQuadPixels = 3.0;
+int SurfaceStride(const DisplayData& d, const SurfaceProjection& p);
 
 // The five axes: the zero-level ones (when defined) with ZeroAxisPen, then
 // the base axes with AxisPen.
