@@ -52,7 +52,7 @@ Data::Data(FlowState& state, SolverControl& control, FrameLink& frame)
     : m_state(state), m_control(control), m_frame(frame) {
     m_scan.push_back(std::make_unique<ScanWork>());
     m_scanParts.assign(kScanPartsPerMember, ScanPart{});
-    SizeWork();
+    SizeWork(UsesLaxWendroff());
 }
 
 Data::~Data() {
@@ -74,10 +74,10 @@ void Data::SetThreads(int threads) {
         m_scan.push_back(std::make_unique<ScanWork>());
     m_scan.resize(static_cast<size_t>(threads));
     m_scanParts.assign(static_cast<size_t>(threads * kScanPartsPerMember), ScanPart{});
-    SizeWork();
+    SizeWork(UsesLaxWendroff());
 }
 
-void Data::SizeWork() {
+void Data::SizeWork(bool lwTeam) {
     const GridExtent& e = m_state.field.extent;
     const int threads = static_cast<int>(m_scan.size());
     for (auto& w : m_scan)
@@ -85,12 +85,13 @@ void Data::SizeWork() {
     m_lines.Size(threads, e);
     m_godunov.Size(threads, e.LongestLine());
     m_harten.Size(threads, e.LongestLine());
-    m_lw.Size(threads, e);
+    m_lw.Size(lwTeam ? threads : 1, e);
     m_workExtent = e;
+    m_lwTeam = lwTeam;
 }
 
-void Data::FitWorkToGrid() {
-    if (!(m_state.field.extent == m_workExtent)) SizeWork();
+void Data::FitWorkToGrid(bool lwTeam) {
+    if (!(m_state.field.extent == m_workExtent) || (lwTeam && !m_lwTeam)) SizeWork(lwTeam);
 }
 
 void Data::SetHistory(RunHistory* history) {
@@ -124,7 +125,7 @@ void Data::Pass() {
     m_gate.Checkpoint();
     m_stateReplaced = false;
     if (m_restartProbes) {
-        FitWorkToGrid();
+        FitWorkToGrid(UsesLaxWendroff());
         if (m_probes) m_probes->Restart();
         if (m_history) m_history->Restart(s);
         m_restartProbes = false;
@@ -134,7 +135,7 @@ void Data::Pass() {
     bool wasReset = false;
     if (c.ResetRequest != 0) {
         s.Reinitialise();
-        FitWorkToGrid();
+        FitWorkToGrid(UsesLaxWendroff());
         if (m_probes) m_probes->Restart();
         if (m_history) m_history->Restart(s);
         c.ResetRequest = 0;
@@ -244,7 +245,7 @@ bool Data::TimeStep() {
     // The work arrays follow a grid that a reset or a load brought in (the
     // loop fits them there already; a caller that steps without the loop
     // has them fitted here, before the step's work).
-    FitWorkToGrid();
+    FitWorkToGrid(UsesLaxWendroff());
     if (s.Jt >= kMaxJt) {
         ReportStepCountLimit();
         Halt(m_failText);

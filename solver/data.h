@@ -139,11 +139,11 @@ class Data {
     // nothing changed), so that one called outside a time step after a reset
     // has arrays that hold its lines.
     void LW_X(int xLo, int xHi, int yLo, int yHi) {
-        FitWorkToGrid();
+        FitWorkToGrid(true);
         m_lw.SweepX(xLo, xHi, yLo, yHi, m_dtdx, MembersFor(LaxWendroff, Cells(xLo, xHi, yLo, yHi)));
     }
     void LW_Y(int xLo, int xHi, int yLo, int yHi) {
-        FitWorkToGrid();
+        FitWorkToGrid(true);
         m_lw.SweepY(xLo, xHi, yLo, yHi, m_dtdy, MembersFor(LaxWendroff, Cells(xLo, xHi, yLo, yHi)));
     }
 
@@ -181,21 +181,21 @@ class Data {
 
     // Godunov sweeps (GodunovSweeps) of the closed ranges of cells.
     bool God_X(int xLo, int xHi, int yLo, int yHi) {
-        FitWorkToGrid();
+        FitWorkToGrid(false);
         return m_godunov.Sweep(true, {yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}}, m_dtdx);
     }
     bool God_Y(int xLo, int xHi, int yLo, int yHi) {
-        FitWorkToGrid();
+        FitWorkToGrid(false);
         return m_godunov.Sweep(false, {xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
     }
 
     // Harten sweeps (HartenSweeps).
     bool HarX(int xLo, int xHi, int yLo, int yHi) {
-        FitWorkToGrid();
+        FitWorkToGrid(false);
         return m_harten.SweepX({yLo, yHi, yHi, {xLo, xLo}, {xHi, xHi}}, m_dtdx);
     }
     bool HarY(int xLo, int xHi, int yLo, int yHi) {
-        FitWorkToGrid();
+        FitWorkToGrid(false);
         return m_harten.SweepY({xLo, xHi, xHi, {yLo, yLo}, {yHi, yHi}}, m_dtdy);
     }
     // The instruction set of the Harten and Lax-Wendroff sweeps (sweep_isa.h).
@@ -273,12 +273,16 @@ class Data {
     // faster, one or the policy's.
     TeamPace m_pace;
     int m_stepMembers = 1;  // members of the step under way, or of the last
-    // Sizes every work array for the team and the state's grid; FitWorkToGrid
-    // does so when the grid is not the one they were sized for. Outside a
-    // step, on the thread that owns the state.
-    void SizeWork();
-    void FitWorkToGrid();
+    // Sizes every work array for the team and the state's grid, Lax-Wendroff's
+    // team arrays (about 26 doubles a cell) only with `lwTeam`; FitWorkToGrid
+    // does so when the grid is not the one they were sized for, or when
+    // `lwTeam` asks for arrays not there yet. Outside a step, on the thread
+    // that owns the state.
+    void SizeWork(bool lwTeam);
+    void FitWorkToGrid(bool lwTeam);
+    bool UsesLaxWendroff() const { return m_state.params.method == LaxWendroff; }
     GridExtent m_workExtent;  // the grid of the work arrays
+    bool m_lwTeam = false;    // Lax-Wendroff's team arrays are sized
 
     // The time step's scan: each member's signal speeds of one column, and
     // for each part of the columns the largest speed and whether a fluid
