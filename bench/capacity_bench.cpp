@@ -5,6 +5,8 @@
 //   C(k) = k x time of one 1-thread run alone / time of k 1-thread runs at once;
 //   E(k) = S(k) / C(k), the share of the machine's capacity that one run uses;
 // and, under a competing load of one-thread runs, S(k) again (Loaded/*).
+// Capacity960/* does the same on the problem refined 4 times (960 x 320,
+// the step where it was) for a quarter of the steps, 4 times the work.
 // Each repetition times the three in turn (the order rotates), so that a
 // drift of the machine's speed touches all three alike; the host's steal is
 // reported beside them. Quote the medians of the repetitions.
@@ -30,15 +32,22 @@ using Clock = std::chrono::steady_clock;
 
 using bench::NullLink;
 
-int StepsOf(int method) {
-    return method == Harten ? 600 : method == Godunov ? 150 : 1500;
+int StepsOf(int method, int refine = 1) {
+    const int steps = method == Harten ? 600 : method == Godunov ? 150 : 1500;
+    return refine == 1 ? steps : steps / 4;
 }
 
-// One run of the default problem, prepared before the clock starts.
+// One run of the default problem on a grid `refine` times finer, prepared
+// before the clock starts.
 struct Run {
-    Run(int method, int threads) {
+    Run(int method, int threads, int refine = 1) {
         data.SetThreads(threads);
-        state->params.method = method;
+        FlowParams& p = state->params;
+        p.method = method;
+        p.Nx = p.Nx * refine;
+        p.Ny = p.Ny * refine;
+        p.Mx = p.Mx * refine;
+        p.My = p.My * refine;
         state->Reinitialise();
     }
     void Go(int steps) {
@@ -57,12 +66,12 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 // One run on `threads` threads, on a thread of its own as the solver thread is.
-double TimeOne(int method, int threads) {
-    Run run(method, threads);
+double TimeOne(int method, int threads, int refine = 1) {
+    Run run(method, threads, refine);
     double seconds = 0;
     std::thread t([&] {
         const Clock::time_point start = Clock::now();
-        run.Go(StepsOf(method));
+        run.Go(StepsOf(method, refine));
         seconds = Seconds(start, Clock::now());
     });
     t.join();
@@ -70,9 +79,9 @@ double TimeOne(int method, int threads) {
 }
 
 // k one-thread runs started at once; the time until the last has ended.
-double TimeCopies(int method, int k) {
+double TimeCopies(int method, int k, int refine = 1) {
     std::vector<std::unique_ptr<Run>> runs;
-    for (int i = 0; i < k; ++i) runs.push_back(std::make_unique<Run>(method, 1));
+    for (int i = 0; i < k; ++i) runs.push_back(std::make_unique<Run>(method, 1, refine));
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -80,7 +89,7 @@ double TimeCopies(int method, int k) {
         threads.emplace_back([&, i] {
             ready.fetch_add(1);
             while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            runs[static_cast<size_t>(i)]->Go(StepsOf(method));
+            runs[static_cast<size_t>(i)]->Go(StepsOf(method, refine));
         });
     while (ready.load() < k) std::this_thread::yield();
     const Clock::time_point start = Clock::now();
@@ -92,6 +101,7 @@ double TimeCopies(int method, int k) {
 void BM_Capacity(benchmark::State& st) {
     const int method = static_cast<int>(st.range(0));
     const int k = static_cast<int>(st.range(1));
+    const int refine = static_cast<int>(st.range(2));
     static int rotation = 0;
     double S = 0, C = 0;
     const bench::StealMeter steal;
@@ -101,13 +111,13 @@ void BM_Capacity(benchmark::State& st) {
         for (int n = 0; n < 3; ++n) {
             switch ((first + n) % 3) {
                 case 0:
-                    alone = TimeOne(method, 1);
+                    alone = TimeOne(method, 1, refine);
                     break;
                 case 1:
-                    team = TimeOne(method, k);
+                    team = TimeOne(method, k, refine);
                     break;
                 default:
-                    copies = TimeCopies(method, k);
+                    copies = TimeCopies(method, k, refine);
                     break;
             }
         }
@@ -122,13 +132,13 @@ void BM_Capacity(benchmark::State& st) {
     bench::ReportSteal(st, steal);
 }
 
-void CapacityArgs(benchmark::internal::Benchmark* b, int method) {
-    b->ArgNames({"method", "k"});
+void CapacityArgs(benchmark::internal::Benchmark* b, int method, int refine = 1) {
+    b->ArgNames({"method", "k", "refine"});
     const int hw = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<int> ks = {2, 4, 8, hw};
     ks.erase(std::remove_if(ks.begin(), ks.end(), [&](int k) { return k > hw; }), ks.end());
     ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
-    for (const int k : ks) b->Args({method, k});
+    for (const int k : ks) b->Args({method, k, refine});
     b->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
@@ -136,6 +146,15 @@ BENCHMARK(BM_Capacity)->Name("Capacity/Harten")->Apply([](auto* b) { CapacityArg
 BENCHMARK(BM_Capacity)->Name("Capacity/Godunov")->Apply([](auto* b) { CapacityArgs(b, Godunov); });
 BENCHMARK(BM_Capacity)->Name("Capacity/LaxWendroff")->Apply([](auto* b) {
     CapacityArgs(b, LaxWendroff);
+});
+BENCHMARK(BM_Capacity)->Name("Capacity960/Harten")->Apply([](auto* b) {
+    CapacityArgs(b, Harten, 4);
+});
+BENCHMARK(BM_Capacity)->Name("Capacity960/Godunov")->Apply([](auto* b) {
+    CapacityArgs(b, Godunov, 4);
+});
+BENCHMARK(BM_Capacity)->Name("Capacity960/LaxWendroff")->Apply([](auto* b) {
+    CapacityArgs(b, LaxWendroff, 4);
 });
 
 // Under a competing load: while `load` one-thread runs of the same scheme
