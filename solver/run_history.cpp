@@ -15,36 +15,55 @@ namespace {
 // Doubles of one row in the ring: Jt and the six values.
 constexpr int kWords = 7;
 
-// Partial sums kept side by side in the lanes of two vectors: cell k of a
-// column's run adds into lane k % kLanes, so that the adds of neighbouring
-// cells do not wait on each other. The lanes depend on the grid alone, so the
-// sums are the same bits whatever the thread count or instruction set.
-constexpr int kWidth = 4;
-constexpr int kLanes = 2 * kWidth;
-using Lanes = double __attribute__((vector_size(kWidth * sizeof(double))));
-using LaneBits = std::int64_t __attribute__((vector_size(kWidth * sizeof(double))));
+// Partial sums kept side by side in kLanes lanes: cell k of a column's run
+// adds into lane k % kLanes, so that the adds of neighbouring cells do not
+// wait on each other. The lanes depend on the grid alone, so the sums are the
+// same bits whatever the thread count or instruction set.
+constexpr int kLanes = 8;
 
 struct Sums {
     double l1 = 0.0, top = 0.0, mass = 0.0, energy = 0.0;
 };
 
-// The partial sums of kWidth lanes.
-struct LaneSums {
-    Lanes l1 = {}, top = {}, mass = {}, energy = {};
+// The lanes in vectors of W doubles: 4 where the registers hold them, 2 on
+// the baseline, whose registers would take wider vectors apart through memory.
+template <int W>
+struct VectorOf;
+template <>
+struct VectorOf<2> {
+    using V = double __attribute__((vector_size(2 * sizeof(double))));
+    using Bits = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+};
+template <>
+struct VectorOf<4> {
+    using V = double __attribute__((vector_size(4 * sizeof(double))));
+    using Bits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+};
+template <int W>
+struct LaneVectors {
+    static constexpr int kCount = kLanes / W;
+    using V = typename VectorOf<W>::V;
+    using Bits = typename VectorOf<W>::Bits;
+    V l1[kCount] = {}, top[kCount] = {}, mass[kCount] = {}, energy[kCount] = {};
 };
 
-// Adds kWidth cells: their density, the density before, which then takes
-// the new one, and the energy. (Vectors go by reference: by value, their
-// passing would depend on the instruction set.)
-[[gnu::always_inline]] inline void Add(LaneSums& s, const double* rhoNew, double* rhoOld,
+// Adds kLanes cells, one to each lane: their density, the density before,
+// which then takes the new one, and the energy.
+template <int W>
+[[gnu::always_inline]] inline void Add(LaneVectors<W>& s, const double* rhoNew, double* rhoOld,
                                        const double* en) {
+    using V = typename LaneVectors<W>::V;
+    using Bits = typename LaneVectors<W>::Bits;
     // Every bit but the sign: |x| as a mask.
-    const LaneBits magnitude = LaneBits{} + std::numeric_limits<std::int64_t>::max();
-    Lanes r, p, E;
-    std::memcpy(&r, rhoNew, sizeof r), std::memcpy(&p, rhoOld, sizeof p);
-    std::memcpy(&E, en, sizeof E), std::memcpy(rhoOld, &r, sizeof r);
-    const Lanes c = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(r - p) & magnitude);
-    s.l1 += c, s.top = s.top < c ? c : s.top, s.mass += r, s.energy += E;
+    const Bits magnitude = Bits{} + std::numeric_limits<std::int64_t>::max();
+    for (int v = 0; v < LaneVectors<W>::kCount; ++v) {
+        V r, p, E;
+        std::memcpy(&r, rhoNew + v * W, sizeof r), std::memcpy(&p, rhoOld + v * W, sizeof p);
+        std::memcpy(&E, en + v * W, sizeof E), std::memcpy(rhoOld + v * W, &r, sizeof r);
+        const V c = reinterpret_cast<V>(reinterpret_cast<Bits>(r - p) & magnitude);
+        s.l1[v] += c, s.top[v] = s.top[v] < c ? c : s.top[v];
+        s.mass[v] += r, s.energy[v] += E;
+    }
 }
 
 // Column runs summed together: the partial sums of each such chunk are kept
@@ -53,9 +72,9 @@ constexpr int kChunkRuns = 8;
 
 }  // namespace
 
-// The partial sums of one chunk, in cache lines of their own.
+// The partial sums of one chunk, lane by lane, in cache lines of their own.
 struct alignas(64) RunHistory::ChunkSums {
-    LaneSums lo, hi;  // lanes 0 to kWidth - 1, and the rest
+    double l1[kLanes], top[kLanes], mass[kLanes], energy[kLanes];
 };
 
 namespace {
@@ -63,12 +82,13 @@ namespace {
 // One pass over the fluid cells of `count` runs: the change of the density
 // against `previous`, which then takes the new density, and the sums of the
 // density and the energy.
+template <int W>
 [[gnu::always_inline]] inline void SumKernel(const double* __restrict rho,
                                              const double* __restrict e,
                                              double* __restrict previous,
                                              const RunHistory::CellRun* runs, int count, int stride,
                                              RunHistory::ChunkSums& out) {
-    LaneSums lo, hi;
+    LaneVectors<W> s;
     for (int k = 0; k < count; ++k) {
         const double* rr = rho + runs[k].first;
         const double* er = e + runs[k].first;
@@ -81,8 +101,7 @@ namespace {
             __builtin_prefetch(rr + y + 2 * stride);
             __builtin_prefetch(er + y + 2 * stride);
             __builtin_prefetch(pr + y + 2 * n, 1);
-            Add(lo, rr + y, pr + y, er + y);
-            Add(hi, rr + y + kWidth, pr + y + kWidth, er + y + kWidth);
+            Add(s, rr + y, pr + y, er + y);
         }
         // The last cells of the run into the first lanes; the others add
         // zeros, which leave every sum as it is.
@@ -90,19 +109,24 @@ namespace {
             double r[kLanes] = {}, p[kLanes] = {}, en[kLanes] = {};
             std::copy_n(rr + y, rest, r), std::copy_n(pr + y, rest, p);
             std::copy_n(er + y, rest, en);
-            Add(lo, r, p, en);
-            Add(hi, r + kWidth, p + kWidth, en + kWidth);
+            Add(s, r, p, en);
             std::copy_n(r, rest, pr + y);
         }
     }
-    out.lo = lo, out.hi = hi;
+    for (int v = 0; v < LaneVectors<W>::kCount; ++v) {
+        std::memcpy(out.l1 + v * W, &s.l1[v], sizeof s.l1[v]);
+        std::memcpy(out.top + v * W, &s.top[v], sizeof s.top[v]);
+        std::memcpy(out.mass + v * W, &s.mass[v], sizeof s.mass[v]);
+        std::memcpy(out.energy + v * W, &s.energy[v], sizeof s.energy[v]);
+    }
 }
 
-#define AEROSTEP_HISTORY_SUMS(name, attributes)                                              \
-    attributes void name##Sums(const double* __restrict rho, const double* __restrict e,     \
-                               double* __restrict previous, const RunHistory::CellRun* runs, \
-                               int count, int stride, RunHistory::ChunkSums& out) {          \
-        SumKernel(rho, e, previous, runs, count, stride, out);                               \
+#define AEROSTEP_HISTORY_SUMS(name, attributes)                                                \
+    attributes void name##Sums(const double* __restrict rho, const double* __restrict e,       \
+                               double* __restrict previous, const RunHistory::CellRun* runs,   \
+                               int count, int stride, RunHistory::ChunkSums& out) {            \
+        SumKernel<SweepIsa::name == SweepIsa::Baseline ? 2 : 4>(rho, e, previous, runs, count, \
+                                                                stride, out);                  \
     }
 
 AEROSTEP_FOR_EACH_ISA(AEROSTEP_HISTORY_SUMS)
@@ -125,22 +149,15 @@ void SumChunk(SweepIsa isa, const FlowState& s, double* previous, const RunHisto
     }
 }
 
-// The chunks' sums added in chunk order, then the lanes pairwise.
+// The chunks' sums added lane by lane in chunk order, then the lanes pairwise.
 Sums Total(const RunHistory::ChunkSums* chunks, int count) {
-    LaneSums lo, hi;
-    for (int c = 0; c < count; ++c) {
-        const auto add = [](LaneSums& t, const LaneSums& s) {
-            t.l1 += s.l1, t.top = t.top < s.top ? s.top : t.top;
-            t.mass += s.mass, t.energy += s.energy;
-        };
-        add(lo, chunks[c].lo), add(hi, chunks[c].hi);
-    }
-    double a[4][kLanes];
-    const auto spill = [](double* out, const Lanes& l, const Lanes& h) {
-        std::memcpy(out, &l, sizeof l), std::memcpy(out + kWidth, &h, sizeof h);
-    };
-    spill(a[0], lo.l1, hi.l1), spill(a[1], lo.top, hi.top);
-    spill(a[2], lo.mass, hi.mass), spill(a[3], lo.energy, hi.energy);
+    double a[4][kLanes] = {};
+    for (int c = 0; c < count; ++c)
+        for (int j = 0; j < kLanes; ++j) {
+            const RunHistory::ChunkSums& s = chunks[c];
+            a[0][j] += s.l1[j], a[1][j] = a[1][j] < s.top[j] ? s.top[j] : a[1][j];
+            a[2][j] += s.mass[j], a[3][j] += s.energy[j];
+        }
     for (int w = kLanes / 2; w > 0; w /= 2)
         for (int j = 0; j < w; ++j) {
             a[0][j] += a[0][j + w], a[1][j] = a[1][j] < a[1][j + w] ? a[1][j + w] : a[1][j];
@@ -163,8 +180,8 @@ struct RunHistory::Ring {
     std::atomic<std::uint64_t> epoch{0};
 };
 
-RunHistory::RunHistory(int capacity)
-    : m_capacity(std::max(capacity, 1)), m_ring(std::make_unique<Ring>()), m_isa(BestSweepIsa()) {
+RunHistory::RunHistory(int capacity, SweepIsa isa)
+    : m_capacity(std::max(capacity, 1)), m_ring(std::make_unique<Ring>()), m_isa(isa) {
     m_ring->words =
         std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(m_capacity) * kWords);
     SizeFor(GridExtent::For(kMaxNx, kMaxNy));

@@ -141,6 +141,46 @@ TEST(RunHistory, RowsAreTheSameBitsAtAnyThreadCount) {
         }
 }
 
+// The sums run on each instruction set the processor has, the baseline's in
+// vectors of two doubles and the others' in vectors of four: every row is the
+// same bits, on a grid whose columns end in part of a vector.
+TEST(RunHistory, RowsAreTheSameBitsOnEveryInstructionSet) {
+    auto state = SmallState();
+    SolverControl control;
+    testing::TestHost host(control);
+    Data data(*state, control, host);
+    std::vector<std::unique_ptr<RunHistory>> histories;
+    for (const SweepIsa isa : {SweepIsa::Baseline, SweepIsa::Avx2, SweepIsa::Avx512})
+        if (SweepIsaAvailable(isa)) histories.push_back(std::make_unique<RunHistory>(64, isa));
+    for (auto& h : histories) h->Restart(*state);
+    for (int k = 0; k < 40; ++k) {
+        ASSERT_TRUE(data.TimeStep()) << data.FailureText();
+        for (auto& h : histories) h->Record(*state, data.m_dt);
+    }
+    HistoryCopy baseline;
+    histories[0]->Read(baseline);
+    ASSERT_EQ(Steps(baseline), Range(1, 40));
+    for (std::size_t k = 1; k < histories.size(); ++k) {
+        HistoryCopy copy;
+        histories[k]->Read(copy);
+        ASSERT_EQ(Steps(copy), Steps(baseline));
+        for (std::size_t i = 0; i < copy.rows.size(); ++i) {
+            const HistoryRow &a = baseline.rows[i], &b = copy.rows[i];
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.residualL1),
+                      std::bit_cast<std::uint64_t>(b.residualL1))
+                << "instruction set " << k << ", Jt " << a.Jt;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.residualMax),
+                      std::bit_cast<std::uint64_t>(b.residualMax))
+                << "instruction set " << k << ", Jt " << a.Jt;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.mass), std::bit_cast<std::uint64_t>(b.mass))
+                << "instruction set " << k << ", Jt " << a.Jt;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.energy),
+                      std::bit_cast<std::uint64_t>(b.energy))
+                << "instruction set " << k << ", Jt " << a.Jt;
+        }
+    }
+}
+
 // Copies taken on another thread while the solver thread records into a
 // small ring: every copy holds consecutive steps with the values of their
 // step (Time grows, dt is Time's step), never a row half overwritten.
