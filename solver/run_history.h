@@ -51,7 +51,7 @@ struct HistoryCopy {
 class RunHistory {
   public:
     // `capacity`: steps kept, 1 or more; `isa`: the instruction set of the
-    // sums (the rows are the same bits with any).
+    // sums, one the processor runs (the rows are the same bits with any).
     explicit RunHistory(int capacity = kRunHistory, SweepIsa isa = BestSweepIsa());
     RunHistory(const RunHistory&) = delete;
     RunHistory& operator=(const RunHistory&) = delete;
