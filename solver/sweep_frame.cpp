@@ -142,7 +142,7 @@ void SweepFrame::RowsIn(const LineWork& w, int y, int count, int lo, int hi) {
 }
 
 void SweepFrame::SaveColumn(int x, int lo, int hi) {
-    if (hi < lo) return;
+    if (hi < lo || UnitsDoneBefore((x - m_chunkBase) / m_chunk)) return;
     const FlowField& f = m_field;
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     for (int c = 0; c < 4; ++c)

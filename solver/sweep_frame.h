@@ -135,7 +135,8 @@ class SweepFrame {
                                     SweepStart* start = nullptr);
 
     // Copies cells lo..hi of column x of the field into the values kept for
-    // undoing the chunk of AdvanceLines in hand, or back.
+    // undoing the chunk of AdvanceLines in hand (unless every chunk before
+    // it is done: no failure can then come before x), or back.
     void SaveColumn(int x, int lo, int hi);
     void RestoreColumn(int x, int lo, int hi);
 
@@ -163,7 +164,7 @@ class SweepFrame {
     // one has been advanced without a failure: no failure can then come
     // before its lines. A unit whose slot is still held waits for that.
     struct UndoShape {
-        int count;  // slots
+        int count;          // slots
         std::size_t cells;  // of one component in a slot
     };
     static UndoShape ShapeFor(const GridExtent& extent, int members);
