@@ -61,8 +61,11 @@ void SweepFrame::Size(int members, const GridExtent& extent) {
     }
 }
 
-void SweepFrame::StartUnits(int units) {
+void SweepFrame::StartUnits(int units, std::size_t groupCells) {
     m_runUnits = units;
+    m_slotCells = std::max<std::size_t>(groupCells, 1);
+    m_slots = static_cast<int>(std::max<std::size_t>(
+        static_cast<std::size_t>(m_shape.count) * m_shape.cells / m_slotCells, 1));
     for (int k = 0; k < units; ++k) m_unitDone[k].store(0, std::memory_order_relaxed);
     m_progress.store(0, std::memory_order_relaxed);
 }
@@ -90,8 +93,8 @@ void SweepFrame::UnitFailed() {
 }
 
 bool SweepFrame::AwaitSlot(int g, int line, const std::atomic<int>& firstFail) {
-    if (g < m_shape.count) return true;
-    const int need = m_groupFirst[static_cast<std::size_t>(g - m_shape.count) + 1];
+    if (g < m_slots) return true;
+    const int need = m_groupFirst[static_cast<std::size_t>(g - m_slots) + 1];
     std::uint64_t p = 0;
     const auto ready = [&] {
         p = m_progress.load(std::memory_order_acquire);

@@ -163,14 +163,15 @@ class SweepFrame {
     // group's values are released once every unit up to the group's last
     // one has been advanced without a failure: no failure can then come
     // before its lines. A unit whose slot is still held waits for that.
+    // The ring holds `count` slots of the largest group; a run of smaller
+    // groups cuts it into as many slots as it holds of them.
     struct UndoShape {
         int count;          // slots
         std::size_t cells;  // of one component in a slot
     };
     static UndoShape ShapeFor(const GridExtent& extent, int members);
     double* Slot(int group, int c) {
-        return m_undo.get() +
-               (static_cast<std::size_t>(group % m_shape.count) * 4 + c) * m_shape.cells;
+        return m_undo.get() + (static_cast<std::size_t>(group % m_slots) * 4 + c) * m_slotCells;
     }
     double* UndoTileRow(int band, int c, int y) {
         return Slot(band, c) + static_cast<std::size_t>(y % kRowBlock) * m_extent.columns;
@@ -181,8 +182,9 @@ class SweepFrame {
                static_cast<std::size_t>(x - m_chunkBase - k * m_chunk) * m_extent.stride;
     }
     // Units 0..units - 1 of the next run in groups: group g holds units
-    // m_groupFirst[g] .. m_groupFirst[g + 1] - 1.
-    void StartUnits(int units);
+    // m_groupFirst[g] .. m_groupFirst[g + 1] - 1 and keeps at most
+    // `groupCells` cells of each component.
+    void StartUnits(int units, std::size_t groupCells);
     // Marks unit k advanced without a failure.
     void UnitDone(int k);
     // Tells the waiters that a member failed (after firstFail was lowered).
@@ -236,6 +238,8 @@ class SweepFrame {
     // are backed only where units reach.
     std::unique_ptr<double[]> m_undo;
     UndoShape m_shape{1, 0};
+    int m_slots = 1;              // of the run at hand
+    std::size_t m_slotCells = 0;  // of one component in a slot of the run
     // The chunks of the AdvanceLines run at hand: chunk k starts at
     // m_chunkBase + k * m_chunk.
     int m_chunkBase = 0;
@@ -283,7 +287,7 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
     const int chunks = (hi - base) / chunk + 1;
     m_chunkBase = base;
     m_chunk = chunk;
-    StartUnits(chunks);
+    StartUnits(chunks, static_cast<std::size_t>(chunk) * m_extent.stride);
     for (int k = 0; k <= chunks; ++k) m_groupFirst[k] = k;
     const auto chunkFirst = [&](int k) { return std::max(lo, base + k * chunk); };
     const auto chunkLast = [&](int k) { return std::min(hi, base + k * chunk + chunk - 1); };
@@ -364,7 +368,8 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
     for (int k = 0; k < 2; ++k)
         segments[k] = std::clamp((b.hi[k] - b.lo[k] + 1) / kMinSegmentCells, 1, wanted);
     int tiles = 0;
-    StartUnits(bands * std::max(segments[0], segments[1]));
+    StartUnits(bands * std::max(segments[0], segments[1]),
+               static_cast<std::size_t>(kRowBlock) * m_extent.columns);
     for (int y = b.first, band = 0; y <= b.last; ++band) {
         const int block = b.Block(y);
         const int end = std::min(y - y % kRowBlock + kRowBlock - 1, block == 0 ? b.split : b.last);
