@@ -112,13 +112,13 @@ bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, const double& r, Sw
             const auto row = [&](LineWork& m, double* const q[4], int) {
                 return Line<true>(m, gas, r, q, lo, hi);
             };
-            return frame.AdvanceRowBlocks(w, first, last, save, 1, lo, hi, row);
+            return frame.AdvanceRowBlocks(w, first, last, 1, lo, hi, row);
         }
         for (int x = first; x <= last; ++x) {
             const int base = f.Idx(x, 0);
             double* const q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
-            if (save) frame.SaveLine(false, x, lo, hi);
+            if (save) frame.SaveColumn(x, lo, hi);
             if (!Line<false>(w, gas, r, q, lo, hi)) return x;
         }
         return last + 1;
@@ -132,8 +132,10 @@ bool GodunovSweeps::Sweep(bool alongX, const SweepBlocks& b, const double& r, Sw
         }
         return lines(w, first, last, save, b.lo[1], b.hi[1]);
     };
+    // Only columns are ever undone here: rows on a team go by tiles, which
+    // undo their own, and one thread has nothing to undo.
     const auto restore = [&](int line) {
-        frame.RestoreLine(alongX, line, b.lo[b.Block(line)], b.hi[b.Block(line)]);
+        frame.RestoreColumn(line, b.lo[b.Block(line)], b.hi[b.Block(line)]);
     };
     const auto row = [&](LineWork& m, double* const q[4], int, int lo, int hi) {
         return Line<true>(m, gas, r, q, lo, hi);

@@ -1,6 +1,7 @@
 #include "solver/grid_memory.h"
 
 #include "solver/flow_state.h"
+#include "solver/sweep_frame.h"
 
 namespace aerostep {
 
@@ -17,7 +18,7 @@ std::uint64_t SolverBytes(int Nx, int Ny, int threads) {
     const std::uint64_t planes = 13 * sizeof(double) *
                                  (static_cast<std::uint64_t>(e.rows) * padded(e.columns) +
                                   static_cast<std::uint64_t>(e.columns) * padded(e.rows));
-    return 2 * field + planes;
+    return field + SweepFrame::UndoBytes(e, threads) + planes;
 }
 
 }  // namespace aerostep

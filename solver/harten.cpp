@@ -308,22 +308,21 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, const double& r, SweepStart* sta
         m.failO = bad.O;
         return false;
     };
-    const auto rows = [&](LineWork& w, int first, int last, bool save, int lo, int hi) {
+    const auto rows = [&](LineWork& w, int first, int last, int lo, int hi) {
         const auto line = [&](LineWork& m, double* const Q[4], int) { return cells(m, Q, lo, hi); };
-        return frame.AdvanceRowBlocks(w, first, last, save, 2, lo, hi, line);
+        return frame.AdvanceRowBlocks(w, first, last, 2, lo, hi, line);
     };
-    const auto advance = [&](LineWork& w, int first, int last, bool save) {
+    // One thread: nothing to keep, nothing to undo.
+    const auto advance = [&](LineWork& w, int first, int last, bool) {
         if (first <= b.split) {
             const int end = std::min(last, b.split);
-            const int reached = rows(w, first, end, save, b.lo[0], b.hi[0]);
+            const int reached = rows(w, first, end, b.lo[0], b.hi[0]);
             if (reached <= end || last <= b.split) return reached;
             first = b.split + 1;
         }
-        return rows(w, first, last, save, b.lo[1], b.hi[1]);
+        return rows(w, first, last, b.lo[1], b.hi[1]);
     };
-    const auto restore = [&](int y) {
-        frame.RestoreLine(true, y, b.lo[b.Block(y)], b.hi[b.Block(y)]);
-    };
+    const auto restore = [](int) {};
     const auto tile = [&](LineWork& m, double* const Q[4], int, int lo, int hi) {
         return cells(m, Q, lo, hi);
     };
@@ -352,7 +351,7 @@ bool HartenSweeps::SweepY(const SweepBlocks& b, double r, SweepStart* start) {
             const int base = f.Idx(x, 0);
             double* const Q[4] = {f.rho.data() + base, f.rhoU.data() + base, f.rhoV.data() + base,
                                   f.energy.data() + base};
-            if (save) frame.SaveLine(false, x, yLo, yHi);
+            if (save) frame.SaveColumn(x, yLo, yHi);
             BadFace bad{};
             if (!step(*m_work[static_cast<size_t>(w.member)], G, state.gc, r, Q, yLo, yHi, bad)) {
                 w.failFace = bad.i;
@@ -362,9 +361,7 @@ bool HartenSweeps::SweepY(const SweepBlocks& b, double r, SweepStart* start) {
         }
         return last + 1;
     };
-    const auto restore = [&](int x) {
-        frame.RestoreLine(false, x, b.lo[b.Block(x)], b.hi[b.Block(x)]);
-    };
+    const auto restore = [&](int x) { frame.RestoreColumn(x, b.lo[b.Block(x)], b.hi[b.Block(x)]); };
     const LineWork* const bad = frame.AdvanceLines(b.first, b.last, advance, restore, 1, start);
     if (bad == nullptr) return true;
     m_place.fmt = HartenFailureText("HarY", state.Jt, bad->failLine, bad->failFace, bad->failO);

@@ -6,6 +6,26 @@ SweepFrame::SweepFrame(FlowField& field, WorkerTeam& team) : m_field(field), m_t
     Size(1, field.extent);
 }
 
+SweepFrame::UndoShape SweepFrame::ShapeFor(const GridExtent& extent, int members) {
+    // A slot holds a band of rows, or a chunk of columns as long as the
+    // chunks of two members (the longest any team cuts), within
+    // kUndoSlotBytes, but at least one column.
+    const std::size_t stride = static_cast<std::size_t>(extent.stride);
+    const std::size_t chunk = static_cast<std::size_t>((extent.columns + 2 * kChunksPerMember - 1) /
+                                                       (2 * kChunksPerMember));
+    const std::size_t most = kUndoSlotBytes / (4 * sizeof(double)) / stride * stride;
+    const std::size_t cells =
+        std::max({static_cast<std::size_t>(kRowBlock) * static_cast<std::size_t>(extent.columns),
+                  std::min(chunk * stride, most), stride});
+    return {std::max(kUndoSlotsPerMember * members, kMinUndoSlots), cells};
+}
+
+std::uint64_t SweepFrame::UndoBytes(const GridExtent& extent, int members) {
+    if (members <= 1) return 0;
+    const UndoShape shape = ShapeFor(extent, members);
+    return static_cast<std::uint64_t>(shape.count) * 4 * shape.cells * sizeof(double);
+}
+
 void SweepFrame::Size(int members, const GridExtent& extent) {
     members = std::max(members, 1);
     const bool regrid = !(extent == m_extent);
@@ -20,15 +40,70 @@ void SweepFrame::Size(int members, const GridExtent& extent) {
         m_reached.assign(static_cast<std::size_t>(extent.LongestLine()), 0);
         m_tiles.assign(static_cast<std::size_t>(extent.rows / kRowBlock + 3) * kMaxSegments,
                        RowTile{});
+        m_units = std::max(m_tiles.size(), m_reached.size());
+        m_unitDone.reset(new std::atomic<unsigned char>[m_units]);
+        m_groupFirst.assign(m_units + 1, 0);
     }
     if (members > 1) {
-        m_undo.assign(4 * extent.Cells(), 0.0);
+        const UndoShape shape = ShapeFor(extent, members);
+        if (regrid || !m_undo || shape.count != m_shape.count || shape.cells != m_shape.cells) {
+            // Default-initialised: a slot's pages are backed where units reach.
+            m_undo.reset();
+            m_undo.reset(new double[static_cast<std::size_t>(shape.count) * 4 * shape.cells]);
+            m_shape = shape;
+        }
         m_halo.assign(
             static_cast<std::size_t>(2 * kMaxSegments * 4 * 2 * kMaxReach) * extent.stride, 0.0);
     } else {
-        m_undo = {};
+        m_undo.reset();
+        m_shape = {1, 0};
         m_halo = {};
     }
+}
+
+void SweepFrame::StartUnits(int units, std::size_t groupCells) {
+    m_runUnits = units;
+    m_slotCells = std::max<std::size_t>(groupCells, 1);
+    m_slots = static_cast<int>(std::max<std::size_t>(
+        static_cast<std::size_t>(m_shape.count) * m_shape.cells / m_slotCells, 1));
+    for (int k = 0; k < units; ++k) m_unitDone[k].store(0, std::memory_order_relaxed);
+    m_progress.store(0, std::memory_order_relaxed);
+}
+
+void SweepFrame::UnitDone(int k) {
+    // Either this member or the one that finishes the unit before the
+    // frontier moves it over both: each stores its mark before it looks at
+    // the frontier.
+    m_unitDone[k].store(1, std::memory_order_seq_cst);
+    std::uint64_t p = m_progress.load(std::memory_order_seq_cst);
+    bool moved = false;
+    while (static_cast<int>(p & kDoneMask) < m_runUnits &&
+           m_unitDone[p & kDoneMask].load(std::memory_order_seq_cst) != 0) {
+        if (m_progress.compare_exchange_weak(p, p + 1, std::memory_order_seq_cst)) {
+            ++p;
+            moved = true;
+        }
+    }
+    if (moved) m_progress.notify_all();
+}
+
+void SweepFrame::UnitFailed() {
+    m_progress.fetch_add(kOneFailure, std::memory_order_seq_cst);
+    m_progress.notify_all();
+}
+
+bool SweepFrame::AwaitSlot(int g, int line, const std::atomic<int>& firstFail) {
+    if (g < m_slots) return true;
+    const int need = m_groupFirst[static_cast<std::size_t>(g - m_slots) + 1];
+    std::uint64_t p = 0;
+    const auto ready = [&] {
+        p = m_progress.load(std::memory_order_acquire);
+        return static_cast<int>(p & kDoneMask) >= need ||
+               (p >= kOneFailure && firstFail.load(std::memory_order_relaxed) < line);
+    };
+    if (!SpinThenYield(ready, std::chrono::microseconds(50), std::chrono::microseconds(150)))
+        while (!ready()) m_progress.wait(p, std::memory_order_acquire);
+    return static_cast<int>(p & kDoneMask) >= need;
 }
 
 void SweepFrame::RowsOut(LineWork& w, int y, int count, int lo, int hi) const {
@@ -69,32 +144,20 @@ void SweepFrame::RowsIn(const LineWork& w, int y, int count, int lo, int hi) {
     }
 }
 
-void SweepFrame::SaveLine(bool alongX, int line, int lo, int hi) {
+void SweepFrame::SaveColumn(int x, int lo, int hi) {
+    if (hi < lo || UnitsDoneBefore((x - m_chunkBase) / m_chunk)) return;
     const FlowField& f = m_field;
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    for (int c = 0; c < 4; ++c) {
-        if (alongX) {
-            double* const row = UndoRow(c, line);
-            for (int x = lo; x <= hi; ++x) row[x] = q[c][f.Idx(x, line)];
-        } else {
-            double* const col = UndoColumn(c, line);
-            for (int y = lo; y <= hi; ++y) col[y] = q[c][f.Idx(line, y)];
-        }
-    }
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(UndoColumn(x, c) + lo, q[c] + f.Idx(x, lo), sizeof(double) * (hi - lo + 1));
 }
 
-void SweepFrame::RestoreLine(bool alongX, int line, int lo, int hi) {
+void SweepFrame::RestoreColumn(int x, int lo, int hi) {
+    if (hi < lo) return;
     FlowField& f = m_field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
-    for (int c = 0; c < 4; ++c) {
-        if (alongX) {
-            const double* const row = UndoRow(c, line);
-            for (int x = lo; x <= hi; ++x) q[c][f.Idx(x, line)] = row[x];
-        } else {
-            const double* const col = UndoColumn(c, line);
-            for (int y = lo; y <= hi; ++y) q[c][f.Idx(line, y)] = col[y];
-        }
-    }
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(q[c] + f.Idx(x, lo), UndoColumn(x, c) + lo, sizeof(double) * (hi - lo + 1));
 }
 
 }  // namespace aerostep

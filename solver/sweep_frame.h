@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -103,23 +104,22 @@ class SweepFrame {
     // contiguous lines: advance(work, first, last, save) advances lines
     // first..last in order, stops at the first that fails and returns it
     // (last + 1 when none fails), the failure described in the work; with
-    // `save` it keeps the values it overwrites (SaveLine) first, and
-    // restore(line) puts them back (RestoreLine). Returns the work that
+    // `save` it keeps the values it overwrites (SaveColumn) first, and
+    // restore(line) puts them back (RestoreColumn). Returns the work that
     // describes the first failing line of lo..hi, nullptr when none fails;
     // the lines after it are then as before the sweep, those before it
-    // advanced, as one thread would leave them.
+    // advanced, as one thread would leave them. On a team the lines are
+    // columns; the rows of a team go by AdvanceRowTiles.
     // With `start`, start->Lines comes before the lines of each chunk.
     template <class Advance, class Restore>
     const LineWork* AdvanceLines(int lo, int hi, Advance&& advance, Restore&& restore,
                                  int align = 1, SweepStart* start = nullptr);
-    // Advances rows first..last of an x sweep as advance of AdvanceLines does,
-    // a block of rows at a time on contiguous copies: line(work, Q, y)
-    // advances cells lo..hi of row y whose components start at Q[c] (element
-    // 0), reading `reach` cells beyond them, and returns false when it fails,
-    // the row unchanged.
+    // Advances rows first..last of an x sweep of one thread, a block of rows
+    // at a time on contiguous copies: line(work, Q, y) advances cells lo..hi
+    // of row y whose components start at Q[c] (element 0), reading `reach`
+    // cells beyond them, and returns false when it fails, the row unchanged.
     template <class Line>
-    int AdvanceRowBlocks(LineWork& w, int first, int last, bool save, int reach, int lo, int hi,
-                         Line&& line);
+    int AdvanceRowBlocks(LineWork& w, int first, int last, int reach, int lo, int hi, Line&& line);
     // The rows of an x sweep on the team, in tiles: bands of rows that end at
     // whole cache lines of a column (and at the end of the first block), each
     // cut into segments of cells, so that every member has a share of the
@@ -134,28 +134,72 @@ class SweepFrame {
     const LineWork* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line,
                                     SweepStart* start = nullptr);
 
-    // Copies cells lo..hi of row y (alongX) or column x of the field into
-    // the values kept for undoing, or back.
-    void SaveLine(bool alongX, int line, int lo, int hi);
-    void RestoreLine(bool alongX, int line, int lo, int hi);
+    // Copies cells lo..hi of column x of the field into the values kept for
+    // undoing the chunk of AdvanceLines in hand (unless every chunk before
+    // it is done: no failure can then come before x), or back.
+    void SaveColumn(int x, int lo, int hi);
+    void RestoreColumn(int x, int lo, int hi);
+
+    // Bytes of the values kept for undoing that Size allocates.
+    static std::uint64_t UndoBytes(const GridExtent& extent, int members);
 
   private:
     // Cells lo..hi of rows y .. y + count - 1 of the four components, from the
     // field into the member's row copies, or back.
     void RowsOut(LineWork& w, int y, int count, int lo, int hi) const;
     void RowsIn(const LineWork& w, int y, int count, int lo, int hi);
-    double* UndoRow(int c, int y) {
-        return m_undo.data() + c * m_extent.Cells() +
-               static_cast<std::size_t>(y) * m_extent.columns;
-    }
-    double* UndoColumn(int c, int x) {
-        return m_undo.data() + c * m_extent.Cells() + m_extent.Idx(x, 0);
-    }
     double* Halo(int block, int cut, int c, int column) {
         return m_halo.data() +
                static_cast<std::size_t>((((block * kMaxSegments + cut) * 4 + c) * 2 * kMaxReach) +
                                         column) *
                    m_extent.stride;
+    }
+
+    // What a failure may have to undo is kept in a ring of slots, so that it
+    // takes a bounded part of the field's memory however large the grid:
+    // the units of a run (chunks of columns, or row tiles) form groups (a
+    // chunk, or a band of tiles) that are numbered in the order the units
+    // are handed out, and group g keeps its values in slot g % slots. A
+    // group's values are released once every unit up to the group's last
+    // one has been advanced without a failure: no failure can then come
+    // before its lines. A unit whose slot is still held waits for that.
+    // The ring holds `count` slots of the largest group; a run of smaller
+    // groups cuts it into as many slots as it holds of them.
+    struct UndoShape {
+        int count;          // slots
+        std::size_t cells;  // of one component in a slot
+    };
+    static UndoShape ShapeFor(const GridExtent& extent, int members);
+    double* Slot(int group, int c) {
+        return m_undo.get() + (static_cast<std::size_t>(group % m_slots) * 4 + c) * m_slotCells;
+    }
+    double* UndoTileRow(int band, int c, int y) {
+        return Slot(band, c) + static_cast<std::size_t>(y % kRowBlock) * m_extent.columns;
+    }
+    double* UndoColumn(int x, int c) {
+        const int k = (x - m_chunkBase) / m_chunk;
+        return Slot(k, c) +
+               static_cast<std::size_t>(x - m_chunkBase - k * m_chunk) * m_extent.stride;
+    }
+    // Units 0..units - 1 of the next run in groups: group g holds units
+    // m_groupFirst[g] .. m_groupFirst[g + 1] - 1 and keeps at most
+    // `groupCells` cells of each component.
+    void StartUnits(int units, std::size_t groupCells);
+    // Marks unit k advanced without a failure.
+    void UnitDone(int k);
+    // Tells the waiters that a member failed (after firstFail was lowered).
+    void UnitFailed();
+    // Whether every unit before k has been advanced without a failure.
+    bool UnitsDoneBefore(int k) const {
+        return static_cast<int>(m_progress.load(std::memory_order_acquire) & kDoneMask) >= k;
+    }
+    // Waits until group g may use its slot, unless a failure before line
+    // `line` makes its unit useless; true when it may.
+    bool AwaitSlot(int g, int line, const std::atomic<int>& firstFail);
+    // Whether unit k of group g needs its values kept: not when every other
+    // unit of its group and every earlier one are done.
+    bool NeedsSave(int k, int g) const {
+        return !(m_groupFirst[static_cast<std::size_t>(g) + 1] == k + 1 && UnitsDoneBefore(k));
     }
 
     // Chunks of lines that AdvanceLines hands out per member and sweep (on
@@ -165,20 +209,46 @@ class SweepFrame {
     static constexpr int kMaxSegments = 16;
     static constexpr int kMaxReach = 2;
     static constexpr int kMinSegmentCells = 16;
+    // The ring: slots per member of the team, and at least kMinUndoSlots; a
+    // slot holds a band of rows, and a chunk of columns of at most
+    // kUndoSlotBytes (a chunk smaller than that as long as it is).
+    static constexpr int kUndoSlotsPerMember = 2;
+    static constexpr int kMinUndoSlots = 16;
+    static constexpr std::size_t kUndoSlotBytes = std::size_t{1} << 20;
+    // The progress of a run: the units advanced without a failure before
+    // the first one that is not (low bits), and the failures so far above
+    // them, so that every failure changes the value the waiters sleep on.
+    static constexpr std::uint64_t kDoneMask = 0xffffffffu;
+    static constexpr std::uint64_t kOneFailure = std::uint64_t{1} << 32;
     struct RowTile {
         int first, last;  // rows
         int lo, hi;       // cells
         int block, segment, reached;
+        int band;  // the group of the tile
     };
 
     FlowField& m_field;
     WorkerTeam& m_team;
     GridExtent m_extent;  // of the grid the work arrays are sized for
     std::vector<std::unique_ptr<LineWork>> m_work;
-    // The values before the sweep at hand of the lines a failure may undo,
-    // components one after another: rows at y * columns + x, columns at
-    // Idx(x, y). Empty with one member.
-    std::vector<double> m_undo;
+    // The slots of the values before the sweep at hand that a failure may
+    // undo, each component's cells one after another: rows of a band at
+    // (y % kRowBlock) * columns + x, the columns of a chunk at
+    // (x - its first) * stride + y. Not allocated with one member; its pages
+    // are backed only where units reach.
+    std::unique_ptr<double[]> m_undo;
+    UndoShape m_shape{1, 0};
+    int m_slots = 1;              // of the run at hand
+    std::size_t m_slotCells = 0;  // of one component in a slot of the run
+    // The chunks of the AdvanceLines run at hand: chunk k starts at
+    // m_chunkBase + k * m_chunk.
+    int m_chunkBase = 0;
+    int m_chunk = 1;
+    std::vector<int> m_groupFirst;
+    std::unique_ptr<std::atomic<unsigned char>[]> m_unitDone;
+    std::size_t m_units = 0;  // room of m_unitDone
+    int m_runUnits = 0;       // of the run at hand
+    std::atomic<std::uint64_t> m_progress{0};
     // The first line of each chunk that was not advanced.
     std::vector<int> m_reached;
     std::vector<RowTile> m_tiles;
@@ -209,10 +279,16 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
     // As many chunks as the members can share.
     // Chunks start at multiples of `align` (rows: a cache line of a column
     // holds eight), so that two members never write one line of the field.
-    int chunk = std::max(1, lines / (kChunksPerMember * m_team.Size()));
+    // A chunk's columns fit in a slot of the undo ring.
+    const int fits = std::max(1, static_cast<int>(m_shape.cells / m_extent.stride));
+    int chunk = std::clamp(lines / (kChunksPerMember * m_team.Size()), 1, fits);
     chunk = (chunk + align - 1) / align * align;
     const int base = lo - lo % align;
     const int chunks = (hi - base) / chunk + 1;
+    m_chunkBase = base;
+    m_chunk = chunk;
+    StartUnits(chunks, static_cast<std::size_t>(chunk) * m_extent.stride);
+    for (int k = 0; k <= chunks; ++k) m_groupFirst[k] = k;
     const auto chunkFirst = [&](int k) { return std::max(lo, base + k * chunk); };
     const auto chunkLast = [&](int k) { return std::min(hi, base + k * chunk + chunk - 1); };
     // A chunk not taken in hand stays below its first line.
@@ -227,19 +303,21 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
             if (k >= chunks) return;
             const int first = chunkFirst(k), last = chunkLast(k);
             if (first > firstFail.load(std::memory_order_relaxed)) return;
+            if (!AwaitSlot(k, first, firstFail)) return;
             if (start) start->Lines(first, last);
             m_reached[k] = first;
-            // Only the first chunk can never need its values back.
             w.block = k;
-            const int reached = advance(w, first, last, k > 0);
+            const int reached = advance(w, first, last, NeedsSave(k, k));
             m_reached[k] = reached;
             if (reached <= last) {
                 w.failLine = reached;
                 int seen = firstFail.load(std::memory_order_relaxed);
                 while (reached < seen && !firstFail.compare_exchange_weak(seen, reached)) {
                 }
+                UnitFailed();
                 return;
             }
+            UnitDone(k);
         }
     });
 
@@ -290,15 +368,19 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
     for (int k = 0; k < 2; ++k)
         segments[k] = std::clamp((b.hi[k] - b.lo[k] + 1) / kMinSegmentCells, 1, wanted);
     int tiles = 0;
-    for (int y = b.first; y <= b.last;) {
+    StartUnits(bands * std::max(segments[0], segments[1]),
+               static_cast<std::size_t>(kRowBlock) * m_extent.columns);
+    for (int y = b.first, band = 0; y <= b.last; ++band) {
         const int block = b.Block(y);
         const int end = std::min(y - y % kRowBlock + kRowBlock - 1, block == 0 ? b.split : b.last);
+        m_groupFirst[band] = tiles;
         for (int k = 0; k < segments[block]; ++k) {
             const WorkerTeam::Range part =
                 WorkerTeam::Part(b.lo[block], b.hi[block], k, segments[block]);
-            m_tiles[tiles++] = {y, end, part.first, part.last, block, k, y};
+            m_tiles[tiles++] = {y, end, part.first, part.last, block, k, y, band};
         }
         y = end + 1;
+        m_groupFirst[band + 1] = tiles;
     }
     // The cells on both sides of cut `cut` of a block's rows, for the
     // tiles beside it.
@@ -345,8 +427,10 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
             if (k >= tiles) return;
             RowTile& t = m_tiles[k];
             if (t.first > firstFail.load(std::memory_order_relaxed)) return;
+            if (!AwaitSlot(t.band, t.first, firstFail)) return;
             w.block = k;
             const int lo = t.lo, hi = t.hi;
+            const bool save = NeedsSave(k, t.band);
             const bool leftCut = t.segment > 0, rightCut = t.segment + 1 < segments[t.block];
             int y = t.first;
             for (int count = 0; y <= t.last; y += count) {
@@ -365,10 +449,12 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
                             for (int j = 0; j < count; ++j) w.rows[j][c][hi + 1 + i] = h[j];
                         }
                     }
-                for (int j = 0; j < count; ++j)
-                    for (int c = 0; c < 4; ++c)
-                        std::memcpy(UndoRow(c, y + j) + lo, w.rows[j][c].data() + lo,
-                                    sizeof(double) * (hi - lo + 1));
+                if (save) {
+                    for (int j = 0; j < count; ++j)
+                        for (int c = 0; c < 4; ++c)
+                            std::memcpy(UndoTileRow(t.band, c, y + j) + lo,
+                                        w.rows[j][c].data() + lo, sizeof(double) * (hi - lo + 1));
+                }
                 int j = 0;
                 for (; j < count; ++j) {
                     double* const Q[4] = {w.rows[j][0].data(), w.rows[j][1].data(),
@@ -387,8 +473,10 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
                 int seen = firstFail.load(std::memory_order_relaxed);
                 while (y < seen && !firstFail.compare_exchange_weak(seen, y)) {
                 }
+                UnitFailed();
                 return;
             }
+            UnitDone(k);
         }
     });
 
@@ -407,27 +495,26 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
             failed = &w;
     }
     if (failed == nullptr) return nullptr;
+    FlowField& g = m_field;
+    double* const out[4] = {g.rho.data(), g.rhoU.data(), g.rhoV.data(), g.energy.data()};
     for (int k = 0; k < tiles; ++k) {
         const RowTile& t = m_tiles[k];
         for (int y = std::max(t.first, failed->failLine); y < t.reached; ++y)
-            RestoreLine(true, y, t.lo, t.hi);
+            for (int c = 0; c < 4; ++c) {
+                const double* const row = UndoTileRow(t.band, c, y);
+                for (int x = t.lo; x <= t.hi; ++x) out[c][g.Idx(x, y)] = row[x];
+            }
     }
     return failed;
 }
 
 template <class Line>
-int SweepFrame::AdvanceRowBlocks(LineWork& w, int first, int last, bool save, int reach, int lo,
-                                 int hi, Line&& line) {
+int SweepFrame::AdvanceRowBlocks(LineWork& w, int first, int last, int reach, int lo, int hi,
+                                 Line&& line) {
     // Blocks end at multiples of eight rows, a cache line of a column.
     for (int y = first, count = 0; y <= last; y += count) {
         count = std::min(kRowBlock - y % kRowBlock, last - y + 1);
         RowsOut(w, y, count, lo - reach, hi + reach);
-        if (save && lo <= hi) {
-            for (int k = 0; k < count; ++k)
-                for (int c = 0; c < 4; ++c)
-                    std::memcpy(UndoRow(c, y + k) + lo, w.rows[k][c].data() + lo,
-                                sizeof(double) * (hi - lo + 1));
-        }
         for (int k = 0; k < count; ++k) {
             double* const Q[4] = {w.rows[k][0].data(), w.rows[k][1].data(), w.rows[k][2].data(),
                                   w.rows[k][3].data()};

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "solver/data.h"
+#include "solver/grid_memory.h"
+#include "solver/sweep_frame.h"
 #include "tests/solver/reference_run.h"
 #include "tests/solver/test_host.h"
 
@@ -54,6 +56,29 @@ TEST(LargeGrid, TheArraysAreSizedForTheGridAtEachReset) {
 
 // Every scheme, a few steps on each large grid, at 1, 3, 8 and 15 threads with
 // every sweep on the whole team: the bits of one thread.
+// The comparison of the bits tests have sees every cell of a grid's arrays,
+// the last one too.
+TEST(LargeGrid, TwoFieldsThatDifferInTheirLastCellDiffer) {
+    FlowState a, b;
+    SetGrid(a.params, kGrids[1]);
+    SetGrid(b.params, kGrids[1]);
+    a.Reinitialise();
+    b.Reinitialise();
+    ASSERT_TRUE(testing::SameField(a.field, b.field));
+    b.field.energy.back() = std::nextafter(b.field.energy.back(), 1e9);
+    EXPECT_FALSE(testing::SameField(a.field, b.field));
+}
+
+// What a team keeps for undoing a failed sweep is a small part of a large
+// grid's field, and nothing on one thread.
+TEST(LargeGrid, ATeamKeepsABoundedPartOfTheFieldForUndoing) {
+    const GridExtent e = GridExtent::For(3840, 1280);
+    const std::uint64_t field = FieldBytes(3840, 1280);
+    EXPECT_EQ(SweepFrame::UndoBytes(e, 1), 0u);
+    EXPECT_LT(SweepFrame::UndoBytes(e, 4), field / 8);
+    EXPECT_LT(SweepFrame::UndoBytes(e, 15), field / 4);
+}
+
 TEST(LargeGrid, EveryThreadCountGivesTheBitsOfOne) {
     const struct { int method, steps; } schemes[] = {{Godunov, 2}, {Harten, 4}, {LaxWendroff, 4}};
     for (const Grid& g : kGrids)

@@ -140,16 +140,34 @@ class ParallelFailure : public ::testing::Test {
         }
     }
 
-    static void Prepare(Solver& s, const Failure& c, double w) {
+    // A grid of the default size unless Nx and Ny are given, failing lines
+    // first and second.
+    struct Grid {
+        int Nx = 0, Ny = 0;
+        int first = kFirst, second = kSecond;
+    };
+
+    static void Prepare(Solver& s, const Failure& c, double w, const Grid& g) {
         FlowState& st = *s.state;
+        if (g.Nx > 0) st.params.Nx = g.Nx, st.params.Ny = g.Ny;
         st.Reinitialise();
         st.FillState(0, st.XMax, 0, st.YMax, Conserved(1, 1, 0.2, 0.1));
         if (c.alongX)
             st.FillState(20, st.XMax, 0, st.YMax, Conserved(0.5, 0.6, 0.2, 0.1));
         else
             st.FillState(0, st.XMax, 20, st.YMax, Conserved(0.5, 0.6, 0.2, 0.1));
-        PlaceFault(s, c, kFirst, w);
-        PlaceFault(s, c, kSecond, w);
+        if (g.Nx > 0) {
+            // Lines that differ from each other, so that a line given the
+            // values of another is seen.
+            FlowField& f = st.field;
+            for (int x = 0; x <= st.XMax; ++x)
+                for (int y = 0; y <= st.YMax; ++y) {
+                    const double k = 1 + 1e-3 * ((c.alongX ? y : x) % 11);
+                    for (auto* q : {&f.rho, &f.rhoU, &f.rhoV, &f.energy}) (*q)[f.Idx(x, y)] *= k;
+                }
+        }
+        PlaceFault(s, c, g.first, w);
+        PlaceFault(s, c, g.second, w);
         s.data.m_dtdx = s.data.m_dtdy = 0.2;
     }
 
@@ -160,6 +178,74 @@ class ParallelFailure : public ::testing::Test {
                             : s.data.God_Y(2, st.XLast, 2, st.YLast);
         return c.alongX ? s.data.HarX(2, st.XLast, 2, st.YLast)
                         : s.data.HarY(2, st.XLast, 2, st.YLast);
+    }
+
+    // Each case of `cases` halts at g.first on one thread, the lines before it
+    // advanced, it and those after not, and every team leaves the same.
+    static void ExpectHaltsAsOneThread(const Grid& g) {
+        const Failure cases[] = {
+            {"God_X", true, true},
+            {"God_Y", false, true},
+            {"HarX", true, false},
+            {"HarY", false, false},
+        };
+        double w = 0;
+        {
+            Solver probe(1);
+            probe.state->Reinitialise();
+            w = GivingUpSpeed(probe);
+        }
+        ASSERT_GT(w, 0);
+        for (const Failure& c : cases) {
+            SCOPED_TRACE(c.name);
+            struct Result {
+                bool ok;
+                std::string text, fmt, msg;
+                Outcome out;
+            };
+            const auto sweep = [&](int threads) {
+                Solver s(threads);
+                Prepare(s, c, w, g);
+                s.data.m_msg = "text of an earlier failure";
+                Result r;
+                r.ok = Sweep(s, c);
+                r.text = s.data.FailureText();
+                r.fmt = s.data.m_fmt;
+                r.msg = s.data.m_msg;
+                r.out = Take(s);
+                return r;
+            };
+            Solver before(1);
+            Prepare(before, c, w, g);
+            const Result one = sweep(1);
+            ASSERT_FALSE(one.ok);
+            const std::string line = std::to_string(g.first);
+            const std::string where = c.alongX
+                                          ? (c.godunov ? "y=" + line + "\n" : "y=" + line + " O=")
+                                          : "x=" + line + " ";
+            EXPECT_NE(one.text.find(where), std::string::npos) << one.text;
+            // The lines before the first failing one advanced, it and those after not.
+            const FlowField& f0 = before.state->field;
+            const FlowField& f1 = *one.out.field;
+            const auto at = [&](int line, int n) {
+                return c.alongX ? f0.Idx(n, line) : f0.Idx(line, n);
+            };
+            const int cells = c.alongX ? f0.extent.columns : f0.extent.rows;
+            EXPECT_NE(f1.rho[at(g.first - 1, 20)], f0.rho[at(g.first - 1, 20)]);
+            for (const int line : {g.first, g.first + 1, g.second - 1, g.second + 1})
+                for (int n = 0; n < cells; ++n)
+                    ASSERT_EQ(f1.energy[at(line, n)], f0.energy[at(line, n)]) << line << ", " << n;
+
+            for (const int threads : kThreadCounts) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                const Result r = sweep(threads);
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.text, one.text);
+                EXPECT_EQ(r.fmt, one.fmt);
+                EXPECT_EQ(r.msg, one.msg);
+                EXPECT_TRUE(testing::SameField(*r.out.field, f1)) << "the fields differ";
+            }
+        }
     }
 
     // A parting speed whose face takes 101 Newton steps, searched downwards from 5.
@@ -181,67 +267,15 @@ class ParallelFailure : public ::testing::Test {
 };
 
 TEST_F(ParallelFailure, HaltsAtTheFirstFailingLineWithTheStateOfOneThread) {
-    const Failure cases[] = {
-        {"God_X", true, true},
-        {"God_Y", false, true},
-        {"HarX", true, false},
-        {"HarY", false, false},
-    };
-    double w = 0;
-    {
-        Solver probe(1);
-        probe.state->Reinitialise();
-        w = GivingUpSpeed(probe);
-    }
-    ASSERT_GT(w, 0);
-    for (const Failure& c : cases) {
-        SCOPED_TRACE(c.name);
-        struct Result {
-            bool ok;
-            std::string text, fmt, msg;
-            Outcome out;
-        };
-        const auto sweep = [&](int threads) {
-            Solver s(threads);
-            Prepare(s, c, w);
-            s.data.m_msg = "text of an earlier failure";
-            Result r;
-            r.ok = Sweep(s, c);
-            r.text = s.data.FailureText();
-            r.fmt = s.data.m_fmt;
-            r.msg = s.data.m_msg;
-            r.out = Take(s);
-            return r;
-        };
-        Solver before(1);
-        Prepare(before, c, w);
-        const Result one = sweep(1);
-        ASSERT_FALSE(one.ok);
-        const std::string line = std::to_string(kFirst);
-        const std::string where =
-            c.alongX ? (c.godunov ? "y=" + line + "\n" : "y=" + line + " O=") : "x=" + line + " ";
-        EXPECT_NE(one.text.find(where), std::string::npos) << one.text;
-        // The lines before the first failing one advanced, it and those after not.
-        const FlowField& f0 = before.state->field;
-        const FlowField& f1 = *one.out.field;
-        const auto at = [&](int line, int n) {
-            return c.alongX ? f0.Idx(n, line) : f0.Idx(line, n);
-        };
-        EXPECT_NE(f1.rho[at(kFirst - 1, 20)], f0.rho[at(kFirst - 1, 20)]);
-        for (const int line : {kFirst, kFirst + 1, kSecond - 1, kSecond + 1})
-            for (int n = 0; n < 84; ++n)
-                ASSERT_EQ(f1.energy[at(line, n)], f0.energy[at(line, n)]) << line << ", " << n;
+    ExpectHaltsAsOneThread(Grid{});
+}
 
-        for (const int threads : kThreadCounts) {
-            SCOPED_TRACE(std::to_string(threads) + " threads");
-            const Result r = sweep(threads);
-            EXPECT_FALSE(r.ok);
-            EXPECT_EQ(r.text, one.text);
-            EXPECT_EQ(r.fmt, one.fmt);
-            EXPECT_EQ(r.msg, one.msg);
-            EXPECT_TRUE(testing::SameField(*r.out.field, f1)) << "the fields differ";
-        }
-    }
+// On a grid whose sweeps have more chunks of columns and bands of rows than
+// the team keeps undo values for, the members reuse the values of lines
+// already safe: failing lines far into the sweep still undo every line after
+// them that a member advanced.
+TEST_F(ParallelFailure, HaltsFarIntoALargeGridWithTheStateOfOneThread) {
+    ExpectHaltsAsOneThread({1600, 400, 330, 370});
 }
 
 // The x sweeps of the blocks in front of the step and above it share one run
