@@ -82,7 +82,9 @@ void Data::SizeWork(bool lwTeam) {
     const int threads = static_cast<int>(m_scan.size());
     for (auto& w : m_scan)
         if (w->speed.size() != static_cast<size_t>(e.stride)) w->speed.assign(e.stride, 0.0);
-    m_lines.Size(threads, e);
+    // The team arrays of the Godunov and Harten steps' frame (its undo copy
+    // of the field) or of the Lax-Wendroff sweeps, whichever runs.
+    m_lines.Size(lwTeam ? 1 : threads, e);
     m_godunov.Size(threads, e.LongestLine());
     m_harten.Size(threads, e.LongestLine());
     m_lw.Size(lwTeam ? threads : 1, e);
@@ -91,7 +93,7 @@ void Data::SizeWork(bool lwTeam) {
 }
 
 void Data::FitWorkToGrid(bool lwTeam) {
-    if (!(m_state.field.extent == m_workExtent) || (lwTeam && !m_lwTeam)) SizeWork(lwTeam);
+    if (!(m_state.field.extent == m_workExtent) || lwTeam != m_lwTeam) SizeWork(lwTeam);
 }
 
 void Data::SetHistory(RunHistory* history) {

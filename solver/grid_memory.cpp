@@ -1,6 +1,9 @@
 #include "solver/grid_memory.h"
 
+#include <algorithm>
+
 #include "solver/flow_state.h"
+#include "solver/lax_wendroff.h"
 
 namespace aerostep {
 
@@ -11,13 +14,9 @@ std::uint64_t FieldBytes(int Nx, int Ny) {
 std::uint64_t SolverBytes(int Nx, int Ny, int threads) {
     const std::uint64_t field = FieldBytes(Nx, Ny);
     if (threads <= 1) return field;
-    // The Lax-Wendroff planes: 13 arrays of every line of each direction.
-    const GridExtent e = GridExtent::For(Nx, Ny);
-    const auto padded = [](int n) { return static_cast<std::uint64_t>((n + 2 + 7) / 8 * 8); };
-    const std::uint64_t planes = 13 * sizeof(double) *
-                                 (static_cast<std::uint64_t>(e.rows) * padded(e.columns) +
-                                  static_cast<std::uint64_t>(e.columns) * padded(e.rows));
-    return 2 * field + planes;
+    // A team keeps a copy of the field to undo a failed Godunov or Harten
+    // sweep, or the lines in flight of the Lax-Wendroff sweeps.
+    return field + std::max(field, LaxWendroffSweeps::TeamBytes(threads, GridExtent::For(Nx, Ny)));
 }
 
 }  // namespace aerostep

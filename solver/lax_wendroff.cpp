@@ -144,12 +144,12 @@ struct LwScratch {
     }
 }
 
-// The plane of a parallel sweep: per line of the sweep, the fluxes of the
-// predicted face states without the viscous term (P, then the face fluxes),
-// the drops of the normal velocity across the faces (w), the viscosity (nu),
-// the old tangential velocities of the next line (ut), dv as in the line
-// step, for the x sweep the row's conserved values (Q), and the new
-// tangential velocities (U).
+// The arrays of a line of a parallel sweep: the fluxes of the predicted face
+// states without the viscous term (P, then the face fluxes), the drops of the
+// normal velocity across the faces (w), the viscosity (nu), the old
+// tangential velocities of the next line (ut), dv as in the line step, for
+// the x sweep the row's conserved values (Q), and the new tangential
+// velocities (U).
 enum LwArray {
     kLwP0,
     kLwP1,
@@ -164,10 +164,9 @@ enum LwArray {
     kLwArrays
 };
 // Cells of a line of n cells and the one beyond each end, in whole cache
-// lines: the line length of a work array, and of the plane in each
-// direction. The arrays of a line lie together, and each direction has a
-// plane of its own, so that a line's arrays stay in the cache of the member
-// that advances it.
+// lines: the line length of a work array and of a band's slot. The arrays of
+// a line lie together, so that they stay in the cache of the member that
+// advances it.
 constexpr int LwLineCells(int n) {
     return (n + 2 + 7) / 8 * 8;
 }
@@ -406,21 +405,39 @@ void LaxWendroffSweeps::LineArrays::Size(int cells) {
     dv.assign(n, 0.0);
 }
 
+namespace {
+// Doubles of a band's slot in the ring of a parallel sweep.
+std::size_t LwSlotDoubles(int lineCells) {
+    return static_cast<std::size_t>(kLwBandMax) * kLwArrays * static_cast<std::size_t>(lineCells);
+}
+}  // namespace
+
+std::uint64_t LaxWendroffSweeps::TeamBytes(int threads, const GridExtent& extent) {
+    if (threads <= 1) return 0;
+    const auto lineCells = static_cast<std::uint64_t>(LwLineCells(extent.LongestLine()));
+    const auto members = static_cast<std::uint64_t>(threads);
+    const std::uint64_t ring =
+        members * kLwSlotsPerMember * LwSlotDoubles(LwLineCells(extent.LongestLine())) + lineCells +
+        8;
+    const std::uint64_t lines = members * 13 * lineCells;
+    return sizeof(double) * (ring + lines) +
+           sizeof(Progress) * static_cast<std::uint64_t>(extent.LongestLine());
+}
+
 void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
     const bool regrid = !(extent == m_extent) || m_rows.empty();
     m_extent = extent;
     m_lineCells = LwLineCells(extent.LongestLine());
     m_strideX = LwLineCells(extent.columns);
     m_strideY = LwLineCells(extent.rows);
-    m_planeX = static_cast<std::size_t>(extent.rows) * kLwArrays * m_strideX;
-    m_planeY = static_cast<std::size_t>(extent.columns) * kLwArrays * m_strideY;
     m_line.Size(m_lineCells);
     if (regrid) m_rows.assign(static_cast<std::size_t>(4) * (kLwBlock + 2) * m_lineCells, 0.0);
     if (threads <= 1) {
         m_members.clear();
         m_members.shrink_to_fit();
-        m_plane.clear();
-        m_plane.shrink_to_fit();
+        m_ring.clear();
+        m_ring.shrink_to_fit();
+        m_slots = 0;
         m_progress.clear();
         m_progress.shrink_to_fit();
         return;
@@ -429,11 +446,15 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
         m_members.push_back(std::make_unique<LineArrays>());
     m_members.resize(static_cast<size_t>(threads));
     for (auto& m : m_members) m->Size(m_lineCells);
-    // One cache line more, so that the plane can start on one.
-    if (regrid || m_plane.empty()) {
-        m_plane.clear();
-        m_plane.shrink_to_fit();
-        m_plane.assign(m_planeX + m_planeY + 8, 0.0);
+    // The line before a sweep's range, then the slots; one cache line more,
+    // so that the ring can start on one.
+    m_slots = threads * kLwSlotsPerMember;
+    const std::size_t ring =
+        static_cast<std::size_t>(m_lineCells) + m_slots * LwSlotDoubles(m_lineCells) + 8;
+    if (m_ring.size() != ring) {
+        m_ring.clear();
+        m_ring.shrink_to_fit();
+        m_ring.assign(ring, 0.0);
     }
     if (regrid || m_progress.empty())
         m_progress = std::vector<Progress>(static_cast<std::size_t>(extent.LongestLine()));
@@ -475,21 +496,14 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
 void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
                                  int members) {
     const int stride = alongX ? m_strideX : m_strideY;
-    // The plane starts on a cache line, so that different lines never share one.
-    double* const plane =
-        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_plane.data()) + 63) &
-                                  ~std::uintptr_t{63}) +
-        (alongX ? 0 : m_planeX);
-    auto array = [&](int a, int line) {
-        return plane + (static_cast<size_t>(line) * kLwArrays + a) * stride + 1;
-    };
+    // The ring starts on a cache line, so that different lines never share one.
+    double* const edge = reinterpret_cast<double*>(
+        (reinterpret_cast<std::uintptr_t>(m_ring.data()) + 63) & ~std::uintptr_t{63});
+    double* const ring = edge + m_lineCells;
     FlowField& f = m_state.field;
     // The conserved values in line order: rho, normal and tangential momentum, E.
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
                               alongX ? f.rhoV.data() : f.rhoU.data(), f.energy.data()};
-    auto Q = [&](int line, int k) {
-        return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
-    };
     const int bandLines = alongX ? kLwBandX : kLwBandY;
     // Along x the bands start on the field's cache lines.
     const int base = alongX ? first - first % kLwBandX : first;
@@ -505,6 +519,21 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     // The members left out sleep through the sweep.
     const int active = std::min({members, m_team.Size(), bands});
     const ScopedUse use(m_team, active);
+    // Band b takes slot b / active (mod depth) of its member's depth slots
+    // (the fewer the members, the more slots each has); the line before the
+    // range has the new tangential velocities of its own.
+    const int depth = std::max(1, m_slots / active);
+    const std::size_t slotDoubles = LwSlotDoubles(m_lineCells);
+    auto array = [&](int a, int line) {
+        if (line < first) return edge + 1;
+        const int b = (line - base) / bandLines;
+        const auto slot = static_cast<std::size_t>((b % active) * depth + (b / active) % depth);
+        return ring + slot * slotDoubles +
+               (static_cast<std::size_t>(line - base - b * bandLines) * kLwArrays + a) * stride + 1;
+    };
+    auto Q = [&](int line, int k) {
+        return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
+    };
 
     // The tangential velocities of cells a..b of line l as the field holds them.
     auto velocities = [&](int l, int a, int b, double* u) {
@@ -524,11 +553,26 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             buf.un.data() + 1,
             buf.nu.data() + 1,
             buf.dv.data() + 1};
-        // The next line of the member's bands to prepare: band, line in it.
+        // The band in hand, and the next line of the member's bands to
+        // prepare: band, line in it.
+        int band = member;
         int prepBand = member, prepLine = 0;
-        // Prepares it; false when every line of the member's bands is prepared.
-        auto prepareOne = [&] {
-            if (prepBand >= bands) return false;
+        // Prepares it, into a slot whose band is done, waiting for that with
+        // `wait`; false when there is none: every line of the member's bands
+        // is prepared, the member's slots are full, or the band after the
+        // slot's last band still reads its last line (without `wait`).
+        auto prepareOne = [&](bool wait) {
+            if (prepBand >= bands || prepBand >= band + depth * size) return false;
+            if (prepLine == 0) {
+                const int after = prepBand - depth * size + 1;
+                if (after > 0 && after < bands) {
+                    std::atomic<int>& p = progress[after].cell;
+                    if (wait)
+                        AwaitAtLeast(p, hi);
+                    else if (p.load(std::memory_order_acquire) < hi)
+                        return false;
+                }
+            }
             const int l0 = bandFirst(prepBand);
             const int l1 = bandLast(prepBand);
             if (alongX && prepLine == 0)
@@ -569,9 +613,10 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         };
 
         for (int b = member; b < bands; b += size) {
+            band = b;
             const int l0 = bandFirst(b);
             const int n = bandLast(b) - l0 + 1;
-            while (prepBand <= b) prepareOne();
+            while (prepBand <= b) prepareOne(true);
             // The line before the range does not move.
             if (b == 0) velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
             // The coupled part as a wavefront over the band's lines.
@@ -587,7 +632,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                     // far behind: the member prepares its next band meanwhile.
                     std::atomic<int>& p = progress[b - 1].cell;
                     while (p.load(std::memory_order_acquire) < need && done[0] < lo &&
-                           prepareOne()) {
+                           prepareOne(false)) {
                     }
                     AwaitAtLeast(p, need);
                 }

@@ -3,6 +3,7 @@
 // Two-step Lax-Wendroff sweeps with an artificial viscosity.
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ class LaxWendroffSweeps {
     // Work arrays for a team of `members` (those of the parallel sweeps: none
     // for one) on the grid of `extent`.
     void Size(int members, const GridExtent& extent);
+    // Bytes of the work arrays Size(members, extent) adds to those of one
+    // thread: a few lines per member.
+    static std::uint64_t TeamBytes(int members, const GridExtent& extent);
 
     // The sweep along x of rows yLo..yHi, cells xLo..xHi, and along y of
     // columns xLo..xHi, cells yLo..yHi; r is the time step over the cell size.
@@ -69,22 +73,26 @@ class LaxWendroffSweeps {
     FlowState& m_state;
     WorkerTeam& m_team;
     SweepIsa m_isa = BestSweepIsa();
+    // Slots of the ring of a parallel sweep per member: a band's lines, in
+    // the slot from their preparation until the band after has read them, so
+    // a member can prepare the band after the one in hand.
+    static constexpr int kLwSlotsPerMember = 2;
     // Cells of a line array (the longest line and the two cells beyond it)
-    // in whole cache lines, and the line lengths of the planes of the x and y
-    // sweeps, all for the grid the arrays are sized for.
+    // in whole cache lines, and the line lengths of the x and y sweeps' line
+    // arrays in a slot, all for the grid the arrays are sized for.
     int m_lineCells = 0;
     int m_strideX = 0, m_strideY = 0;
-    std::size_t m_planeX = 0, m_planeY = 0;
     GridExtent m_extent;
     LineArrays m_line;  // the one-thread sweeps
     // Contiguous copies of a block of rows for the one-thread x sweep: row r
     // of component k at (k * (kLwBlock + 2) + r) * m_lineCells.
     std::vector<double> m_rows;
     // Parallel sweeps, sized with the team: each member's cell fluxes and
-    // predictors of the line in hand; the line arrays of every line of the
-    // sweep (the plane, see lax_wendroff.cpp); the bands' progress.
+    // predictors of the line in hand; the ring of the bands' line arrays (see
+    // lax_wendroff.cpp) and its m_slots slots; the bands' progress.
     std::vector<std::unique_ptr<LineArrays>> m_members;
-    std::vector<double> m_plane;
+    std::vector<double> m_ring;
+    int m_slots = 0;
     std::vector<Progress> m_progress;
 };
 
