@@ -185,21 +185,32 @@ constexpr int kLwPieceX = 32, kLwPieceY = 16;
 // most one band per piece of a line busy, and one more: more members than
 // that would only wait, and each is one more thread whose loss of its core
 // holds up the wavefront.
-// Cells lo..hi of a row of the column-major field (cell x at src[x * stride])
-// into a contiguous copy, and back, two cells a pass; and the drop of v
-// across each cell of a row between the row below and the row above. Arrays
-// apart, so the loops vectorise as they do on fixed arrays.
-void RowOut(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
-    const double* s = src + static_cast<std::ptrdiff_t>(lo) * stride;
-    int x = lo;
-    for (; x + 1 <= hi; x += 2, s += 2 * stride) dst[x] = s[0], dst[x + 1] = s[stride];
-    if (x <= hi) dst[x] = s[0];
+// Cells lo..hi of `count` rows of one component of the column-major field
+// (cell x of row r at col0[x * stride + r]) into contiguous rows (at
+// rows[r * rowCells + x]), and back. Column by column, so that a column's
+// cache lines are taken once for all the rows (and its page once), the next
+// columns asked for ahead.
+template <int kCount>
+void RowsOutOf(double* __restrict rows, std::size_t rowCells, const double* __restrict col0,
+               int stride, int count, int lo, int hi) {
+    const int n = kCount > 0 ? kCount : count;
+    const double* col = col0 + static_cast<std::ptrdiff_t>(lo) * stride;
+    const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kLwPrefetch) * stride;
+    for (int x = lo; x <= hi; ++x, col += stride) {
+        if (x + kLwPrefetch <= hi) {
+            __builtin_prefetch(col + ahead);
+            __builtin_prefetch(col + ahead + n - 1);
+        }
+        for (int r = 0; r < n; ++r) rows[r * rowCells + x] = col[r];
+    }
 }
-void RowIn(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
-    double* d = dst + static_cast<std::ptrdiff_t>(lo) * stride;
-    int x = lo;
-    for (; x + 1 <= hi; x += 2, d += 2 * stride) d[0] = src[x], d[stride] = src[x + 1];
-    if (x <= hi) d[0] = src[x];
+template <int kCount>
+void RowsInto(double* __restrict col0, int stride, const double* __restrict rows,
+              std::size_t rowCells, int count, int lo, int hi) {
+    const int n = kCount > 0 ? kCount : count;
+    double* col = col0 + static_cast<std::ptrdiff_t>(lo) * stride;
+    for (int x = lo; x <= hi; ++x, col += stride)
+        for (int r = 0; r < n; ++r) col[r] = rows[r * rowCells + x];
 }
 void VelocityDrop(double* __restrict dv, const double* __restrict rhoB,
                   const double* __restrict rhoVB, const double* __restrict rhoA,
@@ -352,10 +363,14 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
     for (int y0 = yLo; y0 <= yHi; y0 += kLwBlock) {
         const int y1 = std::min(y0 + kLwBlock - 1, yHi);
         const int count = y1 - y0 + 3;
-        for (int k = 0; k < 4; ++k)
-            for (int r = 0; r < count; ++r) {
-                RowOut(rows(k, r), q[k] + f.Idx(0, y0 - 1 + r), stride, xLo - 1, xHi + 1);
-            }
+        for (int k = 0; k < 4; ++k) {
+            double* const dst = rows(k, 0);
+            const double* const src = q[k] + f.Idx(0, y0 - 1);
+            if (count == kLwBlock + 2)
+                RowsOutOf<kLwBlock + 2>(dst, m_lineCells, src, stride, count, xLo - 1, xHi + 1);
+            else
+                RowsOutOf<0>(dst, m_lineCells, src, stride, count, xLo - 1, xHi + 1);
+        }
         for (int y = y0; y <= y1; ++y) {
             const int r = y - y0 + 1;
             // The drop of v across each cell between the row below (already
@@ -364,10 +379,14 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
                          xLo - 1, xHi + 1);
             LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, xHi, ratio);
         }
-        for (int k = 0; k < 4; ++k)
-            for (int r = 1; r <= y1 - y0 + 1; ++r) {
-                RowIn(q[k] + f.Idx(0, y0 - 1 + r), rows(k, r), stride, xLo, xHi);
-            }
+        for (int k = 0; k < 4; ++k) {
+            double* const dst = q[k] + f.Idx(0, y0);
+            const double* const src = rows(k, 1);
+            if (y1 - y0 + 1 == kLwBlock)
+                RowsInto<kLwBlock>(dst, stride, src, m_lineCells, kLwBlock, xLo, xHi);
+            else
+                RowsInto<0>(dst, stride, src, m_lineCells, y1 - y0 + 1, xLo, xHi);
+        }
     }
 }
 
