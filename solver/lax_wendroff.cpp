@@ -50,15 +50,15 @@ struct LwScratch {
 
 // The first two stages of a line step, shared by the one-thread step and the
 // team's preparation: the cell fluxes F and normal velocities un over
-// lo - 1 .. hi + 1, then the predictor H at the faces lo - 1 .. hi. Inlined
+// cells .. hi + 1, then the predictor H at the faces faces .. hi. Inlined
 // into each caller, so each keeps its own vector code.
 [[gnu::always_inline]] inline void FluxesAndPredictor(
     double G, double Gm1, double Gm1Half, double T, double r, const double* __restrict rho,
-    const double* __restrict mn, const double* __restrict mt, const double* __restrict E, int lo,
-    int hi, double* __restrict F0, double* __restrict F1, double* __restrict F2,
+    const double* __restrict mn, const double* __restrict mt, const double* __restrict E, int cells,
+    int faces, int hi, double* __restrict F0, double* __restrict F1, double* __restrict F2,
     double* __restrict F3, double* __restrict H0, double* __restrict H1, double* __restrict H2,
     double* __restrict H3, double* __restrict un) {
-    for (int i = lo - 1; i <= hi + 1; ++i) {
+    for (int i = cells; i <= hi + 1; ++i) {
         const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, rho[i], mn[i], mt[i], E[i]);
         F0[i] = F.f0;
         F1[i] = F.f1;
@@ -66,7 +66,7 @@ struct LwScratch {
         F3[i] = F.f3;
         un[i] = mn[i] / rho[i];
     }
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = faces; i <= hi; ++i) {
         H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
         H1[i] = (mn[i + 1] + mn[i] - (F1[i + 1] - F1[i]) * r) * 0.5;
         H2[i] = (mt[i + 1] + mt[i] - (F2[i + 1] - F2[i]) * r) * 0.5;
@@ -86,8 +86,8 @@ struct LwScratch {
     double* __restrict P0, double* __restrict P1, double* __restrict P2, double* __restrict P3,
     double* __restrict w) {
     const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
-    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
-                       H3, un);
+    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo - 1, lo - 1, hi, F0, F1, F2, F3,
+                       H0, H1, H2, H3, un);
     for (int i = lo - 1; i <= hi; ++i) {
         const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
         P0[i] = F.f0;
@@ -188,16 +188,16 @@ constexpr int kLwPieceX = 32, kLwPieceY = 16;
 // Cells lo..hi of `count` rows of one component of the column-major field
 // (cell x of row r at col0[x * stride + r]) into contiguous rows (at
 // rows[r * rowCells + x]), and back. Column by column, so that a column's
-// cache lines are taken once for all the rows (and its page once), the next
-// columns asked for ahead.
+// cache lines are taken once for all the rows (and its page once), the
+// columns up to `last` asked for ahead.
 template <int kCount>
 void RowsOutOf(double* __restrict rows, std::size_t rowCells, const double* __restrict col0,
-               int stride, int count, int lo, int hi) {
+               int stride, int count, int lo, int hi, int last) {
     const int n = kCount > 0 ? kCount : count;
     const double* col = col0 + static_cast<std::ptrdiff_t>(lo) * stride;
     const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kLwPrefetch) * stride;
     for (int x = lo; x <= hi; ++x, col += stride) {
-        if (x + kLwPrefetch <= hi) {
+        if (x + kLwPrefetch <= last) {
             __builtin_prefetch(col + ahead);
             __builtin_prefetch(col + ahead + n - 1);
         }
@@ -222,36 +222,41 @@ int BusyBands(int lineCells, int piece) {
     return (lineCells + piece - 1) / piece + 1;
 }
 
-// Advances cells lo..hi of one contiguous line with the work arrays s; it
-// reads lo - 1 .. hi + 1 and s.dv, the drop of the tangential velocity across
-// each cell between its two transverse neighbours.
+// Advances cells from..to of one contiguous line of cells lo..hi with the
+// work arrays s; it reads cells up to to + 1 and s.dv, the drop of the
+// tangential velocity across each cell between its two transverse
+// neighbours. A line may go in pieces, each from the cell after the last:
+// the piece before left the flux of the face before `from` and the flux, the
+// normal velocity and dv of cell `from` in the arrays (a piece computes a
+// face once, from the values before the line's update).
 [[gnu::always_inline]] inline void LineStepKernel(
     const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt,
-    double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,
+    double* __restrict E, int lo, int from, int to, double* __restrict F0, double* __restrict F1,
     double* __restrict F2, double* __restrict F3, double* __restrict H0, double* __restrict H1,
     double* __restrict H2, double* __restrict H3, double* __restrict un, double* __restrict nu,
     const double* __restrict dv) {
     const double G = c.G, nuCoef = c.nuCoef, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
+    const int face = from == lo ? lo - 1 : from;
     // Components in the order rho, normal momentum, tangential momentum, E.
 
     // 1. Cell fluxes and normal velocities; 2. predictor at face i + 1/2.
-    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
-                       H3, un);
+    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, from == lo ? lo - 1 : from + 1, face,
+                       to, F0, F1, F2, F3, H0, H1, H2, H3, un);
     // 3. Viscosity of face i + 1/2: S measures the compression there.
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = face; i <= to; ++i) {
         const double S = dv[i] + (un[i] - un[i + 1]) + 0.25 * dv[i + 1];
         nu[i] = Viscosity(nuCoef, S);
     }
     // Flux of the predicted face state, plus the viscous term.
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = face; i <= to; ++i) {
         const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
         F0[i] = F.f0 + nu[i] * (rho[i] - rho[i + 1]);
         F1[i] = F.f1 + nu[i] * (mn[i] - mn[i + 1]);
         F2[i] = F.f2 + nu[i] * (mt[i] - mt[i + 1]);
         F3[i] = F.f3 + nu[i] * (E[i] - E[i + 1]);
     }
-    // 4. Corrector. (F[lo - 1] is the face flux; step 3 wrote every face first.)
-    for (int i = lo; i <= hi; ++i) {
+    // 4. Corrector. (F[from - 1] is the face flux; step 3 wrote every face first.)
+    for (int i = from; i <= to; ++i) {
         rho[i] = rho[i] - (F0[i] - F0[i - 1]) * r;
         mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
         mt[i] = mt[i] - (F2[i] - F2[i - 1]) * r;
@@ -267,8 +272,8 @@ struct LwKernels {
     void (*coupled)(const LwConsts&, double*, double*, int, int, int, double*, double*,
                     const double*, double*, double*, const double*, const double*, double*);
     void (*rest)(const LwConsts&, double*, double*, int, int, double*, double*, const double*);
-    void (*line)(const LwConsts&, double*, double*, double*, double*, int, int, double*, double*,
-                 double*, double*, double*, double*, double*, double*, double*, double*,
+    void (*line)(const LwConsts&, double*, double*, double*, double*, int, int, int, double*,
+                 double*, double*, double*, double*, double*, double*, double*, double*, double*,
                  const double*);
 };
 
@@ -298,11 +303,13 @@ struct LwKernels {
     }                                                                                            \
     attributes void name##Line(                                                                  \
         const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt, \
-        double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,      \
-        double* __restrict F2, double* __restrict F3, double* __restrict H0,                     \
-        double* __restrict H1, double* __restrict H2, double* __restrict H3,                     \
-        double* __restrict un, double* __restrict nu, const double* __restrict dv) {             \
-        LineStepKernel(c, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2, H3, un, nu, dv);   \
+        double* __restrict E, int lo, int from, int to, double* __restrict F0,                   \
+        double* __restrict F1, double* __restrict F2, double* __restrict F3,                     \
+        double* __restrict H0, double* __restrict H1, double* __restrict H2,                     \
+        double* __restrict H3, double* __restrict un, double* __restrict nu,                     \
+        const double* __restrict dv) {                                                           \
+        LineStepKernel(c, rho, mn, mt, E, lo, from, to, F0, F1, F2, F3, H0, H1, H2, H3, un, nu,  \
+                       dv);                                                                      \
     }
 
 AEROSTEP_FOR_EACH_ISA(AEROSTEP_LW_KERNELS)
@@ -327,8 +334,8 @@ void LaxWendroffSweeps::SetIsa(SweepIsa isa) {
     m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
 }
 
-void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
-                                 double r) {
+void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E, int lo, int from,
+                                 int to, double r) {
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     LineArrays& w = m_line;
@@ -337,7 +344,7 @@ void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E,
                       w.un.data() + 1,
                       w.nu.data() + 1,
                       w.dv.data() + 1};
-    KernelsFor(m_isa).line(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
+    KernelsFor(m_isa).line(c, rho, mn, mt, E, lo, from, to, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
                            s.H[1], s.H[2], s.H[3], s.un, s.nu, s.dv);
 }
 
@@ -359,33 +366,74 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
 
     // Rows are copied in blocks, with one row below and one above each block,
     // because a cache line of the column-major field holds several rows. The
-    // rows of a block are still advanced one after another, in place.
+    // rows of a block are still advanced one after another, in place, but
+    // long rows go in strips of kLwStrip cells, so that a strip's copies and
+    // work arrays stay in the cache: row k of a block stops k cells short of
+    // the strip's end, as the viscosity of a face reads the tangential
+    // velocity of the row below advanced one cell beyond it.
+    struct Carry {
+        double face[4], cell[4], un, dv;  // what LineStepKernel's next piece reads
+    };
+    std::array<Carry, kLwBlock> carry;
+    std::array<int, kLwBlock> done;
+    LineArrays& w = m_line;
     for (int y0 = yLo; y0 <= yHi; y0 += kLwBlock) {
         const int y1 = std::min(y0 + kLwBlock - 1, yHi);
-        const int count = y1 - y0 + 3;
-        for (int k = 0; k < 4; ++k) {
-            double* const dst = rows(k, 0);
-            const double* const src = q[k] + f.Idx(0, y0 - 1);
-            if (count == kLwBlock + 2)
-                RowsOutOf<kLwBlock + 2>(dst, m_lineCells, src, stride, count, xLo - 1, xHi + 1);
-            else
-                RowsOutOf<0>(dst, m_lineCells, src, stride, count, xLo - 1, xHi + 1);
-        }
-        for (int y = y0; y <= y1; ++y) {
-            const int r = y - y0 + 1;
-            // The drop of v across each cell between the row below (already
-            // advanced) and the row above.
-            VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
-                         xLo - 1, xHi + 1);
-            LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, xHi, ratio);
-        }
-        for (int k = 0; k < 4; ++k) {
-            double* const dst = q[k] + f.Idx(0, y0);
-            const double* const src = rows(k, 1);
-            if (y1 - y0 + 1 == kLwBlock)
-                RowsInto<kLwBlock>(dst, stride, src, m_lineCells, kLwBlock, xLo, xHi);
-            else
-                RowsInto<0>(dst, stride, src, m_lineCells, y1 - y0 + 1, xLo, xHi);
+        const int n = y1 - y0 + 1;
+        std::fill(done.begin(), done.end(), xLo - 1);
+        int copied = xLo - 2, written = xLo - 1;  // columns copied out and back so far
+        for (int edge = xLo - 1 + kLwStrip;; edge += kLwStrip) {
+            const int end = std::min(edge, xHi);
+            const int copy = std::min(end + 1, xHi + 1);
+            for (int k = 0; k < 4; ++k) {
+                double* const dst = rows(k, 0);
+                const double* const src = q[k] + f.Idx(0, y0 - 1);
+                if (n == kLwBlock)
+                    RowsOutOf<kLwBlock + 2>(dst, m_lineCells, src, stride, n + 2, copied + 1, copy,
+                                            xHi + 1);
+                else
+                    RowsOutOf<0>(dst, m_lineCells, src, stride, n + 2, copied + 1, copy, xHi + 1);
+            }
+            copied = copy;
+            for (int k = 0; k < n; ++k) {
+                const int to = end >= xHi ? xHi : end - k;
+                if (to <= done[k]) continue;
+                const int from = done[k] + 1;
+                const int r = k + 1;
+                Carry& cy = carry[static_cast<std::size_t>(k)];
+                if (from > xLo) {
+                    for (int c = 0; c < 4; ++c) {
+                        w.F[c][from] = cy.face[c];  // face from - 1, at +1
+                        w.F[c][from + 1] = cy.cell[c];
+                    }
+                    w.un[from + 1] = cy.un;
+                    w.dv[from + 1] = cy.dv;
+                }
+                // The drop of v across each cell between the row below
+                // (already advanced) and the row above.
+                VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
+                             from == xLo ? xLo - 1 : from + 1, to + 1);
+                LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, from, to, ratio);
+                if (to < xHi) {
+                    for (int c = 0; c < 4; ++c) {
+                        cy.face[c] = w.F[c][to + 1];
+                        cy.cell[c] = w.F[c][to + 2];
+                    }
+                    cy.un = w.un[to + 2];
+                    cy.dv = w.dv[to + 2];
+                }
+                done[k] = to;
+            }
+            for (int k = 0; k < 4; ++k) {
+                double* const dst = q[k] + f.Idx(0, y0);
+                const double* const src = rows(k, 1);
+                if (n == kLwBlock)
+                    RowsInto<kLwBlock>(dst, stride, src, m_lineCells, n, written + 1, done[n - 1]);
+                else
+                    RowsInto<0>(dst, stride, src, m_lineCells, n, written + 1, done[n - 1]);
+            }
+            written = done[n - 1];
+            if (written >= xHi) break;
         }
     }
 }
@@ -410,7 +458,7 @@ void LaxWendroffSweeps::SweepY(int xLo, int xHi, int yLo, int yHi, double r, int
         for (int y = yLo - 1; y <= yHi + 1; ++y) du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
         // A column is contiguous: it is advanced in place, normal momentum rhoV.
         LineStep(f.rho.data() + f.Idx(x, 0), f.rhoV.data() + f.Idx(x, 0),
-                 f.rhoU.data() + f.Idx(x, 0), f.energy.data() + f.Idx(x, 0), yLo, yHi, r);
+                 f.rhoU.data() + f.Idx(x, 0), f.energy.data() + f.Idx(x, 0), yLo, yLo, yHi, r);
     }
 }
 

@@ -41,7 +41,8 @@ class LaxWendroffSweeps {
     SweepIsa Isa() const { return m_isa; }
 
   private:
-    static constexpr int kLwBlock = 8;  // rows the one-thread x sweep copies at a time
+    static constexpr int kLwBlock = 8;    // rows the one-thread x sweep copies at a time
+    static constexpr int kLwStrip = 256;  // cells of a row it advances at a time
     // Work arrays of one thread for one line, addressed from -1
     // (stored at +1): fluxes F, predictor states H, the normal velocity of
     // each cell, the viscosity of each face, and dv, the drop of the
@@ -62,9 +63,10 @@ class LaxWendroffSweeps {
     struct alignas(64) Progress {
         std::atomic<int> cell{0};
     };
-    // Advances cells lo..hi of one contiguous line; it reads lo - 1 .. hi + 1
-    // and m_line.dv.
-    void LineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi, double r);
+    // Advances cells from..to of one contiguous line of cells lo..hi, in
+    // pieces from lo on (LineStepKernel); it reads up to to + 1 and m_line.dv.
+    void LineStep(double* rho, double* mn, double* mt, double* E, int lo, int from, int to,
+                  double r);
     // The sweep of lines first..last (rows along x, columns along y), cells
     // lo..hi, shared by `members` members of the team with the same results
     // as the line-by-line sweep.
