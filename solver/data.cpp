@@ -82,11 +82,13 @@ void Data::SizeWork(bool lwTeam) {
     const int threads = static_cast<int>(m_scan.size());
     for (auto& w : m_scan)
         if (w->speed.size() != static_cast<size_t>(e.stride)) w->speed.assign(e.stride, 0.0);
-    // The team arrays of the Godunov and Harten steps' frame (its undo copy
-    // of the field) or of the Lax-Wendroff sweeps, whichever runs.
-    m_lines.Size(lwTeam ? 1 : threads, e);
-    m_godunov.Size(threads, e.LongestLine());
-    m_harten.Size(threads, e.LongestLine());
+    // The team arrays of the Godunov and Harten steps (the frame's undo copy
+    // of the field, each member's line arrays) or of the Lax-Wendroff
+    // sweeps, whichever runs.
+    const int frameMembers = lwTeam ? 1 : threads;
+    m_lines.Size(frameMembers, e);
+    m_godunov.Size(frameMembers, e.LongestLine());
+    m_harten.Size(frameMembers, e.LongestLine());
     m_lw.Size(lwTeam ? threads : 1, e);
     m_workExtent = e;
     m_lwTeam = lwTeam;

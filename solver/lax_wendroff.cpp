@@ -144,25 +144,13 @@ struct LwScratch {
     }
 }
 
-// The arrays of a line of a parallel sweep: the fluxes of the predicted face
-// states without the viscous term (P, then the face fluxes), the drops of the
-// normal velocity across the faces (w), the viscosity (nu), the old
-// tangential velocities of the next line (ut), dv as in the line step, for
-// the x sweep the row's conserved values (Q), and the new tangential
-// velocities (U).
-enum LwArray {
-    kLwP0,
-    kLwP1,
-    kLwP2,
-    kLwP3,
-    kLwW,
-    kLwNu,
-    kLwUt,
-    kLwDv,
-    kLwQ0,
-    kLwU = kLwQ0 + 4,
-    kLwArrays
-};
+// The arrays of a line of a parallel sweep in its band's slot: the fluxes
+// of the predicted face states without the viscous term (P, then the face
+// fluxes), the drops of the normal velocity across the faces (w), the old
+// tangential velocities of the next line (ut), for the x sweep the row's
+// conserved values (Q), and the new tangential velocities (U). The
+// viscosity and dv of the band in hand are its member's (LineArrays::band).
+enum LwArray { kLwP0, kLwP1, kLwP2, kLwP3, kLwW, kLwUt, kLwQ0, kLwU = kLwQ0 + 4, kLwArrays };
 // Cells of a line of n cells and the one beyond each end, in whole cache
 // lines: the line length of a work array and of a band's slot. The arrays of
 // a line lie together, so that they stay in the cache of the member that
@@ -479,15 +467,37 @@ std::size_t LwSlotDoubles(int lineCells) {
 }
 }  // namespace
 
+int LaxWendroffSweeps::RingSlots(int members, const GridExtent& extent) {
+    // Slots for every band of a sweep and one more per member (so that each
+    // can prepare all its bands ahead) where they fit kLwRingBytes, and never
+    // fewer than kLwSlotsPerMember per member.
+    const int bands = std::max(extent.rows, extent.columns) / kLwBandMax + 2;
+    const std::size_t slotBytes = sizeof(double) * LwSlotDoubles(LwLineCells(extent.LongestLine()));
+    const int fit = static_cast<int>(std::min<std::size_t>(kLwRingBytes / slotBytes, 1 << 20));
+    return std::max(members * kLwSlotsPerMember, std::min(bands + members, fit));
+}
+
+// Doubles of the ring of a team of `members`: its slots, and for each band
+// of either direction and the line before the range a line of new tangential
+// velocities.
+std::size_t LaxWendroffSweeps::RingDoubles(int members, const GridExtent& extent) {
+    const int lineCells = LwLineCells(extent.LongestLine());
+    const auto lastLines = [](int lines, int cells) {
+        return static_cast<std::size_t>(lines / kLwBandMax + 3) *
+               static_cast<std::size_t>(LwLineCells(cells));
+    };
+    return static_cast<std::size_t>(RingSlots(members, extent)) * LwSlotDoubles(lineCells) +
+           std::max(lastLines(extent.rows, extent.columns),
+                    lastLines(extent.columns, extent.rows)) +
+           8;
+}
+
 std::uint64_t LaxWendroffSweeps::TeamBytes(int threads, const GridExtent& extent) {
     if (threads <= 1) return 0;
     const auto lineCells = static_cast<std::uint64_t>(LwLineCells(extent.LongestLine()));
-    const auto members = static_cast<std::uint64_t>(threads);
-    const std::uint64_t ring =
-        members * kLwSlotsPerMember * LwSlotDoubles(LwLineCells(extent.LongestLine())) + lineCells +
-        8;
-    const std::uint64_t lines = members * 13 * lineCells;
-    return sizeof(double) * (ring + lines) +
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(threads) * (13 + 2 * kLwBandMax) * lineCells;
+    return sizeof(double) * (RingDoubles(threads, extent) + lines) +
            sizeof(Progress) * static_cast<std::uint64_t>(extent.LongestLine());
 }
 
@@ -512,12 +522,13 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
     while (static_cast<int>(m_members.size()) < threads)
         m_members.push_back(std::make_unique<LineArrays>());
     m_members.resize(static_cast<size_t>(threads));
-    for (auto& m : m_members) m->Size(m_lineCells);
-    // The line before a sweep's range, then the slots; one cache line more,
-    // so that the ring can start on one.
-    m_slots = threads * kLwSlotsPerMember;
-    const std::size_t ring =
-        static_cast<std::size_t>(m_lineCells) + m_slots * LwSlotDoubles(m_lineCells) + 8;
+    for (auto& m : m_members) {
+        m->Size(m_lineCells);
+        m->band.assign(static_cast<std::size_t>(2 * kLwBandMax) * m_lineCells, 0.0);
+    }
+    // One cache line more, so that the ring can start on one.
+    m_slots = RingSlots(threads, extent);
+    const std::size_t ring = RingDoubles(threads, extent);
     if (m_ring.size() != ring) {
         m_ring.clear();
         m_ring.shrink_to_fit();
@@ -564,9 +575,8 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                                  int members) {
     const int stride = alongX ? m_strideX : m_strideY;
     // The ring starts on a cache line, so that different lines never share one.
-    double* const edge = reinterpret_cast<double*>(
+    double* const ring = reinterpret_cast<double*>(
         (reinterpret_cast<std::uintptr_t>(m_ring.data()) + 63) & ~std::uintptr_t{63});
-    double* const ring = edge + m_lineCells;
     FlowField& f = m_state.field;
     // The conserved values in line order: rho, normal and tangential momentum, E.
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
@@ -587,16 +597,25 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     const int active = std::min({members, m_team.Size(), bands});
     const ScopedUse use(m_team, active);
     // Band b takes slot b / active (mod depth) of its member's depth slots
-    // (the fewer the members, the more slots each has); the line before the
-    // range has the new tangential velocities of its own.
+    // (the fewer the members, the more slots each has), free again once the
+    // member is done with the band before in it. The new tangential
+    // velocities of a band's last line, which the band after reads, and of
+    // the line before the range have lines of their own.
     const int depth = std::max(1, m_slots / active);
     const std::size_t slotDoubles = LwSlotDoubles(m_lineCells);
     auto array = [&](int a, int line) {
-        if (line < first) return edge + 1;
         const int b = (line - base) / bandLines;
         const auto slot = static_cast<std::size_t>((b % active) * depth + (b / active) % depth);
         return ring + slot * slotDoubles +
                (static_cast<std::size_t>(line - base - b * bandLines) * kLwArrays + a) * stride + 1;
+    };
+    double* const lastU = ring + static_cast<std::size_t>(m_slots) * slotDoubles;
+    auto U = [&](int line) {
+        if (line < first) return lastU + 1;
+        const int b = (line - base) / bandLines;
+        if (line == std::min(last, base + b * bandLines + bandLines - 1))
+            return lastU + static_cast<std::size_t>(b + 1) * stride + 1;
+        return array(kLwU, line);
     };
     auto Q = [&](int line, int k) {
         return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
@@ -614,6 +633,12 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         if (member >= active) return;
         const int size = active;
         LineArrays& buf = *m_members[static_cast<size_t>(member)];
+        auto nu = [&](int k) {
+            return buf.band.data() + static_cast<std::size_t>(2 * k) * m_lineCells + 1;
+        };
+        auto dv = [&](int k) {
+            return buf.band.data() + static_cast<std::size_t>(2 * k + 1) * m_lineCells + 1;
+        };
         const LwScratch s{
             {buf.F[0].data() + 1, buf.F[1].data() + 1, buf.F[2].data() + 1, buf.F[3].data() + 1},
             {buf.H[0].data() + 1, buf.H[1].data() + 1, buf.H[2].data() + 1, buf.H[3].data() + 1},
@@ -624,22 +649,10 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         // prepare: band, line in it.
         int band = member;
         int prepBand = member, prepLine = 0;
-        // Prepares it, into a slot whose band is done, waiting for that with
-        // `wait`; false when there is none: every line of the member's bands
-        // is prepared, the member's slots are full, or the band after the
-        // slot's last band still reads its last line (without `wait`).
-        auto prepareOne = [&](bool wait) {
+        // Prepares it; false when every line of the member's bands is
+        // prepared or the member's slots are full.
+        auto prepareOne = [&] {
             if (prepBand >= bands || prepBand >= band + depth * size) return false;
-            if (prepLine == 0) {
-                const int after = prepBand - depth * size + 1;
-                if (after > 0 && after < bands) {
-                    std::atomic<int>& p = progress[after].cell;
-                    if (wait)
-                        AwaitAtLeast(p, hi);
-                    else if (p.load(std::memory_order_acquire) < hi)
-                        return false;
-                }
-            }
             const int l0 = bandFirst(prepBand);
             const int l1 = bandLast(prepBand);
             if (alongX && prepLine == 0)
@@ -656,7 +669,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                             array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
             // The end cells do not move; the next line reads them with the
             // first piece.
-            double* const u = array(kLwU, l);
+            double* const u = U(l);
             u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
             u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
             // The old velocities of the next line; a row after the band is
@@ -683,9 +696,9 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             band = b;
             const int l0 = bandFirst(b);
             const int n = bandLast(b) - l0 + 1;
-            while (prepBand <= b) prepareOne(true);
+            while (prepBand <= b) prepareOne();
             // The line before the range does not move.
-            if (b == 0) velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
+            if (b == 0) velocities(first - 1, lo - 1, hi + 1, U(first - 1));
             // The coupled part as a wavefront over the band's lines.
             int done[kLwBandMax];
             std::fill(done, done + n, lo - 1);
@@ -699,7 +712,7 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                     // far behind: the member prepares its next band meanwhile.
                     std::atomic<int>& p = progress[b - 1].cell;
                     while (p.load(std::memory_order_acquire) < need && done[0] < lo &&
-                           prepareOne(false)) {
+                           prepareOne()) {
                     }
                     AwaitAtLeast(p, need);
                 }
@@ -708,17 +721,15 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                     if (to <= done[k]) continue;
                     const int l = l0 + k;
                     kernels.coupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
-                                    array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
-                                    array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
-                                    array(kLwU, l));
+                                    array(kLwP2, l), array(kLwW, l), nu(k), dv(k), U(l - 1),
+                                    array(kLwUt, l), U(l));
                     done[k] = to;
                 }
                 Publish(progress[b].cell, done[n - 1]);
             }
             for (int k = 0; k < n; ++k) {
                 const int l = l0 + k;
-                kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
-                             array(kLwNu, l));
+                kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l), nu(k));
             }
             // The band's rows back into the field: the band alone writes
             // their cache lines, and no other band reads them any more.

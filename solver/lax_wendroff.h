@@ -55,7 +55,10 @@ class LaxWendroffSweeps {
         Line un;
         Line nu;
         Line dv;
-        // Every array for `cells` cells.
+        // A team member's: the viscosity and dv of each line of its band in
+        // hand, line after line.
+        Line band;
+        // Every array but band for `cells` cells.
         void Size(int cells);
     };
     // How far the last line of a band of a parallel sweep has got; alone in
@@ -75,10 +78,14 @@ class LaxWendroffSweeps {
     FlowState& m_state;
     WorkerTeam& m_team;
     SweepIsa m_isa = BestSweepIsa();
-    // Slots of the ring of a parallel sweep per member: a band's lines, in
-    // the slot from their preparation until the band after has read them, so
-    // a member can prepare the band after the one in hand.
+    // The ring of a parallel sweep holds slots, each a band's lines from
+    // their preparation until the band is done: at least kLwSlotsPerMember
+    // per member, so that a member can prepare the band after the one in
+    // hand, and more, up to every band's, within kLwRingBytes.
     static constexpr int kLwSlotsPerMember = 2;
+    static constexpr std::size_t kLwRingBytes = std::size_t{16} << 20;
+    static int RingSlots(int members, const GridExtent& extent);
+    static std::size_t RingDoubles(int members, const GridExtent& extent);
     // Cells of a line array (the longest line and the two cells beyond it)
     // in whole cache lines, and the line lengths of the x and y sweeps' line
     // arrays in a slot, all for the grid the arrays are sized for.
@@ -91,7 +98,7 @@ class LaxWendroffSweeps {
     std::vector<double> m_rows;
     // Parallel sweeps, sized with the team: each member's cell fluxes and
     // predictors of the line in hand; the ring of the bands' line arrays (see
-    // lax_wendroff.cpp) and its m_slots slots; the bands' progress.
+    // Parallel) and its m_slots slots; the bands' progress.
     std::vector<std::unique_ptr<LineArrays>> m_members;
     std::vector<double> m_ring;
     int m_slots = 0;
