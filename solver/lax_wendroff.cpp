@@ -166,6 +166,8 @@ constexpr int kLwBandX = 8, kLwBandY = 8, kLwBandMax = 8;
 static_assert(GridExtent::For(1, 1).stride % kLwBandX == 0);
 // How many columns ahead the copy of a band's rows asks for the next ones.
 constexpr int kLwPrefetch = 8;
+// Cells of a piece of a parallel sweep's preparation.
+constexpr int kLwPreparePiece = 128;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
@@ -645,49 +647,68 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             buf.un.data() + 1,
             buf.nu.data() + 1,
             buf.dv.data() + 1};
-        // The band in hand, and the next line of the member's bands to
-        // prepare: band, line in it.
+        // The band in hand, and the next piece of the member's bands to
+        // prepare: band, line in it (-1: along x, the copy of its rows), and
+        // the piece's first cell.
         int band = member;
-        int prepBand = member, prepLine = 0;
+        const int firstLine = alongX ? -1 : 0;
+        const int firstCell = alongX ? lo - 1 : lo;
+        int prepBand = member, prepLine = firstLine, prepCell = firstCell;
         // Prepares it; false when every line of the member's bands is
-        // prepared or the member's slots are full.
+        // prepared or the member's slots are full. The pieces are short, so
+        // that a member that prepares while it waits goes on soon after the
+        // band before has got far enough. Pieces of a line recompute the
+        // values at their common cells from the same values before the sweep.
         auto prepareOne = [&] {
             if (prepBand >= bands || prepBand >= band + depth * size) return false;
             const int l0 = bandFirst(prepBand);
             const int l1 = bandLast(prepBand);
-            if (alongX && prepLine == 0)
+            const int from = prepCell;
+            if (prepLine < 0) {
+                const int to = std::min(from + kLwPreparePiece - 1, hi + 1);
                 for (int k = 0; k < 4; ++k)
-                    for (int x = lo - 1; x <= hi + 1; ++x) {
+                    for (int x = from; x <= to; ++x) {
                         const double* col = field[k] + f.Idx(x, l0);
                         if (x + kLwPrefetch <= hi + 1)
                             __builtin_prefetch(field[k] + f.Idx(x + kLwPrefetch, l0));
                         for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
                     }
+                prepLine = to == hi + 1 ? 0 : -1;
+                prepCell = to == hi + 1 ? lo : to + 1;
+                return true;
+            }
             const int l = l0 + prepLine;
-            kernels.prepare(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s.F[0], s.F[1], s.F[2],
+            const int to = std::min(from + kLwPreparePiece - 1, hi);
+            kernels.prepare(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), from, to, s.F[0], s.F[1], s.F[2],
                             s.F[3], s.H[0], s.H[1], s.H[2], s.H[3], s.un, array(kLwP0, l),
                             array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
             // The end cells do not move; the next line reads them with the
             // first piece.
-            double* const u = U(l);
-            u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
-            u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
+            if (from == lo) {
+                double* const u = U(l);
+                u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
+                u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
+            }
             // The old velocities of the next line; a row after the band is
             // read from the field, which its band writes back only once it
             // has followed this band's wavefront.
             double* const ut = array(kLwUt, l);
             if (alongX && l == l1) {
-                velocities(l + 1, lo - 1, hi + 1, ut);
+                velocities(l + 1, from - 1, to + 1, ut);
             } else {
                 const double* rho = Q(l + 1, 0);
                 const double* mt = Q(l + 1, 2);
-                for (int i = lo - 1; i <= hi + 1; ++i) ut[i] = mt[i] / rho[i];
+                for (int i = from - 1; i <= to + 1; ++i) ut[i] = mt[i] / rho[i];
             }
-            if (l == l1) {
-                prepLine = 0;
+            if (to < hi) {
+                prepCell = to + 1;
+            } else if (l == l1) {
                 prepBand += size;
+                prepLine = firstLine;
+                prepCell = firstCell;
             } else {
                 ++prepLine;
+                prepCell = lo;
             }
             return true;
         };
