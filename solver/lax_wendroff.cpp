@@ -519,6 +519,8 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
         m_slots = 0;
         m_progress.clear();
         m_progress.shrink_to_fit();
+        m_bandSlots.clear();
+        m_bandSlots.shrink_to_fit();
         return;
     }
     while (static_cast<int>(m_members.size()) < threads)
@@ -536,8 +538,10 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
         m_ring.shrink_to_fit();
         m_ring.assign(ring, 0.0);
     }
-    if (regrid || m_progress.empty())
+    if (regrid || m_progress.empty()) {
         m_progress = std::vector<Progress>(static_cast<std::size_t>(extent.LongestLine()));
+        m_bandSlots.assign(static_cast<std::size_t>(extent.LongestLine()), 0);
+    }
 }
 
 // The line step split in three. The part that reads the line alone (cell
@@ -583,7 +587,8 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     // The conserved values in line order: rho, normal and tangential momentum, E.
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
                               alongX ? f.rhoV.data() : f.rhoU.data(), f.energy.data()};
-    const int bandLines = alongX ? kLwBandX : kLwBandY;
+    static_assert(kLwBandX == kLwBandY);
+    constexpr int bandLines = kLwBandX;
     // Along x the bands start on the field's cache lines.
     const int base = alongX ? first - first % kLwBandX : first;
     const int bands = (last - base) / bandLines + 1;
@@ -605,12 +610,15 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     // the line before the range have lines of their own.
     const int depth = std::max(1, m_slots / active);
     const std::size_t slotDoubles = LwSlotDoubles(m_lineCells);
+    int* const slotOf = m_bandSlots.data();
+    for (int b = 0; b < bands; ++b) slotOf[b] = (b % active) * depth + (b / active) % depth;
     auto array = [&](int a, int line) {
         const int b = (line - base) / bandLines;
-        const auto slot = static_cast<std::size_t>((b % active) * depth + (b / active) % depth);
-        return ring + slot * slotDoubles +
+        return ring + static_cast<std::size_t>(slotOf[b]) * slotDoubles +
                (static_cast<std::size_t>(line - base - b * bandLines) * kLwArrays + a) * stride + 1;
     };
+    // From a line's array to the same array of the next line of its band.
+    const std::size_t lineStep = static_cast<std::size_t>(kLwArrays) * stride;
     double* const lastU = ring + static_cast<std::size_t>(m_slots) * slotDoubles;
     auto U = [&](int line) {
         if (line < first) return lastU + 1;
@@ -666,13 +674,16 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             const int from = prepCell;
             if (prepLine < 0) {
                 const int to = std::min(from + kLwPreparePiece - 1, hi + 1);
-                for (int k = 0; k < 4; ++k)
-                    for (int x = from; x <= to; ++x) {
-                        const double* col = field[k] + f.Idx(x, l0);
-                        if (x + kLwPrefetch <= hi + 1)
-                            __builtin_prefetch(field[k] + f.Idx(x + kLwPrefetch, l0));
-                        for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
-                    }
+                const int n = l1 - l0 + 1;
+                for (int k = 0; k < 4; ++k) {
+                    double* const rows = array(kLwQ0 + k, l0);
+                    const double* const col0 = field[k] + f.Idx(0, l0);
+                    if (n == kLwBandX)
+                        RowsOutOf<kLwBandX>(rows, lineStep, col0, f.extent.stride, n, from, to,
+                                            hi + 1);
+                    else
+                        RowsOutOf<0>(rows, lineStep, col0, f.extent.stride, n, from, to, hi + 1);
+                }
                 prepLine = to == hi + 1 ? 0 : -1;
                 prepCell = to == hi + 1 ? lo : to + 1;
                 return true;
@@ -755,11 +766,14 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
             // The band's rows back into the field: the band alone writes
             // their cache lines, and no other band reads them any more.
             if (alongX)
-                for (int k = 0; k < 4; ++k)
-                    for (int x = lo; x <= hi; ++x) {
-                        double* col = field[k] + f.Idx(x, l0);
-                        for (int j = 0; j < n; ++j) col[j] = array(kLwQ0 + k, l0 + j)[x];
-                    }
+                for (int k = 0; k < 4; ++k) {
+                    const double* const rows = array(kLwQ0 + k, l0);
+                    double* const col0 = field[k] + f.Idx(0, l0);
+                    if (n == kLwBandX)
+                        RowsInto<kLwBandX>(col0, f.extent.stride, rows, lineStep, n, lo, hi);
+                    else
+                        RowsInto<0>(col0, f.extent.stride, rows, lineStep, n, lo, hi);
+                }
         }
     });
 }

@@ -103,6 +103,7 @@ class LaxWendroffSweeps {
     std::vector<double> m_ring;
     int m_slots = 0;
     std::vector<Progress> m_progress;
+    std::vector<int> m_bandSlots;  // each band's slot in the sweep under way
 };
 
 }  // namespace aerostep
