@@ -566,6 +566,11 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
 // A band waits only for the band before it, so the sweep ends whichever
 // thread runs which index.
 //
+// The line arrays of a band live in one of its member's slots of the ring
+// from their preparation until the band is done, so the team holds the lines
+// in flight rather than arrays of the whole field; a member prepares ahead
+// no further than its slots reach.
+//
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
 //
