@@ -82,16 +82,20 @@ void Data::SizeWork(bool lwTeam) {
     const int threads = static_cast<int>(m_scan.size());
     for (auto& w : m_scan)
         if (w->speed.size() != static_cast<size_t>(e.stride)) w->speed.assign(e.stride, 0.0);
-    m_lines.Size(threads, e);
-    m_godunov.Size(threads, e.LongestLine());
-    m_harten.Size(threads, e.LongestLine());
+    // The team arrays of the Godunov and Harten steps (the frame's undo copy
+    // of the field, each member's line arrays) or of the Lax-Wendroff
+    // sweeps, whichever runs.
+    const int frameMembers = lwTeam ? 1 : threads;
+    m_lines.Size(frameMembers, e);
+    m_godunov.Size(frameMembers, e.LongestLine());
+    m_harten.Size(frameMembers, e.LongestLine());
     m_lw.Size(lwTeam ? threads : 1, e);
     m_workExtent = e;
     m_lwTeam = lwTeam;
 }
 
 void Data::FitWorkToGrid(bool lwTeam) {
-    if (!(m_state.field.extent == m_workExtent) || (lwTeam && !m_lwTeam)) SizeWork(lwTeam);
+    if (!(m_state.field.extent == m_workExtent) || lwTeam != m_lwTeam) SizeWork(lwTeam);
 }
 
 void Data::SetHistory(RunHistory* history) {

@@ -273,16 +273,16 @@ class Data {
     // faster, one or the policy's.
     TeamPace m_pace;
     int m_stepMembers = 1;  // members of the step under way, or of the last
-    // Sizes every work array for the team and the state's grid, Lax-Wendroff's
-    // team arrays (about 26 doubles a cell) only with `lwTeam`; FitWorkToGrid
-    // does so when the grid is not the one they were sized for, or when
-    // `lwTeam` asks for arrays not there yet. Outside a step, on the thread
+    // Sizes every work array for the team and the state's grid: with
+    // `lwTeam` Lax-Wendroff's team arrays, otherwise those of the Godunov and
+    // Harten team path; FitWorkToGrid does so when the grid or the scheme's
+    // side is not the one they were sized for. Outside a step, on the thread
     // that owns the state.
     void SizeWork(bool lwTeam);
     void FitWorkToGrid(bool lwTeam);
     bool UsesLaxWendroff() const { return m_state.params.method == LaxWendroff; }
     GridExtent m_workExtent;  // the grid of the work arrays
-    bool m_lwTeam = false;    // Lax-Wendroff's team arrays are sized
+    bool m_lwTeam = false;    // sized for Lax-Wendroff's team, not the frame's
 
     // The time step's scan: each member's signal speeds of one column, and
     // for each part of the columns the largest speed and whether a fluid

@@ -1,6 +1,7 @@
 #include "solver/grid_memory.h"
 
 #include "solver/flow_state.h"
+#include "solver/lax_wendroff.h"
 #include "solver/sweep_frame.h"
 
 namespace aerostep {
@@ -12,13 +13,10 @@ std::uint64_t FieldBytes(int Nx, int Ny) {
 std::uint64_t SolverBytes(int Nx, int Ny, int threads) {
     const std::uint64_t field = FieldBytes(Nx, Ny);
     if (threads <= 1) return field;
-    // The Lax-Wendroff planes: 13 arrays of every line of each direction.
+    // The ring that undoes a failed Godunov or Harten sweep, and the
+    // Lax-Wendroff team's lines in flight: a run whose scheme changes holds both.
     const GridExtent e = GridExtent::For(Nx, Ny);
-    const auto padded = [](int n) { return static_cast<std::uint64_t>((n + 2 + 7) / 8 * 8); };
-    const std::uint64_t planes = 13 * sizeof(double) *
-                                 (static_cast<std::uint64_t>(e.rows) * padded(e.columns) +
-                                  static_cast<std::uint64_t>(e.columns) * padded(e.rows));
-    return field + SweepFrame::UndoBytes(e, threads) + planes;
+    return field + SweepFrame::UndoBytes(e, threads) + LaxWendroffSweeps::TeamBytes(threads, e);
 }
 
 }  // namespace aerostep

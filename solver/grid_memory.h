@@ -10,11 +10,11 @@ namespace aerostep {
 // included): a flow state's, or one copy of it.
 std::uint64_t FieldBytes(int Nx, int Ny);
 
-// Bytes a solver object allocates for the grid with a team of `threads`: the
-// four arrays, and with more than one thread the ring of values that undoes
-// a failed sweep (SweepFrame::UndoBytes) and the planes of the Lax-Wendroff sweeps (every scheme's
-// work is allocated at a reset, as the scheme may change between steps). The per-line arrays are
-// left out: they are a few lines' worth.
+// Bytes a solver object allocates for the grid with a team of `threads`, for
+// any scheme: the four arrays, and with more than one thread the ring of
+// values that undoes a failed Godunov or Harten sweep (SweepFrame::UndoBytes)
+// and the Lax-Wendroff team's lines in flight. The one-thread per-line arrays
+// are left out: they are a few lines' worth.
 std::uint64_t SolverBytes(int Nx, int Ny, int threads);
 
 }  // namespace aerostep

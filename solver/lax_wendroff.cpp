@@ -50,15 +50,15 @@ struct LwScratch {
 
 // The first two stages of a line step, shared by the one-thread step and the
 // team's preparation: the cell fluxes F and normal velocities un over
-// lo - 1 .. hi + 1, then the predictor H at the faces lo - 1 .. hi. Inlined
+// cells .. hi + 1, then the predictor H at the faces faces .. hi. Inlined
 // into each caller, so each keeps its own vector code.
 [[gnu::always_inline]] inline void FluxesAndPredictor(
     double G, double Gm1, double Gm1Half, double T, double r, const double* __restrict rho,
-    const double* __restrict mn, const double* __restrict mt, const double* __restrict E, int lo,
-    int hi, double* __restrict F0, double* __restrict F1, double* __restrict F2,
+    const double* __restrict mn, const double* __restrict mt, const double* __restrict E, int cells,
+    int faces, int hi, double* __restrict F0, double* __restrict F1, double* __restrict F2,
     double* __restrict F3, double* __restrict H0, double* __restrict H1, double* __restrict H2,
     double* __restrict H3, double* __restrict un) {
-    for (int i = lo - 1; i <= hi + 1; ++i) {
+    for (int i = cells; i <= hi + 1; ++i) {
         const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, rho[i], mn[i], mt[i], E[i]);
         F0[i] = F.f0;
         F1[i] = F.f1;
@@ -66,7 +66,7 @@ struct LwScratch {
         F3[i] = F.f3;
         un[i] = mn[i] / rho[i];
     }
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = faces; i <= hi; ++i) {
         H0[i] = (rho[i + 1] + rho[i] - (F0[i + 1] - F0[i]) * r) * 0.5;
         H1[i] = (mn[i + 1] + mn[i] - (F1[i + 1] - F1[i]) * r) * 0.5;
         H2[i] = (mt[i + 1] + mt[i] - (F2[i + 1] - F2[i]) * r) * 0.5;
@@ -86,8 +86,8 @@ struct LwScratch {
     double* __restrict P0, double* __restrict P1, double* __restrict P2, double* __restrict P3,
     double* __restrict w) {
     const double G = c.G, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
-    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
-                       H3, un);
+    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo - 1, lo - 1, hi, F0, F1, F2, F3,
+                       H0, H1, H2, H3, un);
     for (int i = lo - 1; i <= hi; ++i) {
         const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
         P0[i] = F.f0;
@@ -144,30 +144,17 @@ struct LwScratch {
     }
 }
 
-// The plane of a parallel sweep: per line of the sweep, the fluxes of the
-// predicted face states without the viscous term (P, then the face fluxes),
-// the drops of the normal velocity across the faces (w), the viscosity (nu),
-// the old tangential velocities of the next line (ut), dv as in the line
-// step, for the x sweep the row's conserved values (Q), and the new
-// tangential velocities (U).
-enum LwArray {
-    kLwP0,
-    kLwP1,
-    kLwP2,
-    kLwP3,
-    kLwW,
-    kLwNu,
-    kLwUt,
-    kLwDv,
-    kLwQ0,
-    kLwU = kLwQ0 + 4,
-    kLwArrays
-};
+// The arrays of a line of a parallel sweep in its band's slot: the fluxes
+// of the predicted face states without the viscous term (P, then the face
+// fluxes), the drops of the normal velocity across the faces (w), the old
+// tangential velocities of the next line (ut), for the x sweep the row's
+// conserved values (Q), and the new tangential velocities (U). The
+// viscosity and dv of the band in hand are its member's (LineArrays::band).
+enum LwArray { kLwP0, kLwP1, kLwP2, kLwP3, kLwW, kLwUt, kLwQ0, kLwU = kLwQ0 + 4, kLwArrays };
 // Cells of a line of n cells and the one beyond each end, in whole cache
-// lines: the line length of a work array, and of the plane in each
-// direction. The arrays of a line lie together, and each direction has a
-// plane of its own, so that a line's arrays stay in the cache of the member
-// that advances it.
+// lines: the line length of a work array and of a band's slot. The arrays of
+// a line lie together, so that they stay in the cache of the member that
+// advances it.
 constexpr int LwLineCells(int n) {
     return (n + 2 + 7) / 8 * 8;
 }
@@ -179,6 +166,8 @@ constexpr int kLwBandX = 8, kLwBandY = 8, kLwBandMax = 8;
 static_assert(GridExtent::For(1, 1).stride % kLwBandX == 0);
 // How many columns ahead the copy of a band's rows asks for the next ones.
 constexpr int kLwPrefetch = 8;
+// Cells of a piece of a parallel sweep's preparation.
+constexpr int kLwPreparePiece = 128;
 // Cells the first line of a band advances per hand-over, unless it reaches
 // its end: the band after can go on once the band's last line is a piece on.
 constexpr int kLwPieceX = 32, kLwPieceY = 16;
@@ -186,21 +175,32 @@ constexpr int kLwPieceX = 32, kLwPieceY = 16;
 // most one band per piece of a line busy, and one more: more members than
 // that would only wait, and each is one more thread whose loss of its core
 // holds up the wavefront.
-// Cells lo..hi of a row of the column-major field (cell x at src[x * stride])
-// into a contiguous copy, and back, two cells a pass; and the drop of v
-// across each cell of a row between the row below and the row above. Arrays
-// apart, so the loops vectorise as they do on fixed arrays.
-void RowOut(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
-    const double* s = src + static_cast<std::ptrdiff_t>(lo) * stride;
-    int x = lo;
-    for (; x + 1 <= hi; x += 2, s += 2 * stride) dst[x] = s[0], dst[x + 1] = s[stride];
-    if (x <= hi) dst[x] = s[0];
+// Cells lo..hi of `count` rows of one component of the column-major field
+// (cell x of row r at col0[x * stride + r]) into contiguous rows (at
+// rows[r * rowCells + x]), and back. Column by column, so that a column's
+// cache lines are taken once for all the rows (and its page once), the
+// columns up to `last` asked for ahead.
+template <int kCount>
+void RowsOutOf(double* __restrict rows, std::size_t rowCells, const double* __restrict col0,
+               int stride, int count, int lo, int hi, int last) {
+    const int n = kCount > 0 ? kCount : count;
+    const double* col = col0 + static_cast<std::ptrdiff_t>(lo) * stride;
+    const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kLwPrefetch) * stride;
+    for (int x = lo; x <= hi; ++x, col += stride) {
+        if (x + kLwPrefetch <= last) {
+            __builtin_prefetch(col + ahead);
+            __builtin_prefetch(col + ahead + n - 1);
+        }
+        for (int r = 0; r < n; ++r) rows[r * rowCells + x] = col[r];
+    }
 }
-void RowIn(double* __restrict dst, const double* __restrict src, int stride, int lo, int hi) {
-    double* d = dst + static_cast<std::ptrdiff_t>(lo) * stride;
-    int x = lo;
-    for (; x + 1 <= hi; x += 2, d += 2 * stride) d[0] = src[x], d[stride] = src[x + 1];
-    if (x <= hi) d[0] = src[x];
+template <int kCount>
+void RowsInto(double* __restrict col0, int stride, const double* __restrict rows,
+              std::size_t rowCells, int count, int lo, int hi) {
+    const int n = kCount > 0 ? kCount : count;
+    double* col = col0 + static_cast<std::ptrdiff_t>(lo) * stride;
+    for (int x = lo; x <= hi; ++x, col += stride)
+        for (int r = 0; r < n; ++r) col[r] = rows[r * rowCells + x];
 }
 void VelocityDrop(double* __restrict dv, const double* __restrict rhoB,
                   const double* __restrict rhoVB, const double* __restrict rhoA,
@@ -212,36 +212,41 @@ int BusyBands(int lineCells, int piece) {
     return (lineCells + piece - 1) / piece + 1;
 }
 
-// Advances cells lo..hi of one contiguous line with the work arrays s; it
-// reads lo - 1 .. hi + 1 and s.dv, the drop of the tangential velocity across
-// each cell between its two transverse neighbours.
+// Advances cells from..to of one contiguous line of cells lo..hi with the
+// work arrays s; it reads cells up to to + 1 and s.dv, the drop of the
+// tangential velocity across each cell between its two transverse
+// neighbours. A line may go in pieces, each from the cell after the last:
+// the piece before left the flux of the face before `from` and the flux, the
+// normal velocity and dv of cell `from` in the arrays (a piece computes a
+// face once, from the values before the line's update).
 [[gnu::always_inline]] inline void LineStepKernel(
     const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt,
-    double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,
+    double* __restrict E, int lo, int from, int to, double* __restrict F0, double* __restrict F1,
     double* __restrict F2, double* __restrict F3, double* __restrict H0, double* __restrict H1,
     double* __restrict H2, double* __restrict H3, double* __restrict un, double* __restrict nu,
     const double* __restrict dv) {
     const double G = c.G, nuCoef = c.nuCoef, Gm1 = c.Gm1, Gm1Half = c.Gm1Half, T = c.T, r = c.r;
+    const int face = from == lo ? lo - 1 : from;
     // Components in the order rho, normal momentum, tangential momentum, E.
 
     // 1. Cell fluxes and normal velocities; 2. predictor at face i + 1/2.
-    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2,
-                       H3, un);
+    FluxesAndPredictor(G, Gm1, Gm1Half, T, r, rho, mn, mt, E, from == lo ? lo - 1 : from + 1, face,
+                       to, F0, F1, F2, F3, H0, H1, H2, H3, un);
     // 3. Viscosity of face i + 1/2: S measures the compression there.
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = face; i <= to; ++i) {
         const double S = dv[i] + (un[i] - un[i + 1]) + 0.25 * dv[i + 1];
         nu[i] = Viscosity(nuCoef, S);
     }
     // Flux of the predicted face state, plus the viscous term.
-    for (int i = lo - 1; i <= hi; ++i) {
+    for (int i = face; i <= to; ++i) {
         const EulerFlux F = FluxOf(G, Gm1, Gm1Half, T, H0[i], H1[i], H2[i], H3[i]);
         F0[i] = F.f0 + nu[i] * (rho[i] - rho[i + 1]);
         F1[i] = F.f1 + nu[i] * (mn[i] - mn[i + 1]);
         F2[i] = F.f2 + nu[i] * (mt[i] - mt[i + 1]);
         F3[i] = F.f3 + nu[i] * (E[i] - E[i + 1]);
     }
-    // 4. Corrector. (F[lo - 1] is the face flux; step 3 wrote every face first.)
-    for (int i = lo; i <= hi; ++i) {
+    // 4. Corrector. (F[from - 1] is the face flux; step 3 wrote every face first.)
+    for (int i = from; i <= to; ++i) {
         rho[i] = rho[i] - (F0[i] - F0[i - 1]) * r;
         mn[i] = mn[i] - (F1[i] - F1[i - 1]) * r;
         mt[i] = mt[i] - (F2[i] - F2[i - 1]) * r;
@@ -257,8 +262,8 @@ struct LwKernels {
     void (*coupled)(const LwConsts&, double*, double*, int, int, int, double*, double*,
                     const double*, double*, double*, const double*, const double*, double*);
     void (*rest)(const LwConsts&, double*, double*, int, int, double*, double*, const double*);
-    void (*line)(const LwConsts&, double*, double*, double*, double*, int, int, double*, double*,
-                 double*, double*, double*, double*, double*, double*, double*, double*,
+    void (*line)(const LwConsts&, double*, double*, double*, double*, int, int, int, double*,
+                 double*, double*, double*, double*, double*, double*, double*, double*, double*,
                  const double*);
 };
 
@@ -288,11 +293,13 @@ struct LwKernels {
     }                                                                                            \
     attributes void name##Line(                                                                  \
         const LwConsts& c, double* __restrict rho, double* __restrict mn, double* __restrict mt, \
-        double* __restrict E, int lo, int hi, double* __restrict F0, double* __restrict F1,      \
-        double* __restrict F2, double* __restrict F3, double* __restrict H0,                     \
-        double* __restrict H1, double* __restrict H2, double* __restrict H3,                     \
-        double* __restrict un, double* __restrict nu, const double* __restrict dv) {             \
-        LineStepKernel(c, rho, mn, mt, E, lo, hi, F0, F1, F2, F3, H0, H1, H2, H3, un, nu, dv);   \
+        double* __restrict E, int lo, int from, int to, double* __restrict F0,                   \
+        double* __restrict F1, double* __restrict F2, double* __restrict F3,                     \
+        double* __restrict H0, double* __restrict H1, double* __restrict H2,                     \
+        double* __restrict H3, double* __restrict un, double* __restrict nu,                     \
+        const double* __restrict dv) {                                                           \
+        LineStepKernel(c, rho, mn, mt, E, lo, from, to, F0, F1, F2, F3, H0, H1, H2, H3, un, nu,  \
+                       dv);                                                                      \
     }
 
 AEROSTEP_FOR_EACH_ISA(AEROSTEP_LW_KERNELS)
@@ -317,8 +324,8 @@ void LaxWendroffSweeps::SetIsa(SweepIsa isa) {
     m_isa = SweepIsaAvailable(isa) ? isa : SweepIsa::Baseline;
 }
 
-void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E, int lo, int hi,
-                                 double r) {
+void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E, int lo, int from,
+                                 int to, double r) {
     const LwConsts c{m_state.params.G,   m_state.params.ViscosityCoef, m_state.gc.Gm1,
                      m_state.gc.Gm1Half, m_state.gc.ThreeMinusGHalf,   r};
     LineArrays& w = m_line;
@@ -327,7 +334,7 @@ void LaxWendroffSweeps::LineStep(double* rho, double* mn, double* mt, double* E,
                       w.un.data() + 1,
                       w.nu.data() + 1,
                       w.dv.data() + 1};
-    KernelsFor(m_isa).line(c, rho, mn, mt, E, lo, hi, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
+    KernelsFor(m_isa).line(c, rho, mn, mt, E, lo, from, to, s.F[0], s.F[1], s.F[2], s.F[3], s.H[0],
                            s.H[1], s.H[2], s.H[3], s.un, s.nu, s.dv);
 }
 
@@ -349,26 +356,75 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
 
     // Rows are copied in blocks, with one row below and one above each block,
     // because a cache line of the column-major field holds several rows. The
-    // rows of a block are still advanced one after another, in place.
+    // rows of a block are still advanced one after another, in place, but
+    // long rows go in strips of kLwStrip cells, so that a strip's copies and
+    // work arrays stay in the cache: row k of a block stops k cells short of
+    // the strip's end, as the viscosity of a face reads the tangential
+    // velocity of the row below advanced one cell beyond it.
+    struct Carry {
+        double face[4], cell[4], un, dv;  // what LineStepKernel's next piece reads
+    };
+    std::array<Carry, kLwBlock> carry;
+    std::array<int, kLwBlock> done;
+    LineArrays& w = m_line;
     for (int y0 = yLo; y0 <= yHi; y0 += kLwBlock) {
         const int y1 = std::min(y0 + kLwBlock - 1, yHi);
-        const int count = y1 - y0 + 3;
-        for (int k = 0; k < 4; ++k)
-            for (int r = 0; r < count; ++r) {
-                RowOut(rows(k, r), q[k] + f.Idx(0, y0 - 1 + r), stride, xLo - 1, xHi + 1);
+        const int n = y1 - y0 + 1;
+        std::fill(done.begin(), done.end(), xLo - 1);
+        int copied = xLo - 2, written = xLo - 1;  // columns copied out and back so far
+        for (int edge = xLo - 1 + kLwStrip;; edge += kLwStrip) {
+            const int end = std::min(edge, xHi);
+            const int copy = std::min(end + 1, xHi + 1);
+            for (int k = 0; k < 4; ++k) {
+                double* const dst = rows(k, 0);
+                const double* const src = q[k] + f.Idx(0, y0 - 1);
+                if (n == kLwBlock)
+                    RowsOutOf<kLwBlock + 2>(dst, m_lineCells, src, stride, n + 2, copied + 1, copy,
+                                            xHi + 1);
+                else
+                    RowsOutOf<0>(dst, m_lineCells, src, stride, n + 2, copied + 1, copy, xHi + 1);
             }
-        for (int y = y0; y <= y1; ++y) {
-            const int r = y - y0 + 1;
-            // The drop of v across each cell between the row below (already
-            // advanced) and the row above.
-            VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
-                         xLo - 1, xHi + 1);
-            LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, xHi, ratio);
+            copied = copy;
+            for (int k = 0; k < n; ++k) {
+                const int to = end >= xHi ? xHi : end - k;
+                if (to <= done[k]) continue;
+                const int from = done[k] + 1;
+                const int r = k + 1;
+                Carry& cy = carry[static_cast<std::size_t>(k)];
+                if (from > xLo) {
+                    for (int c = 0; c < 4; ++c) {
+                        w.F[c][from] = cy.face[c];  // face from - 1, at +1
+                        w.F[c][from + 1] = cy.cell[c];
+                    }
+                    w.un[from + 1] = cy.un;
+                    w.dv[from + 1] = cy.dv;
+                }
+                // The drop of v across each cell between the row below
+                // (already advanced) and the row above.
+                VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
+                             from == xLo ? xLo - 1 : from + 1, to + 1);
+                LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, from, to, ratio);
+                if (to < xHi) {
+                    for (int c = 0; c < 4; ++c) {
+                        cy.face[c] = w.F[c][to + 1];
+                        cy.cell[c] = w.F[c][to + 2];
+                    }
+                    cy.un = w.un[to + 2];
+                    cy.dv = w.dv[to + 2];
+                }
+                done[k] = to;
+            }
+            for (int k = 0; k < 4; ++k) {
+                double* const dst = q[k] + f.Idx(0, y0);
+                const double* const src = rows(k, 1);
+                if (n == kLwBlock)
+                    RowsInto<kLwBlock>(dst, stride, src, m_lineCells, n, written + 1, done[n - 1]);
+                else
+                    RowsInto<0>(dst, stride, src, m_lineCells, n, written + 1, done[n - 1]);
+            }
+            written = done[n - 1];
+            if (written >= xHi) break;
         }
-        for (int k = 0; k < 4; ++k)
-            for (int r = 1; r <= y1 - y0 + 1; ++r) {
-                RowIn(q[k] + f.Idx(0, y0 - 1 + r), rows(k, r), stride, xLo, xHi);
-            }
     }
 }
 
@@ -392,7 +448,7 @@ void LaxWendroffSweeps::SweepY(int xLo, int xHi, int yLo, int yHi, double r, int
         for (int y = yLo - 1; y <= yHi + 1; ++y) du[y] = rhoUL[y] / rhoL[y] - rhoUR[y] / rhoR[y];
         // A column is contiguous: it is advanced in place, normal momentum rhoV.
         LineStep(f.rho.data() + f.Idx(x, 0), f.rhoV.data() + f.Idx(x, 0),
-                 f.rhoU.data() + f.Idx(x, 0), f.energy.data() + f.Idx(x, 0), yLo, yHi, r);
+                 f.rhoU.data() + f.Idx(x, 0), f.energy.data() + f.Idx(x, 0), yLo, yLo, yHi, r);
     }
 }
 
@@ -406,37 +462,86 @@ void LaxWendroffSweeps::LineArrays::Size(int cells) {
     dv.assign(n, 0.0);
 }
 
+namespace {
+// Doubles of a band's slot in the ring of a parallel sweep.
+std::size_t LwSlotDoubles(int lineCells) {
+    return static_cast<std::size_t>(kLwBandMax) * kLwArrays * static_cast<std::size_t>(lineCells);
+}
+}  // namespace
+
+int LaxWendroffSweeps::RingSlots(int members, const GridExtent& extent) {
+    // Slots for every band of a sweep and one more per member (so that each
+    // can prepare all its bands ahead) where they fit kLwRingBytes, and never
+    // fewer than kLwSlotsPerMember per member.
+    const int bands = std::max(extent.rows, extent.columns) / kLwBandMax + 2;
+    const std::size_t slotBytes = sizeof(double) * LwSlotDoubles(LwLineCells(extent.LongestLine()));
+    const int fit = static_cast<int>(std::min<std::size_t>(kLwRingBytes / slotBytes, 1 << 20));
+    return std::max(members * kLwSlotsPerMember, std::min(bands + members, fit));
+}
+
+// Doubles of the ring of a team of `members`: its slots, and for each band
+// of either direction and the line before the range a line of new tangential
+// velocities.
+std::size_t LaxWendroffSweeps::RingDoubles(int members, const GridExtent& extent) {
+    const int lineCells = LwLineCells(extent.LongestLine());
+    const auto lastLines = [](int lines, int cells) {
+        return static_cast<std::size_t>(lines / kLwBandMax + 3) *
+               static_cast<std::size_t>(LwLineCells(cells));
+    };
+    return static_cast<std::size_t>(RingSlots(members, extent)) * LwSlotDoubles(lineCells) +
+           std::max(lastLines(extent.rows, extent.columns),
+                    lastLines(extent.columns, extent.rows)) +
+           8;
+}
+
+std::uint64_t LaxWendroffSweeps::TeamBytes(int threads, const GridExtent& extent) {
+    if (threads <= 1) return 0;
+    const auto lineCells = static_cast<std::uint64_t>(LwLineCells(extent.LongestLine()));
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(threads) * (13 + 2 * kLwBandMax) * lineCells;
+    return sizeof(double) * (RingDoubles(threads, extent) + lines) +
+           sizeof(Progress) * static_cast<std::uint64_t>(extent.LongestLine());
+}
+
 void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
     const bool regrid = !(extent == m_extent) || m_rows.empty();
     m_extent = extent;
     m_lineCells = LwLineCells(extent.LongestLine());
     m_strideX = LwLineCells(extent.columns);
     m_strideY = LwLineCells(extent.rows);
-    m_planeX = static_cast<std::size_t>(extent.rows) * kLwArrays * m_strideX;
-    m_planeY = static_cast<std::size_t>(extent.columns) * kLwArrays * m_strideY;
     m_line.Size(m_lineCells);
     if (regrid) m_rows.assign(static_cast<std::size_t>(4) * (kLwBlock + 2) * m_lineCells, 0.0);
     if (threads <= 1) {
         m_members.clear();
         m_members.shrink_to_fit();
-        m_plane.clear();
-        m_plane.shrink_to_fit();
+        m_ring.clear();
+        m_ring.shrink_to_fit();
+        m_slots = 0;
         m_progress.clear();
         m_progress.shrink_to_fit();
+        m_bandSlots.clear();
+        m_bandSlots.shrink_to_fit();
         return;
     }
     while (static_cast<int>(m_members.size()) < threads)
         m_members.push_back(std::make_unique<LineArrays>());
     m_members.resize(static_cast<size_t>(threads));
-    for (auto& m : m_members) m->Size(m_lineCells);
-    // One cache line more, so that the plane can start on one.
-    if (regrid || m_plane.empty()) {
-        m_plane.clear();
-        m_plane.shrink_to_fit();
-        m_plane.assign(m_planeX + m_planeY + 8, 0.0);
+    for (auto& m : m_members) {
+        m->Size(m_lineCells);
+        m->band.assign(static_cast<std::size_t>(2 * kLwBandMax) * m_lineCells, 0.0);
     }
-    if (regrid || m_progress.empty())
+    // One cache line more, so that the ring can start on one.
+    m_slots = RingSlots(threads, extent);
+    const std::size_t ring = RingDoubles(threads, extent);
+    if (m_ring.size() != ring) {
+        m_ring.clear();
+        m_ring.shrink_to_fit();
+        m_ring.assign(ring, 0.0);
+    }
+    if (regrid || m_progress.empty()) {
         m_progress = std::vector<Progress>(static_cast<std::size_t>(extent.LongestLine()));
+        m_bandSlots.assign(static_cast<std::size_t>(extent.LongestLine()), 0);
+    }
 }
 
 // The line step split in three. The part that reads the line alone (cell
@@ -461,6 +566,11 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
 // A band waits only for the band before it, so the sweep ends whichever
 // thread runs which index.
 //
+// The line arrays of a band live in one of its member's slots of the ring
+// from their preparation until the band is done, so the team holds the lines
+// in flight rather than arrays of the whole field; a member prepares ahead
+// no further than its slots reach.
+//
 // Every value is computed with the operations of the line step in the same
 // order, so the results are those of the line-by-line sweep, for any team size.
 //
@@ -475,22 +585,15 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
 void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int last, double r,
                                  int members) {
     const int stride = alongX ? m_strideX : m_strideY;
-    // The plane starts on a cache line, so that different lines never share one.
-    double* const plane =
-        reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(m_plane.data()) + 63) &
-                                  ~std::uintptr_t{63}) +
-        (alongX ? 0 : m_planeX);
-    auto array = [&](int a, int line) {
-        return plane + (static_cast<size_t>(line) * kLwArrays + a) * stride + 1;
-    };
+    // The ring starts on a cache line, so that different lines never share one.
+    double* const ring = reinterpret_cast<double*>(
+        (reinterpret_cast<std::uintptr_t>(m_ring.data()) + 63) & ~std::uintptr_t{63});
     FlowField& f = m_state.field;
     // The conserved values in line order: rho, normal and tangential momentum, E.
     double* const field[4] = {f.rho.data(), alongX ? f.rhoU.data() : f.rhoV.data(),
                               alongX ? f.rhoV.data() : f.rhoU.data(), f.energy.data()};
-    auto Q = [&](int line, int k) {
-        return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
-    };
-    const int bandLines = alongX ? kLwBandX : kLwBandY;
+    static_assert(kLwBandX == kLwBandY);
+    constexpr int bandLines = kLwBandX;
     // Along x the bands start on the field's cache lines.
     const int base = alongX ? first - first % kLwBandX : first;
     const int bands = (last - base) / bandLines + 1;
@@ -505,6 +608,33 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
     // The members left out sleep through the sweep.
     const int active = std::min({members, m_team.Size(), bands});
     const ScopedUse use(m_team, active);
+    // Band b takes slot b / active (mod depth) of its member's depth slots
+    // (the fewer the members, the more slots each has), free again once the
+    // member is done with the band before in it. The new tangential
+    // velocities of a band's last line, which the band after reads, and of
+    // the line before the range have lines of their own.
+    const int depth = std::max(1, m_slots / active);
+    const std::size_t slotDoubles = LwSlotDoubles(m_lineCells);
+    int* const slotOf = m_bandSlots.data();
+    for (int b = 0; b < bands; ++b) slotOf[b] = (b % active) * depth + (b / active) % depth;
+    auto array = [&](int a, int line) {
+        const int b = (line - base) / bandLines;
+        return ring + static_cast<std::size_t>(slotOf[b]) * slotDoubles +
+               (static_cast<std::size_t>(line - base - b * bandLines) * kLwArrays + a) * stride + 1;
+    };
+    // From a line's array to the same array of the next line of its band.
+    const std::size_t lineStep = static_cast<std::size_t>(kLwArrays) * stride;
+    double* const lastU = ring + static_cast<std::size_t>(m_slots) * slotDoubles;
+    auto U = [&](int line) {
+        if (line < first) return lastU + 1;
+        const int b = (line - base) / bandLines;
+        if (line == std::min(last, base + b * bandLines + bandLines - 1))
+            return lastU + static_cast<std::size_t>(b + 1) * stride + 1;
+        return array(kLwU, line);
+    };
+    auto Q = [&](int line, int k) {
+        return alongX ? array(kLwQ0 + k, line) : field[k] + f.Idx(line, 0);
+    };
 
     // The tangential velocities of cells a..b of line l as the field holds them.
     auto velocities = [&](int l, int a, int b, double* u) {
@@ -518,62 +648,94 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
         if (member >= active) return;
         const int size = active;
         LineArrays& buf = *m_members[static_cast<size_t>(member)];
+        auto nu = [&](int k) {
+            return buf.band.data() + static_cast<std::size_t>(2 * k) * m_lineCells + 1;
+        };
+        auto dv = [&](int k) {
+            return buf.band.data() + static_cast<std::size_t>(2 * k + 1) * m_lineCells + 1;
+        };
         const LwScratch s{
             {buf.F[0].data() + 1, buf.F[1].data() + 1, buf.F[2].data() + 1, buf.F[3].data() + 1},
             {buf.H[0].data() + 1, buf.H[1].data() + 1, buf.H[2].data() + 1, buf.H[3].data() + 1},
             buf.un.data() + 1,
             buf.nu.data() + 1,
             buf.dv.data() + 1};
-        // The next line of the member's bands to prepare: band, line in it.
-        int prepBand = member, prepLine = 0;
-        // Prepares it; false when every line of the member's bands is prepared.
+        // The band in hand, and the next piece of the member's bands to
+        // prepare: band, line in it (-1: along x, the copy of its rows), and
+        // the piece's first cell.
+        int band = member;
+        const int firstLine = alongX ? -1 : 0;
+        const int firstCell = alongX ? lo - 1 : lo;
+        int prepBand = member, prepLine = firstLine, prepCell = firstCell;
+        // Prepares it; false when every line of the member's bands is
+        // prepared or the member's slots are full. The pieces are short, so
+        // that a member that prepares while it waits goes on soon after the
+        // band before has got far enough. Pieces of a line recompute the
+        // values at their common cells from the same values before the sweep.
         auto prepareOne = [&] {
-            if (prepBand >= bands) return false;
+            if (prepBand >= bands || prepBand >= band + depth * size) return false;
             const int l0 = bandFirst(prepBand);
             const int l1 = bandLast(prepBand);
-            if (alongX && prepLine == 0)
-                for (int k = 0; k < 4; ++k)
-                    for (int x = lo - 1; x <= hi + 1; ++x) {
-                        const double* col = field[k] + f.Idx(x, l0);
-                        if (x + kLwPrefetch <= hi + 1)
-                            __builtin_prefetch(field[k] + f.Idx(x + kLwPrefetch, l0));
-                        for (int j = 0; j <= l1 - l0; ++j) array(kLwQ0 + k, l0 + j)[x] = col[j];
-                    }
+            const int from = prepCell;
+            if (prepLine < 0) {
+                const int to = std::min(from + kLwPreparePiece - 1, hi + 1);
+                const int n = l1 - l0 + 1;
+                for (int k = 0; k < 4; ++k) {
+                    double* const rows = array(kLwQ0 + k, l0);
+                    const double* const col0 = field[k] + f.Idx(0, l0);
+                    if (n == kLwBandX)
+                        RowsOutOf<kLwBandX>(rows, lineStep, col0, f.extent.stride, n, from, to,
+                                            hi + 1);
+                    else
+                        RowsOutOf<0>(rows, lineStep, col0, f.extent.stride, n, from, to, hi + 1);
+                }
+                prepLine = to == hi + 1 ? 0 : -1;
+                prepCell = to == hi + 1 ? lo : to + 1;
+                return true;
+            }
             const int l = l0 + prepLine;
-            kernels.prepare(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), lo, hi, s.F[0], s.F[1], s.F[2],
+            const int to = std::min(from + kLwPreparePiece - 1, hi);
+            kernels.prepare(c, Q(l, 0), Q(l, 1), Q(l, 2), Q(l, 3), from, to, s.F[0], s.F[1], s.F[2],
                             s.F[3], s.H[0], s.H[1], s.H[2], s.H[3], s.un, array(kLwP0, l),
                             array(kLwP1, l), array(kLwP2, l), array(kLwP3, l), array(kLwW, l));
             // The end cells do not move; the next line reads them with the
             // first piece.
-            double* const u = array(kLwU, l);
-            u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
-            u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
+            if (from == lo) {
+                double* const u = U(l);
+                u[lo - 1] = Q(l, 2)[lo - 1] / Q(l, 0)[lo - 1];
+                u[hi + 1] = Q(l, 2)[hi + 1] / Q(l, 0)[hi + 1];
+            }
             // The old velocities of the next line; a row after the band is
             // read from the field, which its band writes back only once it
             // has followed this band's wavefront.
             double* const ut = array(kLwUt, l);
             if (alongX && l == l1) {
-                velocities(l + 1, lo - 1, hi + 1, ut);
+                velocities(l + 1, from - 1, to + 1, ut);
             } else {
                 const double* rho = Q(l + 1, 0);
                 const double* mt = Q(l + 1, 2);
-                for (int i = lo - 1; i <= hi + 1; ++i) ut[i] = mt[i] / rho[i];
+                for (int i = from - 1; i <= to + 1; ++i) ut[i] = mt[i] / rho[i];
             }
-            if (l == l1) {
-                prepLine = 0;
+            if (to < hi) {
+                prepCell = to + 1;
+            } else if (l == l1) {
                 prepBand += size;
+                prepLine = firstLine;
+                prepCell = firstCell;
             } else {
                 ++prepLine;
+                prepCell = lo;
             }
             return true;
         };
 
         for (int b = member; b < bands; b += size) {
+            band = b;
             const int l0 = bandFirst(b);
             const int n = bandLast(b) - l0 + 1;
             while (prepBand <= b) prepareOne();
             // The line before the range does not move.
-            if (b == 0) velocities(first - 1, lo - 1, hi + 1, array(kLwU, first - 1));
+            if (b == 0) velocities(first - 1, lo - 1, hi + 1, U(first - 1));
             // The coupled part as a wavefront over the band's lines.
             int done[kLwBandMax];
             std::fill(done, done + n, lo - 1);
@@ -596,26 +758,27 @@ void LaxWendroffSweeps::Parallel(bool alongX, int lo, int hi, int first, int las
                     if (to <= done[k]) continue;
                     const int l = l0 + k;
                     kernels.coupled(c, Q(l, 0), Q(l, 2), lo, done[k] + 1, to, array(kLwP0, l),
-                                    array(kLwP2, l), array(kLwW, l), array(kLwNu, l),
-                                    array(kLwDv, l), array(kLwU, l - 1), array(kLwUt, l),
-                                    array(kLwU, l));
+                                    array(kLwP2, l), array(kLwW, l), nu(k), dv(k), U(l - 1),
+                                    array(kLwUt, l), U(l));
                     done[k] = to;
                 }
                 Publish(progress[b].cell, done[n - 1]);
             }
             for (int k = 0; k < n; ++k) {
                 const int l = l0 + k;
-                kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l),
-                             array(kLwNu, l));
+                kernels.rest(c, Q(l, 1), Q(l, 3), lo, hi, array(kLwP1, l), array(kLwP3, l), nu(k));
             }
             // The band's rows back into the field: the band alone writes
             // their cache lines, and no other band reads them any more.
             if (alongX)
-                for (int k = 0; k < 4; ++k)
-                    for (int x = lo; x <= hi; ++x) {
-                        double* col = field[k] + f.Idx(x, l0);
-                        for (int j = 0; j < n; ++j) col[j] = array(kLwQ0 + k, l0 + j)[x];
-                    }
+                for (int k = 0; k < 4; ++k) {
+                    const double* const rows = array(kLwQ0 + k, l0);
+                    double* const col0 = field[k] + f.Idx(0, l0);
+                    if (n == kLwBandX)
+                        RowsInto<kLwBandX>(col0, f.extent.stride, rows, lineStep, n, lo, hi);
+                    else
+                        RowsInto<0>(col0, f.extent.stride, rows, lineStep, n, lo, hi);
+                }
         }
     });
 }

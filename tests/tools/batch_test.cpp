@@ -101,7 +101,10 @@ TEST(BatchOptions, AGridLargerThanTheMemoryIsRefusedWithOneLine) {
     const std::uint64_t field = 4 * 8 * std::uint64_t{964} * 328;
     EXPECT_EQ(FieldBytes(960, 320), field);
     EXPECT_EQ(SolverBytes(960, 320, 1), field);
-    EXPECT_GT(SolverBytes(960, 320, 4), 2 * field);
+    EXPECT_GE(SolverBytes(960, 320, 4), 2 * field) << "a team's copy for undoing counted";
+    // A team's Lax-Wendroff work is a few lines in flight per member, not
+    // arrays of the whole field.
+    EXPECT_LE(SolverBytes(3840, 1280, 15), 2 * FieldBytes(3840, 1280));
     const std::uint64_t one = SolverBytes(960, 320, 1) + field;
     EXPECT_EQ(CheckGridMemory(p, 1, 1, false, one), "");
     EXPECT_EQ(CheckGridMemory(p, 1, 1, false, 0), "") << "unknown memory: not refused";
