@@ -33,7 +33,8 @@ inline void ShareEverySweep(Data& data) {
 // same NaN, and 0 does not equal -0.
 inline bool SameField(const FlowField& a, const FlowField& b) {
     const auto same = [](const auto& p, const auto& q) {
-        return std::memcmp(p.data(), q.data(), sizeof p) == 0;
+        return p.size() == q.size() &&
+               std::memcmp(p.data(), q.data(), p.size() * sizeof(p[0])) == 0;
     };
     return same(a.rho, b.rho) && same(a.rhoU, b.rhoU) && same(a.rhoV, b.rhoV) &&
            same(a.energy, b.energy);
