@@ -15,11 +15,14 @@
 // machine's speed touches all alike. Reported: ns per cell-update of each
 // grid (the Nx x Ny interior cells of a step) and the ratio of each refined
 // grid to 240 x 80 within the repetition, medians over the repetitions.
+// HartenSweepX/Y time Harten's sweep of the rows (columns) above the step
+// alone, per cell swept, in the same way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -59,14 +62,25 @@ struct Grid {
         cells = static_cast<double>(p.Nx) * static_cast<double>(p.Ny);
         steps = refine == 1 ? 16 : 1;
     }
-    // ns per cell-update of `steps` steps from the developed field.
-    double Time() {
+    // ns per cell-update of `steps` steps from the developed field, or of
+    // as many Harten sweeps of the rows (or columns) above the step.
+    double Time(int sweep = 0) {
         state->field = *developed;
         ClearUpperVectorState();
         const Clock::time_point start = Clock::now();
-        for (int i = 0; i < steps; ++i) data.TimeStep();
-        const double s = std::chrono::duration<double>(Clock::now() - start).count();
-        return s * 1e9 / (cells * steps);
+        const FlowState& s = *state;
+        for (int i = 0; i < steps; ++i) {
+            if (sweep == 0)
+                data.TimeStep();
+            else if (sweep == 1)
+                data.HarX(2, s.XLast, s.YTop + 1, s.YLast);
+            else
+                data.HarY(2, s.XLast, s.YTop + 1, s.YLast);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double work =
+            sweep == 0 ? cells : static_cast<double>(s.XLast - 1) * (s.YLast - s.YTop);
+        return seconds * 1e9 / (work * steps);
     }
     std::unique_ptr<FlowState> state = std::make_unique<FlowState>();
     SolverControl control;
@@ -82,20 +96,30 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// The developed grids of a scheme, made once for all its benchmarks.
+std::vector<std::unique_ptr<Grid>>& GridsOf(int method) {
+    static std::map<int, std::vector<std::unique_ptr<Grid>>> made;
+    std::vector<std::unique_ptr<Grid>>& grids = made[method];
+    if (grids.empty()) {
+        grids.push_back(std::make_unique<Grid>(method, kRefine[0], 0.0));
+        const double time = grids[0]->state->Time;
+        for (size_t k = 1; k < kRefine.size(); ++k)
+            grids.push_back(std::make_unique<Grid>(method, kRefine[k], time));
+    }
+    return grids;
+}
+
 void BM_CellUpdate(benchmark::State& st) {
     const int method = static_cast<int>(st.range(0));
-    std::vector<std::unique_ptr<Grid>> grids;
-    grids.push_back(std::make_unique<Grid>(method, kRefine[0], 0.0));
-    const double time = grids[0]->state->Time;
-    for (size_t k = 1; k < kRefine.size(); ++k)
-        grids.push_back(std::make_unique<Grid>(method, kRefine[k], time));
+    const int sweep = static_cast<int>(st.range(1));
+    std::vector<std::unique_ptr<Grid>>& grids = GridsOf(method);
     std::array<std::vector<double>, kRefine.size()> ns, ratio;
     int rotation = 0;
     for (auto _ : st) {
         std::array<double, kRefine.size()> t{};
         for (size_t n = 0; n < kRefine.size(); ++n) {
             const size_t k = (n + rotation) % kRefine.size();
-            t[k] = grids[k]->Time();
+            t[k] = grids[k]->Time(sweep);
         }
         ++rotation;
         for (size_t k = 0; k < kRefine.size(); ++k) {
@@ -110,19 +134,30 @@ void BM_CellUpdate(benchmark::State& st) {
     st.counters["steps_1920x640"] = grids[2]->state->Jt.load();
 }
 BENCHMARK(BM_CellUpdate)
-    ->Arg(Godunov)
+    ->Args({Godunov, 0})
     ->Name("CellUpdate/Godunov")
     ->Iterations(15)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_CellUpdate)
-    ->Arg(Harten)
+    ->Args({Harten, 0})
     ->Name("CellUpdate/Harten")
     ->Iterations(15)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_CellUpdate)
-    ->Arg(LaxWendroff)
+    ->Args({LaxWendroff, 0})
     ->Name("CellUpdate/LaxWendroff")
     ->Iterations(15)
+    ->Unit(benchmark::kSecond);
+// Harten's sweeps alone, along x (rows) and y (columns) above the step.
+BENCHMARK(BM_CellUpdate)
+    ->Args({Harten, 1})
+    ->Name("HartenSweepX")
+    ->Iterations(40)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_CellUpdate)
+    ->Args({Harten, 2})
+    ->Name("HartenSweepY")
+    ->Iterations(40)
     ->Unit(benchmark::kSecond);
 
 }  // namespace
