@@ -180,6 +180,61 @@ template <int CN, int CT>
     return true;
 }
 
+// Lines longer than kWholeLineCells are advanced in pieces of at most
+// kPieceCells cells, so that the workspace a piece uses, at its own indices
+// from 0, stays in the first-level cache however long the line: a piece of
+// cells a..b is HartenLine on the line from cell a - 2, which computes the
+// values of its cells from cells a - 2 .. b + 2 as the whole line would. A
+// piece's update writes cells the next piece reads (b - 1 and b), so their
+// values from before the line are put back for the next piece and its own
+// put in after it. Every face a piece tests lies at or after the faces the
+// pieces before it tested, so the first failing face is the whole line's.
+// With kUndo a failure puts the line back as it was (a column, advanced where
+// it lies); without it the failing line is left part-way (a row's copy, which
+// is never written back).
+constexpr int kWholeLineCells = 256;
+constexpr int kPieceCells = 64;
+
+template <int CN, int CT, bool kUndo>
+[[gnu::always_inline]] inline bool HartenPieces(HartenWorkspace& w, double G,
+                                                const GammaConstants& k, double r,
+                                                double* const Q[4], int first, int last,
+                                                BadFace& bad) {
+    const int cells = last - first + 1;
+    if (cells <= kWholeLineCells) return HartenLine<CN, CT>(w, G, k, r, Q, first, last, bad);
+    if constexpr (kUndo)
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(w.undo[c].data(), Q[c] + first, sizeof(double) * cells);
+    const int pieces = (cells + kPieceCells - 1) / kPieceCells;
+    double before[4][2] = {}, after[4][2] = {};
+    for (int j = 0; j < pieces; ++j) {
+        const int a = first + static_cast<int>(static_cast<long>(cells) * j / pieces);
+        const int b = first + static_cast<int>(static_cast<long>(cells) * (j + 1) / pieces) - 1;
+        double* const P[4] = {Q[0] + a - 2, Q[1] + a - 2, Q[2] + a - 2, Q[3] + a - 2};
+        const bool more = j + 1 < pieces;
+        if (more)
+            for (int c = 0; c < 4; ++c) before[c][0] = Q[c][b - 1], before[c][1] = Q[c][b];
+        if (!HartenLine<CN, CT>(w, G, k, r, P, 2, b - a + 2, bad)) {
+            bad.i += a - 2;
+            if constexpr (kUndo)
+                for (int c = 0; c < 4; ++c)
+                    std::memcpy(Q[c] + first, w.undo[c].data(), sizeof(double) * cells);
+            return false;
+        }
+        if (j > 0)
+            for (int c = 0; c < 4; ++c) {
+                const int e = a - 2;  // the last two cells of the piece before
+                Q[c][e] = after[c][0], Q[c][e + 1] = after[c][1];
+            }
+        if (more)
+            for (int c = 0; c < 4; ++c) {
+                after[c][0] = Q[c][b - 1], after[c][1] = Q[c][b];
+                Q[c][b - 1] = before[c][0], Q[c][b] = before[c][1];
+            }
+    }
+    return true;
+}
+
 // The line step of rows and of columns built for each instruction set the
 // sweeps can run on; -ffp-contract=off holds for all of them and every
 // operation is rounded alone, so all give the same bits.
@@ -192,11 +247,11 @@ struct LineSteps {
 #define AEROSTEP_HARTEN_STEPS(name, attributes)                                                   \
     attributes bool name##Row(HartenWorkspace& w, double G, const GammaConstants& k, double r,    \
                               double* const Q[4], int first, int last, BadFace& bad) {            \
-        return HartenLine<kMx, kMy>(w, G, k, r, Q, first, last, bad);                             \
+        return HartenPieces<kMx, kMy, false>(w, G, k, r, Q, first, last, bad);                    \
     }                                                                                             \
     attributes bool name##Column(HartenWorkspace& w, double G, const GammaConstants& k, double r, \
                                  double* const Q[4], int first, int last, BadFace& bad) {         \
-        return HartenLine<kMy, kMx>(w, G, k, r, Q, first, last, bad);                             \
+        return HartenPieces<kMy, kMx, true>(w, G, k, r, Q, first, last, bad);                     \
     }
 
 AEROSTEP_FOR_EACH_ISA(AEROSTEP_HARTEN_STEPS)
@@ -247,6 +302,9 @@ void HartenSweeps::Size(int members, int lineCells) {
         m_work.push_back(MakeHartenWorkspace(lineCells));
     m_work.resize(static_cast<size_t>(std::max(members, 1)));
     for (auto& w : m_work) w->Size(lineCells);
+    const std::size_t kept =
+        lineCells > kWholeLineCells ? std::size_t{4} * SweepFrame::kRowBlock * lineCells : 0;
+    if (m_kept.size() != kept) m_kept.assign(kept, 0.0);
 }
 
 void HartenSweeps::SetIsa(SweepIsa isa) {
@@ -288,6 +346,69 @@ std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O)
     return text;
 }
 
+// Advances the whole block of rows y .. y + kRowBlock - 1, cells lo..hi,
+// on one thread; returns false, the rows as before, when a row fails.
+bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<double>& keep,
+                        SweepFrame::LineWork& w, LineStep step, double r, int y, int lo, int hi) {
+    // A segment of cells a..b of the block's rows is copied out with the two
+    // cells each side it reads, advanced, and written back before the next.
+    // The field's cache lines of a segment, its copies and the workspace then
+    // stay in the cache however long the rows. The cells as they were are
+    // kept, as whole cache lines of the field: the next segment reads the
+    // last two of them, and a failure puts the segments before it back.
+    constexpr int K = SweepFrame::kRowBlock, R = 2;
+    FlowField& f = state.field;
+    double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
+    const double G = state.params.G;
+    const int cells = hi - lo + 1, width = cells + 2 * R;
+    const int segments = (cells + kPieceCells - 1) / kPieceCells;
+    const auto kept = [&](int c, int x) {
+        return keep.data() + (static_cast<std::size_t>(c) * width + (x - lo + R)) * K;
+    };
+    for (int j = 0; j < segments; ++j) {
+        const int a = lo + cells * j / segments, b = lo + cells * (j + 1) / segments - 1;
+        const int base = a - R, from = j == 0 ? base : a;
+        for (int c = 0; c < 4; ++c) {
+            for (int x = base; x < from; ++x) {
+                const double* const old = kept(c, x);
+                for (int k = 0; k < K; ++k) w.Row(k, c)[x - base] = old[k];
+            }
+            for (int x = from; x <= b + R; ++x) {
+                const double* const col = q[c] + f.Idx(x, y);
+                double* const old = kept(c, x);
+                for (int k = 0; k < K; ++k) old[k] = col[k];
+                for (int k = 0; k < K; ++k) w.Row(k, c)[x - base] = col[k];
+            }
+        }
+        // The field's lines of the next segment are fetched while this one
+        // is advanced: one per column and component, a column apart.
+        if (j + 1 < segments) {
+            const int next = lo + cells * (j + 2) / segments - 1 + R;
+            for (int x = b + R + 1; x <= next; ++x)
+                for (int c = 0; c < 4; ++c) __builtin_prefetch(q[c] + f.Idx(x, y), 0, 2);
+        }
+        for (int k = 0; k < K; ++k) {
+            double* const Q[4] = {w.Row(k, 0), w.Row(k, 1), w.Row(k, 2), w.Row(k, 3)};
+            BadFace bad{};
+            if (!step(work, G, state.gc, r, Q, R, R + b - a, bad)) {
+                for (int c = 0; c < 4; ++c)
+                    for (int x = lo; x < a; ++x) {
+                        double* const col = q[c] + f.Idx(x, y);
+                        const double* const old = kept(c, x);
+                        for (int n = 0; n < K; ++n) col[n] = old[n];
+                    }
+                return false;
+            }
+        }
+        for (int c = 0; c < 4; ++c)
+            for (int x = a; x <= b; ++x) {
+                double* const col = q[c] + f.Idx(x, y);
+                for (int k = 0; k < K; ++k) col[k] = w.Row(k, c)[x - base];
+            }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool HartenSweeps::SweepX(const SweepBlocks& b, const double& r, SweepStart* start) {
@@ -310,6 +431,25 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, const double& r, SweepStart* sta
     };
     const auto rows = [&](LineWork& w, int first, int last, int lo, int hi) {
         const auto line = [&](LineWork& m, double* const Q[4], int) { return cells(m, Q, lo, hi); };
+        // Long rows of whole blocks go in segments; a block that fails is
+        // put back and advanced whole, which finds its first failing row.
+        if (hi - lo + 1 > kWholeLineCells) {
+            for (int y = first; y <= last;) {
+                if (y % SweepFrame::kRowBlock != 0 || last - y + 1 < SweepFrame::kRowBlock) {
+                    const int end =
+                        std::min(last, y - y % SweepFrame::kRowBlock + SweepFrame::kRowBlock - 1);
+                    const int reached = frame.AdvanceRowBlocks(w, y, end, 2, lo, hi, line);
+                    if (reached <= end) return reached;
+                    y = end + 1;
+                } else if (RowBlockInSegments(m_place.state, *m_work[static_cast<size_t>(w.member)],
+                                              m_kept, w, step, r, y, lo, hi)) {
+                    y += SweepFrame::kRowBlock;
+                } else {
+                    return frame.AdvanceRowBlocks(w, y, last, 2, lo, hi, line);
+                }
+            }
+            return last + 1;
+        }
         return frame.AdvanceRowBlocks(w, first, last, 2, lo, hi, line);
     };
     // One thread: nothing to keep, nothing to undo.

@@ -33,13 +33,18 @@ class HartenSweeps {
     // set; one it does not run gives the baseline.
     void SetIsa(SweepIsa isa);
     SweepIsa Isa() const { return m_isa; }
-    // The workspace of one member, as the last line that member advanced left it.
+    // The workspace of one member, as the last line that member advanced left
+    // it (a line longer than 256 cells is advanced in pieces, each at its own
+    // indices from 0: the last piece's values).
     const HartenWorkspace& Work(int member) const { return *m_work[static_cast<size_t>(member)]; }
 
   private:
     SweepPlace m_place;
     SweepIsa m_isa = BestSweepIsa();
     std::vector<std::unique_ptr<HartenWorkspace>> m_work;
+    // The cells of a block of long rows as they were before its segments
+    // were advanced on one thread, as whole cache lines of the field.
+    std::vector<double> m_kept;
 };
 
 }  // namespace aerostep

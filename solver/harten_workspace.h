@@ -38,6 +38,10 @@ struct alignas(64) HartenWorkspace {
     // speed O, tested after the face loop.
     Line fun, fut, fc, fH, fqh;
     Line O;
+    // A long line's cells as they were before its update, for putting the
+    // line back after a failure (written before they are read, so never
+    // filled by Size).
+    std::array<Line, 4> undo;
 
     // Fills the first `cells` cells of every array: the density row with its
     // constant, the others with 0.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+
+#include "test_host.h"
 
 namespace aerostep {
 namespace {
@@ -66,6 +69,34 @@ TEST(FillState, WritesExactlyTheClosedRangeAndNothingForAnEmptyOne) {
     EXPECT_EQ(marked, 2);
     EXPECT_EQ(s->field.At(3, 6).energy, 5.0);
     EXPECT_EQ(s->field.At(4, 6).rho, 2.0);
+}
+
+// The tests' bitwise comparison of two fields sees every value: the last
+// cell of each array, a -0 for a 0 and a NaN of another payload.
+TEST(SameField, SeesADifferenceInAnyValueOfAnyArray) {
+    FlowField a;
+    a.Resize(GridExtent::For(30, 20));
+    const std::size_t last = a.rho.size() - 1;
+    struct Change {
+        const char* name;
+        GridArray FlowField::*array;
+        std::size_t at;
+        double value;
+    };
+    const Change changes[] = {{"the last density", &FlowField::rho, last, 1.0},
+                              {"an x-momentum in the middle", &FlowField::rhoU, last / 2, 1e-300},
+                              {"the last y-momentum", &FlowField::rhoV, last, -0.0},
+                              {"an energy", &FlowField::energy, 100, std::nan("1")}};
+    FlowField b = a;
+    EXPECT_TRUE(testing::SameField(a, b));
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        b = a;
+        (b.*c.array)[c.at] = c.value;
+        EXPECT_FALSE(testing::SameField(a, b));
+        a = b;
+        EXPECT_TRUE(testing::SameField(a, b));
+    }
 }
 
 }  // namespace

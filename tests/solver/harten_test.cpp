@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -252,6 +253,95 @@ TEST_F(HartenTest, FailureHaltsTheTimeStep) {
     EXPECT_FALSE(control.RunEvent.IsSet());
     EXPECT_EQ(host.pausePressed, 1);
     EXPECT_EQ(state->Time, 0.0);
+}
+
+// Lines longer than 256 cells are advanced in pieces (and rows of whole
+// blocks in segments): on a 600 x 600 grid every line is.
+class HartenLongLineTest : public HartenTest {
+  protected:
+    void SetUp() override {
+        state->params.Nx = 600;
+        state->params.Ny = 600;
+        state->params.Mx = 120;
+        state->params.My = 120;
+        state->Reinitialise();
+        data.m_dtdx = data.m_dtdy = 0.2;
+    }
+    // A flow with smooth parts and jumps of every wave, the same on every run.
+    void FillVaried() {
+        for (int x = 0; x <= state->XMax; ++x)
+            for (int y = 0; y <= state->YMax; ++y) {
+                const unsigned h =
+                    (static_cast<unsigned>(x) * 7919u) ^ (static_cast<unsigned>(y) * 104729u);
+                const double jump = (h >> 5) % 7 == 0 ? 0.4 : 0.0;
+                const double p = 1 + 0.3 * std::sin(0.05 * x + 0.03 * y) + jump;
+                const double rho = 1 + 0.2 * std::cos(0.04 * x - 0.06 * y) + (h % 5 == 0 ? 0.3 : 0);
+                state->field.Set(x, y,
+                                 Conserved(p, rho, 0.4 * std::sin(0.02 * y) - jump,
+                                           0.3 * std::cos(0.03 * x) + jump / 2));
+            }
+    }
+};
+
+TEST_F(HartenLongLineTest, EachCellOfALongLineGetsTheValueOfItsCellAlone) {
+    // A cell's new value depends on cells n - 2 .. n + 2 of its line only, so
+    // a sweep of that one cell gives it the bits the whole line gives it.
+    // Cells five apart are swept alone from the state before, in five rounds.
+    for (const bool alongX : {true, false}) {
+        SCOPED_TRACE(alongX ? "HarX" : "HarY");
+        FillVaried();
+        before->field = state->field;
+        ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
+        const FlowField whole = state->field;
+        // Rows or columns at a block's start and end, inside one and the last.
+        const int lines[] = {2, 7, 8, 15, 300, state->YLast};
+        const int last = alongX ? state->XLast : state->YLast;
+        for (int round = 0; round < 5; ++round) {
+            state->field = before->field;
+            for (const int line : lines)
+                for (int n = 2 + round; n <= last; n += 5)
+                    ASSERT_TRUE(alongX ? data.HarX(n, n, line, line) : data.HarY(line, line, n, n));
+            for (const int line : lines)
+                for (int n = 2 + round; n <= last; n += 5) {
+                    const int i = alongX ? state->field.Idx(n, line) : state->field.Idx(line, n);
+                    ASSERT_EQ(std::memcmp(&state->field.rho[i], &whole.rho[i], 8), 0)
+                        << "line " << line << ", cell " << n;
+                    ASSERT_EQ(std::memcmp(&state->field.energy[i], &whole.energy[i], 8), 0)
+                        << "line " << line << ", cell " << n;
+                    ASSERT_EQ(std::memcmp(&state->field.rhoU[i], &whole.rhoU[i], 8), 0)
+                        << "line " << line << ", cell " << n;
+                    ASSERT_EQ(std::memcmp(&state->field.rhoV[i], &whole.rhoV[i], 8), 0)
+                        << "line " << line << ", cell " << n;
+                }
+        }
+    }
+}
+
+TEST_F(HartenLongLineTest, AFailureFarAlongALongLineLeavesItAsBefore) {
+    // Line 10 turns unsound from cell 500 on, in a late piece (and in the
+    // middle of a block of rows): lines 2 .. 9 advance as a sweep of them
+    // alone does, line 10 and those after stay as they were, and the face
+    // and O reported are those of a short sweep around the cells.
+    for (const bool alongX : {true, false}) {
+        SCOPED_TRACE(alongX ? "HarX" : "HarY");
+        FillVaried();
+        for (int n = 500; n <= (alongX ? state->XMax : state->YMax); ++n)
+            state->field.Set(alongX ? n : 10, alongX ? 10 : n, Overdriven(alongX));
+        before->field = state->field;
+        ASSERT_FALSE(alongX ? data.HarX(480, 520, 10, 10) : data.HarY(10, 10, 480, 520));
+        const std::string expected = data.FailureText();
+        ASSERT_TRUE(testing::SameField(state->field, before->field));
+
+        ASSERT_TRUE(alongX ? data.HarX(2, state->XLast, 2, 9) : data.HarY(2, 9, 2, state->YLast));
+        const FlowField advanced = state->field;
+
+        state->field = before->field;
+        EXPECT_FALSE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
+        EXPECT_EQ(data.FailureText(), expected);
+        EXPECT_NE(expected.find(alongX ? "y=10 " : "x=10 "), std::string::npos) << expected;
+        EXPECT_TRUE(testing::SameField(state->field, advanced))
+            << "the lines before the failing one advanced, it and the later ones unchanged";
+    }
 }
 
 // The Harten and Lax-Wendroff sweeps built for each instruction set give the

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory_info.h"
+#include "solver/flow_params.h"
 #include "tests/tools/run_process.h"
 #include "tools/batch/batch_options.h"
 
@@ -169,10 +171,18 @@ std::vector<std::string> CommandLine(Rng& rng) {
     static const std::vector<std::string> sizes = {
         "16x16", "8x32", "32x8",          "1x1",    "0x0",      "10001x1", "-1x5",  "1e3x2",
         "x",     "16x",  "99999999999x1", "16 x16", "16x16x16", "x16",     "+16x16"};
+    // Grids beyond the dialog's: sides up to and past the bound, cells past
+    // 2^26 with their product, factors of --refine in and out of 1 ... 16.
+    static const std::vector<std::string> sides = {
+        "241", "480", "997", "4096", "8192", "16384", "65536", "65537", "1", "2", "100000"};
+    static const std::vector<std::string> refines = {"1", "2",  "4",   "8",   "16",  "17",
+                                                     "0", "-3", "3.5", "1e9", "100", "2 "};
+    static const std::vector<std::string> compares = {"godunov,harten,lax-wendroff",
+                                                      "godunov,harten", "harten,harten", "lw"};
     std::vector<std::string> a;
     const size_t items = rng.Below(7);
     for (size_t k = 0; k < items; ++k) {
-        switch (rng.Below(14)) {
+        switch (rng.Below(17)) {
             case 0:
                 a.insert(a.end(), {"--method", rng.Chance(70) ? rng.Pick(methods) : Hostile(rng)});
                 break;
@@ -214,6 +224,23 @@ std::vector<std::string> CommandLine(Rng& rng) {
             case 12:
                 a.push_back(Hostile(rng));
                 break;
+            case 14:
+                a.insert(a.end(), {"--refine", rng.Chance(85) ? rng.Pick(refines) : Number(rng)});
+                break;
+            case 15:
+            case 16:  // a large grid, the step inside or not, one scheme or several
+                if (rng.Chance(25)) {  // 2^26 cells, three runs of them: beyond most machines
+                    a.insert(a.end(), {"--set", "Nx=8192", "--set", "Ny=8192", "--compare",
+                                       "godunov,harten,lax-wendroff"});
+                    break;
+                }
+                a.insert(a.end(),
+                         {"--set", "Nx=" + rng.Pick(sides), "--set", "Ny=" + rng.Pick(sides)});
+                if (rng.Chance(50))
+                    a.insert(a.end(),
+                             {"--set", "Mx=" + rng.Pick(sides), "--set", "My=" + rng.Pick(sides)});
+                if (rng.Chance(40)) a.insert(a.end(), {"--compare", rng.Pick(compares)});
+                break;
             default:  // a small grid, often: the runs stay short
                 a.insert(a.end(),
                          {"--set", "Nx=20", "--set", "Ny=10", "--set", "Mx=4", "--set", "My=2"});
@@ -226,19 +253,41 @@ std::vector<std::string> CommandLine(Rng& rng) {
 
 // The command line as the test runs it: those the parser accepts get a cap of
 // two steps at the end, where no value can swallow it, so that no case
-// computes a long run; what the parser refuses runs as it is.
+// computes a long run; what the parser refuses runs as it is. A grid of more
+// than kRunCells cells runs only when the tool must refuse it before it
+// allocates: beyond the bounds, or needing more than twice the memory the
+// machine has now (counted without pictures, with the runs of a --compare
+// list); any other is not run here, as its arrays would take too long.
+constexpr long kRunCells = 1L << 18;
+
 struct Case {
     std::vector<std::string> args;
     std::string parseError;  // what the parser says, or "" if it accepts
+    bool run = true;
 };
 
-Case Prepare(std::vector<std::string> args) {
+Case Prepare(std::vector<std::string> args, std::uint64_t available) {
     Case c;
-    const batch::ParseResult r =
-        batch::ParseBatchOptions(args, {"--png", "--views", "--size"}, {"--png-every"});
+    const batch::ParseResult r = batch::ParseBatchOptions(
+        args, {"--png", "--views", "--size", "--compare"}, {"--png-every"});
     if (!r.options && !r.help) c.parseError = r.error;
     if (r.options && (!r.options->steps || *r.options->steps > 2))
         args.insert(args.end(), {"--steps", "2"});
+    if (r.options && !r.help) {
+        FlowParams params;
+        if (batch::ApplySettings(*r.options, params).empty() &&
+            static_cast<long>(params.Nx) * params.Ny > kRunCells) {
+            int runs = 1;
+            for (const auto& [name, value] : r.options->extra)
+                if (name == "--compare")
+                    runs = value.find(',') == std::string::npos  ? 1
+                           : value.find(',') == value.rfind(',') ? 2
+                                                                 : 3;
+            c.run = available > 0 &&
+                    !batch::CheckGridMemory(params, r.options->threads, runs, false, 2 * available)
+                         .empty();
+        }
+    }
     c.args = std::move(args);
     return c;
 }
@@ -272,10 +321,12 @@ std::string Judge(const Case& c, const ProcessResult& r, const fs::path& dir) {
     const bool pictures = false;
 #endif
     const bool help = c.parseError.empty() && r.out.rfind("usage: aerostep-batch", 0) == 0;
+    // One run's summary, or the table of the runs of --compare.
+    const bool summary = r.out.rfind("method ", 0) == 0 || r.out.rfind("scheme ", 0) == 0;
     switch (r.status) {
         case 0:
             if (!c.parseError.empty()) return "accepted what the parser refuses: " + c.parseError;
-            if (!help && r.out.rfind("method ", 0) != 0) return "no summary: " + r.out;
+            if (!help && !summary) return "no summary: " + r.out;
             return {};
         case 2: {
             if (!r.out.empty()) return "status 2 with stdout " + r.out;
@@ -293,7 +344,7 @@ std::string Judge(const Case& c, const ProcessResult& r, const fs::path& dir) {
         }
         case 3:
             if (!c.parseError.empty()) return "ran what the parser refuses";
-            if (r.err.empty() || r.out.rfind("method ", 0) != 0) return "status 3 without message";
+            if (r.err.empty() || !summary) return "status 3 without message";
             return {};
         default:
             return "status " + std::to_string(r.status) + ": " + r.err;
@@ -307,7 +358,12 @@ TEST(BatchFuzz, HostileCommandLinesGiveARunOrOneLineNeverACrashOrALostFile) {
 
     Rng rng(20261218);
     std::vector<Case> cases;
-    for (int k = 0; k < kCases; ++k) cases.push_back(Prepare(CommandLine(rng)));
+    const std::uint64_t available = AvailableMemory();
+    int notRun = 0, large = 0, memory = 0;
+    for (int k = 0; k < kCases; ++k) {
+        cases.push_back(Prepare(CommandLine(rng), available));
+        notRun += cases.back().run ? 0 : 1;
+    }
 
     std::atomic<size_t> next{0};
     std::mutex mutex;
@@ -320,12 +376,19 @@ TEST(BatchFuzz, HostileCommandLinesGiveARunOrOneLineNeverACrashOrALostFile) {
         std::ofstream(dir / "kept.txt") << kKept;
         std::ofstream(dir / "afile") << "a file\n";
         for (size_t k; (k = next.fetch_add(1)) < cases.size();) {
+            if (!cases[k].run) continue;
             const ProcessResult r =
                 RunProcess(BatchProgram(), cases[k].args, dir.string(), kTimeout);
             const std::string wrong = Judge(cases[k], r, dir);
             if (!fs::is_directory(dir / "adir")) fs::create_directories(dir / "adir");
             std::lock_guard lock(mutex);
             if (r.status >= 0 && r.status <= 3) ++statuses[r.status];
+            if (r.status == 2 && r.err.find("of memory, more than") != std::string::npos) ++memory;
+            for (const char* text : {"65536", "67108864", "of memory, more than", "--refine"})
+                if (r.status == 2 && r.err.find(text) != std::string::npos) {
+                    ++large;
+                    break;
+                }
             if (!wrong.empty())
                 failures.push_back("case " + std::to_string(k) + " [" + Describe(cases[k].args) +
                                    "]: " + wrong.substr(0, 600));
@@ -345,8 +408,11 @@ TEST(BatchFuzz, HostileCommandLinesGiveARunOrOneLineNeverACrashOrALostFile) {
         if (e.path().filename().string().find(".tmp-") != std::string::npos)
             temporaries += e.path().string() + " ";
     EXPECT_EQ(temporaries, "");
-    std::printf("runs %d, refusals %d, solver failures %d\n", statuses[0], statuses[2],
-                statuses[3]);
+    // The large grids are drawn and refused with their own messages.
+    EXPECT_GT(large, kCases / 100) << "refusals of large grids";
+    std::printf(
+        "runs %d, refusals %d (%d of large grids, %d for memory), solver failures %d, not run %d\n",
+        statuses[0], statuses[2], large, memory, statuses[3], notRun);
     fs::remove_all(root);
 }
 
