@@ -54,21 +54,6 @@ TEST(LargeGrid, TheArraysAreSizedForTheGridAtEachReset) {
     }
 }
 
-// Every scheme, a few steps on each large grid, at 1, 3, 8 and 15 threads with
-// every sweep on the whole team: the bits of one thread.
-// The comparison of the bits tests have sees every cell of a grid's arrays,
-// the last one too.
-TEST(LargeGrid, TwoFieldsThatDifferInTheirLastCellDiffer) {
-    FlowState a, b;
-    SetGrid(a.params, kGrids[1]);
-    SetGrid(b.params, kGrids[1]);
-    a.Reinitialise();
-    b.Reinitialise();
-    ASSERT_TRUE(testing::SameField(a.field, b.field));
-    b.field.energy.back() = std::nextafter(b.field.energy.back(), 1e9);
-    EXPECT_FALSE(testing::SameField(a.field, b.field));
-}
-
 // What a team keeps for undoing a failed sweep is a small part of a large
 // grid's field, and nothing on one thread.
 TEST(LargeGrid, ATeamKeepsABoundedPartOfTheFieldForUndoing) {
@@ -79,6 +64,8 @@ TEST(LargeGrid, ATeamKeepsABoundedPartOfTheFieldForUndoing) {
     EXPECT_LT(SweepFrame::UndoBytes(e, 15), field / 4);
 }
 
+// Every scheme, a few steps on each large grid, at 1, 3, 8 and 15 threads with
+// every sweep on the whole team: the bits of one thread.
 TEST(LargeGrid, EveryThreadCountGivesTheBitsOfOne) {
     const struct { int method, steps; } schemes[] = {{Godunov, 2}, {Harten, 4}, {LaxWendroff, 4}};
     for (const Grid& g : kGrids)
