@@ -102,6 +102,8 @@ DesktopRun RunWithFiveWindows(int drawingThreads, bool heartbeat) {
     beat.start();
     if (heartbeat) heart.start(1);
     loop.exec();
+    // The run ends with its last pictures handed over.
+    frame.WaitForPictures();
     r.seconds = wall.nsecsElapsed() / 1e9;
     heart.stop();
     r.drawShare = std::chrono::duration<double>(frame.DrawingTime()).count() / r.seconds;
