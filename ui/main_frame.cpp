@@ -383,6 +383,7 @@ void CMainFrame::DrawingLoop() {
             m_drawChanged.wait(lock, [this] { return m_drawPending || m_drawQuit; });
             if (m_drawQuit) return;
         }
+        const auto t0 = std::chrono::steady_clock::now();
         {
             std::lock_guard serial(m_drawSerial);
             const int threads = DrawingTeamSize();
@@ -400,6 +401,8 @@ void CMainFrame::DrawingLoop() {
             // slow the maths library's calls on this thread.
             ClearUpperVectorState();
         }
+        const auto dt = std::chrono::steady_clock::now() - t0;
+        m_drawBusyNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(dt).count();
         {
             std::lock_guard lock(m_drawMutex);
             m_drawPending = false;

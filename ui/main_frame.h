@@ -123,6 +123,10 @@ class CMainFrame : public QMainWindow, public FrameLink {
         return std::chrono::nanoseconds(m_drawNanos.load());
     }
     int DrawingCount() const { return m_drawCount.load(); }
+    // Time the drawing thread has spent drawing those updates.
+    std::chrono::nanoseconds DrawingBusyTime() const {
+        return std::chrono::nanoseconds(m_drawBusyNanos.load());
+    }
 
     // Threads that compute the display data and draw the pictures of the
     // solver's updates, the drawing thread among them: n >= 1, or 0 for the
@@ -242,6 +246,7 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     std::atomic<long long> m_drawNanos{0};
     std::atomic<int> m_drawCount{0};
+    std::atomic<long long> m_drawBusyNanos{0};
 
     // The solver's updates are drawn on the drawing thread from a copy of
     // the state taken at the instant, while the solver goes on with its

@@ -109,7 +109,7 @@ void CMainFrame::OnOpenRun() {
     // The arrays of the file's grid beyond those of the grid in force, against
     // the memory available, before any of them is allocated.
     const int Nx = snapshot->XMax - 3, Ny = snapshot->YMax - 3;
-    const int threads = m_solver->Threads();
+    const int threads = ThreadsFromEnvironment();  // as StartUp gave the solver
     const std::uint64_t need = DesktopGridBytes(Nx, Ny, threads),
                         held = DesktopGridBytes(m_state->XMax - 3, m_state->YMax - 3, threads);
     if (const std::string refusal =

@@ -363,7 +363,7 @@ TEST_F(FileCommandsTest, ARunFileOfAGridBeyondTheMemoryAvailableIsRefused) {
     ASSERT_TRUE(RunBatch({"--refine", "2", "--steps", "3", "--save", Path("large.aerorun")}));
     ASSERT_TRUE(RunBatch({"--steps", "5", "--save", Path("small.aerorun")}));
     PauseAndSettle();
-    const int threads = frame->Solver().Threads();
+    const int threads = ThreadsFromEnvironment();
     const std::uint64_t held = DesktopGridBytes(240, 80, threads);
     const std::uint64_t growth = DesktopGridBytes(480, 160, threads) - held;
     // Just too little for the larger grid's arrays beyond those held now.
