@@ -1,8 +1,10 @@
 // The default Lax-Wendroff run from start to its self-pause at Lt = 4, with
 // the five start-up windows in a 1600 x 1000 main window, against the same
 // run without any window (with the same solver threads), apart and in
-// alternating pairs; and the run with the pointer moving over a map.
-// Reported per run: the wall time, the share of it that the solver thread
+// alternating pairs; the same on the grid refined 4 times; and the run with
+// the pointer moving over a map. Reported per run: the wall time, the shares
+// of it that the solver thread spent at output instants (the copy of the
+// state, and any wait for the drawing before) and that the drawing thread
 // spent drawing, and the longest delay of the interface thread's event loop
 // (how late a 1 ms heartbeat timer fired).
 #include <benchmark/benchmark.h>
@@ -156,7 +158,8 @@ void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
     st.counters["drawings"] = r.drawings;
     bench::ReportSteal(st, steal);
 }
-// Argument: the drawing threads (0: the default, one per window here).
+// Argument: the drawing threads (0: the default, a third of the machine, at
+// most four).
 BENCHMARK(BM_DefaultRunWithFiveWindows)
     ->Arg(1)
     ->Arg(0)
