@@ -1,8 +1,10 @@
 // The default Lax-Wendroff run from start to its self-pause at Lt = 4, with
 // the five start-up windows in a 1600 x 1000 main window, against the same
 // run without any window (with the same solver threads), apart and in
-// alternating pairs; and the run with the pointer moving over a map.
-// Reported per run: the wall time, the share of it that the solver thread
+// alternating pairs; the same on the grid refined 4 times; and the run with
+// the pointer moving over a map. Reported per run: the wall time, the shares
+// of it that the solver thread spent at output instants (the copy of the
+// state, and any wait for the drawing before) and that the drawing thread
 // spent drawing, and the longest delay of the interface thread's event loop
 // (how late a 1 ms heartbeat timer fired).
 #include <benchmark/benchmark.h>
@@ -47,8 +49,20 @@ class NullLink : public FrameLink {
 // The default run without any window, with the threads of the desktop
 // program's solver (AEROSTEP_THREADS, else the machine's), so that it differs
 // from the desktop run by the windows alone. Returns its seconds.
-double RunWithoutWindows(int& Jt) {
+// A run other than the default one: the grid refined `refine` times, to Lt
+// with Nout output instants.
+struct RunShape {
+    int refine = 1;
+    double Lt = 4.0;
+    int Nout = 80;
+};
+
+double RunWithoutWindows(int& Jt, const RunShape& shape = {}) {
     auto state = std::make_unique<FlowState>();
+    FlowParams& p = state->params;
+    p.Nx = p.Nx * shape.refine, p.Ny = p.Ny * shape.refine;
+    p.Mx = p.Mx * shape.refine, p.My = p.My * shape.refine;
+    p.Lt = shape.Lt, p.Nout = shape.Nout;
     state->Reinitialise();
     SolverControl control;
     NullLink link(control);
@@ -68,7 +82,7 @@ double RunWithoutWindows(int& Jt) {
 
 // What one desktop run reports beside its seconds.
 struct DesktopRun {
-    double seconds = 0, drawShare = 0, worstDelayMs = 0;
+    double seconds = 0, drawShare = 0, drawingBusyShare = 0, worstDelayMs = 0;
     int Jt = 0, drawings = 0;
 };
 
@@ -76,9 +90,11 @@ struct DesktopRun {
 // 1600 x 1000 main window, `drawingThreads` drawing threads (0: the default);
 // with `heartbeat`, a 1 ms timer on the interface thread measures its delays
 // (its wake-ups cost the run a little: the program itself has none).
-DesktopRun RunWithFiveWindows(int drawingThreads, bool heartbeat) {
+DesktopRun RunWithFiveWindows(int drawingThreads, bool heartbeat, const RunShape& shape = {}) {
     DesktopRun r;
     CMainFrame frame;
+    frame.State().params.Lt = shape.Lt;
+    frame.State().params.Nout = shape.Nout;
     frame.SetDrawingThreads(drawingThreads);
     frame.setGeometry(0, 0, 1600, 1000);
     frame.show();
@@ -98,13 +114,16 @@ DesktopRun RunWithFiveWindows(int drawingThreads, bool heartbeat) {
 
     QElapsedTimer wall;
     wall.start();
-    frame.StartUp();
+    frame.StartUp(shape.refine);
     beat.start();
     if (heartbeat) heart.start(1);
     loop.exec();
+    // The run ends with its last pictures handed over.
+    frame.WaitForPictures();
     r.seconds = wall.nsecsElapsed() / 1e9;
     heart.stop();
     r.drawShare = std::chrono::duration<double>(frame.DrawingTime()).count() / r.seconds;
+    r.drawingBusyShare = std::chrono::duration<double>(frame.DrawingBusyTime()).count() / r.seconds;
     r.Jt = frame.State().Jt;
     r.drawings = frame.DrawingCount();
     frame.StopSolver();
@@ -133,12 +152,14 @@ void BM_DefaultRunWithFiveWindows(benchmark::State& st) {
         maxDelayMs = std::max(maxDelayMs, r.worstDelayMs);
     }
     st.counters["draw_share"] = r.drawShare;
+    st.counters["drawing_busy_share"] = r.drawingBusyShare;
     st.counters["max_loop_delay_ms"] = maxDelayMs;
     st.counters["Jt"] = r.Jt;
     st.counters["drawings"] = r.drawings;
     bench::ReportSteal(st, steal);
 }
-// Argument: the drawing threads (0: the default, one per window here).
+// Argument: the drawing threads (0: the default, a third of the machine, at
+// most four).
 BENCHMARK(BM_DefaultRunWithFiveWindows)
     ->Arg(1)
     ->Arg(0)
@@ -159,6 +180,35 @@ void BM_DesktopOverBatch(benchmark::State& st) {
     bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_DesktopOverBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+
+// The default problem on 960 x 320 (--refine 4) to Lt = 0.5, with an output
+// instant every 0.05 time units as in the default run: the desktop run over
+// the run without windows, in alternating pairs, and of the desktop runs the
+// median share of the wall time that the solver spent at output instants
+// (taking the copy and waiting for the drawing before: draw_share) and that
+// the drawing thread spent drawing (drawing_busy_share).
+void BM_RefinedDesktopOverBatch(benchmark::State& st) {
+    const bench::StealMeter steal;
+    const RunShape shape{4, 0.5, 10};
+    int Jt = 0;
+    std::vector<double> drawShares, busyShares;
+    bench::TimePairs(st, [&](bool desktop) {
+        if (!desktop) return RunWithoutWindows(Jt, shape);
+        const DesktopRun r = RunWithFiveWindows(0, false, shape);
+        drawShares.push_back(r.drawShare);
+        busyShares.push_back(r.drawingBusyShare);
+        return r.seconds;
+    });
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    st.counters["draw_share"] = median(drawShares);
+    st.counters["drawing_busy_share"] = median(busyShares);
+    st.counters["Jt"] = Jt;
+    bench::ReportSteal(st, steal);
+}
+BENCHMARK(BM_RefinedDesktopOverBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 // The same run with a profile and a probe window open besides the five, and
 // (argument 1) the pointer moving over the pressure map every 2 ms, so that

@@ -80,6 +80,27 @@ DisplayData::DisplayData() : extent(GridExtent::For(kMaxNx, kMaxNy)) {
     for (QuantityArray& q : fields) q.assign(extent.Cells(), 0.0);
 }
 
+void CopyDisplayInput(const FlowState& from, FlowState& to) {
+    to.params.G = from.params.G.load();
+    to.params.Lx = from.params.Lx.load();
+    to.params.Ly = from.params.Ly.load();
+    to.params.method = from.params.method.load();
+    to.XLast = from.XLast, to.YLast = from.YLast, to.XFront = from.XFront, to.YTop = from.YTop;
+    to.XMax = from.XMax, to.YMax = from.YMax;
+    to.Dx = from.Dx, to.Dy = from.Dy, to.Hmin = from.Hmin, to.Lx = from.Lx, to.Ly = from.Ly;
+    to.Inflow = from.Inflow;
+    to.gc = from.gc;
+    to.Jt = from.Jt.load();
+    to.Time = from.Time.load();
+    to.field.Resize(from.field.extent);
+    const FlowField& f = from.field;
+    FlowField& t = to.field;
+    std::copy(f.rho.begin(), f.rho.end(), t.rho.begin());
+    std::copy(f.rhoU.begin(), f.rhoU.end(), t.rhoU.begin());
+    std::copy(f.rhoV.begin(), f.rhoV.end(), t.rhoV.begin());
+    std::copy(f.energy.begin(), f.energy.end(), t.energy.begin());
+}
+
 void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* team) {
     ClearUpperVectorState();
     SetGrid(state, out);

@@ -81,6 +81,12 @@ void CalcDisplayFields(const FlowState& state, DisplayData& out, WorkerTeam* tea
 // equal values of different sign (the zeros) becomes the minimum.
 void CalcRangesAndLevels(DisplayData& d, WorkerTeam* team = nullptr);
 
+// Copies into `to` what CalcDisplayFields reads of `from` (the conserved
+// arrays, the grid and step, the inflow state, G, the channel's sizes, the
+// scheme, Jt and Time), so that display data can be computed from the copy
+// while `from` goes on. Allocates only when the grid changed.
+void CopyDisplayInput(const FlowState& from, FlowState& to);
+
 // CalcDisplayFields and CalcRangesAndLevels in one run of the team (each
 // member's columns go through both while they are in its cache): the same bits.
 void CalcDisplayData(const FlowState& state, DisplayData& out, WorkerTeam* team = nullptr);

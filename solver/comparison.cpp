@@ -105,15 +105,22 @@ Comparison::~Comparison() {
 
 void Comparison::SetThreads(int total) {
     if (total <= 0) total = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    // The lockstep goes at the pace of the slowest solver, so each takes the
+    // The lockstep goes at the pace of the costliest solver, so each takes the
     // share of the threads that its work per step has of all of theirs (the
-    // thread policy's cost per cell), rounded up: a cheap scheme keeps pace,
-    // and the few threads beyond the total sleep while it waits at an instant.
+    // thread policy's cost per cell): the costliest's rounded up, the others'
+    // rounded down (one at least). The cheaper ones keep pace all the same,
+    // as the costliest's team is never as fast as its threads, and no
+    // thread beyond the total takes a core from the costliest's team.
     double work = 0;
-    for (const auto& s : m_schemes) work += Data::CellCost(s->method);
+    const Scheme* costliest = m_schemes.front().get();
+    for (const auto& s : m_schemes) {
+        work += Data::CellCost(s->method);
+        if (Data::CellCost(s->method) > Data::CellCost(costliest->method)) costliest = s.get();
+    }
     for (const auto& s : m_schemes) {
         const double share = total * Data::CellCost(s->method) / work;
-        s->data->SetThreads(std::max(1, static_cast<int>(std::ceil(share))));
+        const double rounded = s.get() == costliest ? std::ceil(share) : std::floor(share);
+        s->data->SetThreads(std::max(1, static_cast<int>(rounded)));
     }
 }
 

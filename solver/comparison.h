@@ -108,8 +108,8 @@ class Comparison {
 
     // Splits `total` threads (0 or less: the machine's hardware threads)
     // among the solvers' teams in proportion to their work per step
-    // (Data::CellCost), each share rounded up, so that the shares may exceed
-    // the total by a thread or two. Before Resume.
+    // (Data::CellCost): the costliest scheme's share rounded up, the others'
+    // rounded down, one thread at least each. Before Resume.
     void SetThreads(int total);
     // Each solver pauses and drops out once it has taken `steps` steps
     // (negative: no limit). Before Resume.

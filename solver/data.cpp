@@ -259,12 +259,20 @@ bool Data::TimeStep() {
     const long cells = static_cast<long>(s.XLast - 1) * (s.YLast - 1) -
                        static_cast<long>(s.XFront - 1) * (s.YTop - 1);
     const int method = s.params.method;
+    const int policy = MembersFor(method, cells);
+    // The cores of the frame's drawing in flight are left to it.
+    const int free = std::max(1, m_team.Size() - m_frame.CoresInUse());
     if (method != LaxWendroff || m_memberWork <= 0) {
         m_pace.Restart();
-        m_stepMembers = MembersFor(method, cells);
+        m_stepMembers = std::min(policy, free);
         return TimeStepOn(method);
     }
-    m_stepMembers = m_pace.Members(MembersFor(method, cells));
+    if (free < policy) {
+        // Not timed: the pace weighs the team on cores that are all its own.
+        m_stepMembers = std::min(m_pace.Chosen(policy), free);
+        return TimeStepOn(method);
+    }
+    m_stepMembers = m_pace.Members(policy);
     const auto start = std::chrono::steady_clock::now();
     const bool stepped = TimeStepOn(method);
     m_pace.Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -22,6 +22,10 @@ class FrameLink {
     virtual void ShowPausePressed() = 0;
     // Shows a failure message (OK button); returns without waiting for it.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The cores that the frame's own work in flight holds now (the drawing
+    // of the last output instant, which goes on beside the steps): the next
+    // step leaves them to it. Read by the solver thread before every step.
+    virtual int CoresInUse() const { return 0; }
 };
 
 }  // namespace aerostep

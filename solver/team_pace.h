@@ -20,6 +20,9 @@ class TeamPace {
     // The members of the next step, `policy` being those its work gives.
     // A new policy (a new scheme or grid, another team) starts anew.
     int Members(int policy);
+    // The members the last trial chose for `policy`, without starting a
+    // trial: for a step that is not to be timed.
+    int Chosen(int policy) const { return policy == m_policy && m_one ? 1 : policy; }
     // The seconds the step Members was last asked for took.
     void Took(double seconds);
     // Forgets the trials: the next steps run on the policy's members.

@@ -4,7 +4,9 @@
 
 #include "resources/icons.h"
 #include "resources/strings.h"
+#include "solver/data.h"
 #include "ui/about_dialog.h"
+#include "ui/grid_memory_check.h"
 #include "ui/main_frame.h"
 #include "ui/start_options.h"
 
@@ -30,6 +32,9 @@ bool CAerostepApp::InitInstance() {
         m_startError = options.error;
         return false;
     }
+    // Before anything of the grid is allocated.
+    m_startError = CheckStartGrid(options, ThreadsFromEnvironment(), MemoryAvailableNow());
+    if (!m_startError.empty()) return false;
     m_frame = std::make_unique<CMainFrame>();
     // Start at the size of the maximised window, so the first tiling already
     // fills it while the window manager is still maximising.

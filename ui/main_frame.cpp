@@ -67,6 +67,21 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::StopSolver() {
     if (m_solver) m_solver->Shutdown();
+    StopDrawing();
+}
+
+void CMainFrame::StopDrawing() {
+    {
+        std::lock_guard lock(m_drawMutex);
+        m_drawQuit = true;
+    }
+    m_drawChanged.notify_all();
+    if (m_drawThread.joinable()) m_drawThread.join();
+}
+
+void CMainFrame::WaitForPictures() {
+    std::unique_lock lock(m_drawMutex);
+    m_drawChanged.wait(lock, [this] { return !m_drawPending || m_drawQuit; });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -304,7 +319,18 @@ void CMainFrame::UpdateCaption() {
 
 int CMainFrame::DrawingThreads() const {
     const int n = m_drawingThreads;
-    return n > 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // A third of the machine, at most four: more draw the five start-up
+    // windows no faster (display_bench UpdateAllPictures), and the cores
+    // they hold are taken from the solver's steps meanwhile.
+    const int machine = static_cast<int>(std::thread::hardware_concurrency());
+    return n > 0 ? n : std::clamp(machine / 3, 1, 4);
+}
+
+int CMainFrame::DrawingTeamSize() const {
+    // Threads for every piece the open windows' pictures may be cut into;
+    // an update wakes only the members it has pieces for.
+    return std::min(DrawingThreads(),
+                    std::max(1, m_display->OpenWindows()) * Display::kPictureBands);
 }
 
 void CMainFrame::OnMovieFrameFailed() {
@@ -314,34 +340,76 @@ void CMainFrame::OnMovieFrameFailed() {
 }
 
 void CMainFrame::UpdateAllPictures() {
-    const bool solverThread = QThread::currentThread() != thread();
-    const auto t0 = std::chrono::steady_clock::now();
-    WorkerTeam* team = nullptr;
-    if (solverThread) {
-        // Threads for every piece the open windows' pictures may be cut into;
-        // an update wakes only the members it has pieces for.
-        const int threads = std::min(
-            DrawingThreads(), std::max(1, m_display->OpenWindows()) * Display::kPictureBands);
-        if (m_drawingTeam.Capacity() != threads) m_drawingTeam.Resize(threads);
-        team = &m_drawingTeam;
-    }
-    m_display->UpdateAllPictures(
-        *m_state, [this] { UpdateCaption(); }, team);
+    if (QThread::currentThread() == thread()) {
+        // The interface thread's own update, after the drawing in flight.
+        WaitForPictures();
+        std::lock_guard serial(m_drawSerial);
+        m_display->UpdateAllPictures(
+            *m_state, [this] { UpdateCaption(); }, nullptr);
 #ifdef AEROSTEP_MOVIES
-    // The recording takes the pictures just handed over.
-    if (m_movie && m_movie->Recording() && !m_movie->Capture())
-        QMetaObject::invokeMethod(this, "OnMovieFrameFailed", Qt::QueuedConnection);
+        if (m_movie && m_movie->Recording() && !m_movie->Capture())
+            QMetaObject::invokeMethod(this, "OnMovieFrameFailed", Qt::QueuedConnection);
 #endif
-    if (solverThread) {
-        // The next update is a whole output interval away: the drawing
-        // members sleep now and leave the cores to the solver's team.
-        team->Rest();
-        // The drawing leaves the upper vector state dirty, which would slow
-        // every later time step's maths library calls.
-        ClearUpperVectorState();
+        return;
+    }
+    // The solver thread: a copy of the instant for the drawing thread, once
+    // that has finished the drawing before; then the run goes on.
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(m_drawMutex);
+        m_drawChanged.wait(lock, [this] { return !m_drawPending || m_drawQuit; });
+        if (m_drawQuit) return;
+        if (!m_drawState) m_drawState = std::make_unique<FlowState>();
+        if (!m_drawThread.joinable()) m_drawThread = std::thread([this] { DrawingLoop(); });
+    }
+    CopyDisplayInput(*m_state, *m_drawState);
+    // The caption of the instant, asked for before its pictures as ever.
+    UpdateCaption();
+    {
+        std::lock_guard lock(m_drawMutex);
+        m_drawPending = true;
+        m_drawCores.store(DrawingTeamSize() + 1, std::memory_order_relaxed);
+    }
+    m_drawChanged.notify_all();
+    const auto dt = std::chrono::steady_clock::now() - t0;
+    m_drawNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(dt).count();
+}
+
+void CMainFrame::DrawingLoop() {
+    ClearUpperVectorState();
+    for (;;) {
+        {
+            std::unique_lock lock(m_drawMutex);
+            m_drawChanged.wait(lock, [this] { return m_drawPending || m_drawQuit; });
+            if (m_drawQuit) return;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            std::lock_guard serial(m_drawSerial);
+            const int threads = DrawingTeamSize();
+            if (m_drawingTeam.Capacity() != threads) m_drawingTeam.Resize(threads);
+            m_display->UpdateAllPictures(*m_drawState, {}, &m_drawingTeam);
+#ifdef AEROSTEP_MOVIES
+            // The recording takes the pictures just handed over.
+            if (m_movie && m_movie->Recording() && !m_movie->Capture())
+                QMetaObject::invokeMethod(this, "OnMovieFrameFailed", Qt::QueuedConnection);
+#endif
+            // The next update is a whole output interval away: the drawing
+            // members sleep now and leave the cores to the solver's team.
+            m_drawingTeam.Rest();
+            // The drawing leaves the upper vector state dirty, which would
+            // slow the maths library's calls on this thread.
+            ClearUpperVectorState();
+        }
         const auto dt = std::chrono::steady_clock::now() - t0;
-        m_drawNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(dt).count();
-        m_drawCount += 1;
+        m_drawBusyNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(dt).count();
+        {
+            std::lock_guard lock(m_drawMutex);
+            m_drawPending = false;
+            m_drawCores.store(0, std::memory_order_relaxed);
+            m_drawCount += 1;
+        }
+        m_drawChanged.notify_all();
     }
 }
 

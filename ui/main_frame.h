@@ -6,7 +6,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "display/display.h"
@@ -60,8 +63,12 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void OpenQuantity(int Jg);
     // Runs the rotate/tilt step of m_repeatDir now and every 50 ms (or stops).
     void AutoRepeat(bool start);
-    // Ends and joins the solver thread; closing the frame does it too.
+    // Ends and joins the solver thread, then the drawing thread; closing the
+    // frame does it too.
     void StopSolver();
+    // Waits until the pictures of every update asked for so far are handed
+    // over to their windows.
+    void WaitForPictures();
 
     // FrameLink, called on the solver thread (UpdateCaption and
     // UpdateAllPictures also on the interface thread).
@@ -70,6 +77,9 @@ class CMainFrame : public QMainWindow, public FrameLink {
     void PostNotification() override;
     void ShowPausePressed() override;
     void ShowMessage(const std::string& text) override;
+    // The drawing team and the interface thread, which paints what it hands
+    // over, while a drawing is in flight.
+    int CoresInUse() const override { return m_drawCores.load(std::memory_order_relaxed); }
 
     // The caption text for the current method, Jt, Time and Lt.
     QString CaptionText() const;
@@ -106,17 +116,23 @@ class CMainFrame : public QMainWindow, public FrameLink {
     // Probes, profiles and the Analysis menu's dialogs (instruments.h).
     Instruments* Analysis() const { return m_instruments; }
 
-    // Time the solver thread has spent in UpdateAllPictures, and how often.
+    // Time the solver thread has spent in UpdateAllPictures (taking the copy
+    // of an instant, and waiting for the drawing before it), and the
+    // updates drawn and handed over.
     std::chrono::nanoseconds DrawingTime() const {
         return std::chrono::nanoseconds(m_drawNanos.load());
     }
     int DrawingCount() const { return m_drawCount.load(); }
+    // Time the drawing thread has spent drawing those updates.
+    std::chrono::nanoseconds DrawingBusyTime() const {
+        return std::chrono::nanoseconds(m_drawBusyNanos.load());
+    }
 
-    // Threads that compute the display data and draw the pictures on the
-    // solver thread's behalf: n >= 1, or 0 for the machine's hardware
-    // threads; never more than the pieces the open windows' pictures may be
-    // cut into (Display::UpdateAllPictures). Takes effect
-    // at the next picture update; any thread may call it.
+    // Threads that compute the display data and draw the pictures of the
+    // solver's updates, the drawing thread among them: n >= 1, or 0 for the
+    // default; never more than the pieces the open windows' pictures may be
+    // cut into (Display::UpdateAllPictures). Takes effect at the next
+    // picture update; any thread may call it.
     void SetDrawingThreads(int n) { m_drawingThreads = n < 0 ? 0 : n; }
     int DrawingThreads() const;
 
@@ -230,11 +246,31 @@ class CMainFrame : public QMainWindow, public FrameLink {
 
     std::atomic<long long> m_drawNanos{0};
     std::atomic<int> m_drawCount{0};
+    std::atomic<long long> m_drawBusyNanos{0};
 
-    // The team of UpdateAllPictures on the solver thread, its owner; the
-    // interface thread's updates (start-up) run without it.
+    // The solver's updates are drawn on the drawing thread from a copy of
+    // the state taken at the instant, while the solver goes on with its
+    // steps; an update waits only for the drawing of the one before.
+    void DrawingLoop();
+    void StopDrawing();
+    // The threads of the next drawing, the drawing thread among them.
+    int DrawingTeamSize() const;
+    // The copy: written by the solver thread while no drawing is pending,
+    // read by the drawing thread while one is.
+    std::unique_ptr<FlowState> m_drawState;
+    std::mutex m_drawMutex;
+    std::condition_variable m_drawChanged;
+    bool m_drawPending = false;       // guarded by m_drawMutex
+    bool m_drawQuit = false;          // guarded by m_drawMutex
+    std::atomic<int> m_drawCores{0};  // CoresInUse: set with a drawing, cleared at its end
+    // Held while Display::UpdateAllPictures runs: on the drawing thread, or
+    // on the interface thread for its own updates (start-up, a run opened).
+    std::mutex m_drawSerial;
+    // The team of the drawing thread, its owner; the interface thread's
+    // updates run without it.
     std::atomic<int> m_drawingThreads{0};
     WorkerTeam m_drawingTeam;
+    std::thread m_drawThread;
 };
 
 }  // namespace aerostep

@@ -19,6 +19,7 @@
 #include "resources/strings.h"
 #include "solver/data.h"
 #include "ui/file_chooser.h"
+#include "ui/grid_memory_check.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
 #include "ui/picture_box.h"
@@ -103,6 +104,18 @@ void CMainFrame::OnOpenRun() {
         io::ReadRunFile(LocalPath(path), *snapshot, io::Lang::Russian, ShownPath(path));
     if (!error.empty()) {
         AppMessageBox(this, QString::fromStdString(error));
+        return;
+    }
+    // The arrays of the file's grid beyond those of the grid in force, against
+    // the memory available, before any of them is allocated.
+    const int Nx = snapshot->XMax - 3, Ny = snapshot->YMax - 3;
+    const int threads = ThreadsFromEnvironment();  // as StartUp gave the solver
+    const std::uint64_t need = DesktopGridBytes(Nx, Ny, threads),
+                        held = DesktopGridBytes(m_state->XMax - 3, m_state->YMax - 3, threads);
+    if (const std::string refusal =
+            GridMemoryRefusal(Nx, Ny, need > held ? need - held : 0, MemoryAvailableNow(), true);
+        !refusal.empty()) {
+        AppMessageBox(this, QString::fromStdString(refusal));
         return;
     }
     // The solver pauses on the restored state; its pictures and caption are

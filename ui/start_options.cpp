@@ -1,5 +1,8 @@
 #include "ui/start_options.h"
 
+#include "solver/flow_params.h"
+#include "ui/grid_memory_check.h"
+
 namespace aerostep {
 
 StartOptions ParseStartOptions(const QStringList& args) {
@@ -22,6 +25,15 @@ StartOptions ParseStartOptions(const QStringList& args) {
         }
     }
     return o;
+}
+
+std::string CheckStartGrid(const StartOptions& options, int threads, std::uint64_t available) {
+    const FlowParams defaults;
+    const int Nx = defaults.Nx * options.refine, Ny = defaults.Ny * options.refine;
+    const std::string e =
+        GridMemoryRefusal(Nx, Ny, DesktopGridBytes(Nx, Ny, threads), available, false);
+    if (e.empty() || options.refine == 1) return e;
+    return "--refine " + std::to_string(options.refine) + ": " + e;
 }
 
 }  // namespace aerostep

@@ -2,6 +2,7 @@
 
 // The desktop program's own command-line options (Qt's are taken off first).
 #include <QStringList>
+#include <cstdint>
 #include <string>
 
 namespace aerostep {
@@ -14,5 +15,10 @@ struct StartOptions {
 // The options of `args` (the program's name first). --refine K takes K = 1 ... 16;
 // other arguments are left alone, as the program always left them.
 StartOptions ParseStartOptions(const QStringList& args);
+
+// The grid the options start the program on, with a solver team of
+// `threads` (0: the machine's), against `available` bytes (0: unknown):
+// "" when it fits, else one line that names the option.
+std::string CheckStartGrid(const StartOptions& options, int threads, std::uint64_t available);
 
 }  // namespace aerostep

@@ -369,19 +369,21 @@ namespace aerostep {
 namespace {
 
 // The threads go where the work is: each scheme takes its share of the work
-// per step (Godunov 360, Harten 40, Lax-Wendroff 24 ns a cell), rounded up,
-// whatever the order of the schemes, and nobody goes without.
+// per step (Godunov 360, Harten 40, Lax-Wendroff 24 ns a cell), the costliest
+// rounded up and the others down, whatever the order of the schemes, and
+// nobody goes without; the shares of the machine's threads stay within them.
 TEST(ComparisonThreads, SharedOutByCostPerStep) {
     const struct {
         std::vector<int> methods;
         int total;
         std::vector<int> expected;
     } cases[] = {
-        {{Godunov, Harten, LaxWendroff}, 16, {14, 2, 1}},  // 13.6, 1.5, 0.9
-        {{LaxWendroff, Harten, Godunov}, 16, {1, 2, 14}},
-        {{Godunov, Harten, LaxWendroff}, 15, {13, 2, 1}},  // 12.7, 1.4, 0.8
-        {{Godunov, Harten}, 16, {15, 2}},                  // 14.4, 1.6
-        {{Harten, LaxWendroff}, 4, {3, 2}},                // 2.5, 1.5
+        {{Godunov, Harten, LaxWendroff}, 16, {14, 1, 1}},  // 13.6, 1.5, 0.9
+        {{LaxWendroff, Harten, Godunov}, 16, {1, 1, 14}},
+        {{Godunov, Harten, LaxWendroff}, 15, {13, 1, 1}},  // 12.7, 1.4, 0.8
+        {{Godunov, Harten, LaxWendroff}, 32, {28, 3, 1}},  // 27.2, 3.0, 1.8
+        {{Godunov, Harten}, 16, {15, 1}},                  // 14.4, 1.6
+        {{Harten, LaxWendroff}, 4, {3, 1}},                // 2.5, 1.5
         {{Godunov, LaxWendroff}, 5, {5, 1}},               // 4.7, 0.3
         {{Godunov, Harten, LaxWendroff}, 2, {2, 1, 1}},
         {{Godunov, Harten}, 1, {1, 1}},

@@ -2,6 +2,7 @@
 
 // A FrameLink for tests: counts and records the calls of the solver thread, and
 // lets a test wait until a condition on them holds.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace aerostep {
 struct DataTestAccess {
     // Every team run takes the whole team, however little its work.
     static void WholeTeam(Data& data) { data.m_memberWork = 0; }
+    // The members of the last step.
+    static int StepMembers(const Data& data) { return data.m_stepMembers; }
 };
 
 }  // namespace aerostep
@@ -67,6 +70,9 @@ class TestHost : public FrameLink {
     void ShowMessage(const std::string& text) override {
         Record([&] { messages.push_back(text); });
     }
+    // The cores a drawing in flight would hold, as the test sets them.
+    int CoresInUse() const override { return cores.load(); }
+    std::atomic<int> cores{0};
 
     // Waits up to `seconds` until pred() holds; pred runs under the host's lock.
     bool WaitFor(const std::function<bool()>& pred, double seconds = 30.0) {

@@ -266,6 +266,44 @@ TEST_F(TimeLoop, FlowIntoTheOutletHaltsTheRunUntilAReset) {
     EXPECT_GT(s->Time, 0.0);
 }
 
+// While the frame's drawing of an output instant holds cores, a step takes
+// only the members of the others (one at least), for every scheme, and the
+// bits are those of one thread; once it holds none, the step takes what the
+// thread policy gives again.
+TEST(TimeLoopCores, AStepLeavesTheCoresOfADrawingInFlight) {
+    for (int method : {Godunov, LaxWendroff, Harten}) {
+        const auto run = [method](int threads, const std::vector<int>& held, bool check) {
+            auto state = std::make_unique<FlowState>();
+            state->params.method = method;
+            state->Reinitialise();
+            SolverControl control;
+            testing::TestHost host{control};
+            Data data{*state, control, host};
+            data.SetThreads(threads);
+            const long cells = static_cast<long>(state->XLast - 1) * (state->YLast - 1) -
+                               static_cast<long>(state->XFront - 1) * (state->YTop - 1);
+            const int policy = data.MembersFor(method, cells);
+            for (int cores : held) {
+                host.cores = cores;
+                EXPECT_TRUE(data.TimeStep());
+                const int members = DataTestAccess::StepMembers(data);
+                if (!check) continue;
+                if (cores > 0)
+                    EXPECT_EQ(members, std::max(1, std::min(policy, threads - cores)))
+                        << MethodName(method) << ", " << cores << " cores held";
+                else
+                    EXPECT_GE(members, 1) << MethodName(method);
+            }
+            return state;
+        };
+        const std::vector<int> held = {0, 3, 5, 0, 8, 20, 2, 0, 7, 1};
+        const auto shared = run(8, held, true);
+        const auto alone = run(1, held, false);
+        EXPECT_TRUE(testing::SameField(shared->field, alone->field)) << MethodName(method);
+        EXPECT_EQ(shared->Time.load(), alone->Time.load()) << MethodName(method);
+    }
+}
+
 TEST(ComputeTimeStep, CourantLimitAndTheRulesForNoNewStep) {
     struct Case {
         const char* name;

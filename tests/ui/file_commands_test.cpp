@@ -23,6 +23,7 @@
 #include "resources/strings.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/file_chooser.h"
+#include "ui/grid_memory_check.h"
 #ifdef AEROSTEP_MOVIES
 #include "ui/movie_recording.h"
 #endif
@@ -353,6 +354,43 @@ TEST_F(FileCommandsTest, ARunOfALargeGridOpensAndGoesOnAsInAerostepBatch) {
     Choose(ID_FILE_SAVE_RUN, Path("program-end.aerorun"));
     EXPECT_EQ(Contents(Path("program-end.aerorun")), Contents(Path("large-end.aerorun")))
         << "the program continued a large run of aerostep-batch elsewhere";
+}
+
+// A run file whose grid needs more memory than the machine has is refused
+// with a message before any of its arrays is allocated; the run in force
+// stays as it was. A grid no larger than the one in force needs nothing new.
+TEST_F(FileCommandsTest, ARunFileOfAGridBeyondTheMemoryAvailableIsRefused) {
+    ASSERT_TRUE(RunBatch({"--refine", "2", "--steps", "3", "--save", Path("large.aerorun")}));
+    ASSERT_TRUE(RunBatch({"--steps", "5", "--save", Path("small.aerorun")}));
+    PauseAndSettle();
+    const int threads = ThreadsFromEnvironment();
+    const std::uint64_t held = DesktopGridBytes(240, 80, threads);
+    const std::uint64_t growth = DesktopGridBytes(480, 160, threads) - held;
+    // Just too little for the larger grid's arrays beyond those held now.
+    SetMemorySource([growth] { return growth - 1; });
+    const int before = Jt();
+    Choose(ID_FILE_OPEN_RUN, Path("large.aerorun"));
+    SetMemorySource({});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Для сетки 480 × 160 нужно около ")))
+        << messages[0].toStdString();
+    EXPECT_EQ(frame->State().XMax, 243) << "the grid of the refused file came in";
+    EXPECT_EQ(Jt(), before);
+
+    messages.clear();
+    SetMemorySource([] { return std::uint64_t{1}; });
+    Choose(ID_FILE_OPEN_RUN, Path("small.aerorun"));
+    SetMemorySource({});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Jt(), 5);
+
+    messages.clear();
+    SetMemorySource([growth] { return growth; });
+    Choose(ID_FILE_OPEN_RUN, Path("large.aerorun"));
+    SetMemorySource({});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(frame->State().XMax, 483);
+    EXPECT_EQ(Jt(), 3);
 }
 
 TEST_F(FileCommandsTest, SavePictureWritesThePngOfTheActiveWindowAtItsSize) {

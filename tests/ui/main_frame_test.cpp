@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
+#include <condition_variable>
+#include <mutex>
 
 #include "dialogs/sheet_dialog.h"
 #include "frame_fixture.h"
@@ -220,6 +222,95 @@ TEST_F(RunningFrameTest, PauseStopsJtAndRedrawsOnce) {
     EXPECT_EQ(Jt(), jt) << "Jt still grows after Pause";
     EXPECT_EQ(frame->DrawingCount() - drawsBefore, draws) << "drawing goes on after Pause";
     EXPECT_TRUE(frame->Command(ID_PAUSE)->isChecked());
+}
+
+// A picture whose drawing waits until the test lets it go, and that keeps
+// the instant of the data it was drawn from.
+class HeldPlot : public PlotPicture {
+  public:
+    QSize Draw(QImage&, int W, int H, const DisplayData& data) override {
+        std::unique_lock lock(mutex);
+        drawnJt.push_back(data.Jt);
+        changed.notify_all();
+        changed.wait(lock, [this] { return !hold; });
+        return {W, H};
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = true;          // guarded by mutex
+    std::vector<int> drawnJt;  // guarded by mutex
+};
+
+class HeldPlotTarget : public PictureTarget {
+  public:
+    void RequestPictures(std::vector<PictureRequest>& out) override {
+        PictureRequest r;
+        r.slot = slot;
+        r.W = r.H = 8;
+        r.plot = plot;
+        out.push_back(std::move(r));
+    }
+    std::shared_ptr<PictureSlot> slot = std::make_shared<PictureSlot>();
+    std::shared_ptr<HeldPlot> plot = std::make_shared<HeldPlot>();
+};
+
+// The pictures of an output instant are drawn from a copy of that instant
+// while the solver goes on with its steps, on fewer members meanwhile: the
+// drawing holds cores until it has handed its pictures over. The next
+// instant waits for it.
+TEST_F(RunningFrameTest, AnInstantIsDrawnFromItsCopyWhileTheStepsGoOn) {
+    frame->State().params.Nout = 8000;  // an instant every 0.125, some 50 steps
+    ASSERT_TRUE(WaitUntil([&] { return Jt() > 3; }));
+    HeldPlotTarget target;
+    HeldPlot& plot = *target.plot;
+    {
+        auto lock = frame->Disp().Hold();
+        frame->Disp().Pictures().Add(&target);
+    }
+    // Out of the table and let go on every way out, so that the frame's end
+    // does not wait for the drawing.
+    struct Release {
+        CMainFrame& frame;
+        HeldPlotTarget& target;
+        ~Release() {
+            {
+                auto lock = frame.Disp().Hold();
+                frame.Disp().Pictures().Remove(&target);
+            }
+            {
+                std::lock_guard lock(target.plot->mutex);
+                target.plot->hold = false;
+            }
+            target.plot->changed.notify_all();
+        }
+    } release{*frame, target};
+    int instantJt = -1;
+    {
+        std::unique_lock lock(plot.mutex);
+        ASSERT_TRUE(plot.changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return !plot.drawnJt.empty();
+        })) << "no drawing came";
+        instantJt = plot.drawnJt.front();
+    }
+    EXPECT_GT(frame->CoresInUse(), 1) << "the drawing holds no cores";
+    // The steps go on past the instant, up to the next one, which waits.
+    ASSERT_TRUE(WaitUntil([&] { return Jt() > instantJt + 2; })) << "the steps wait";
+    ASSERT_TRUE(WaitSolverIdle(200)) << "the next instant does not wait for the drawing";
+    const int stoppedAt = Jt();
+    {
+        std::lock_guard lock(plot.mutex);
+        EXPECT_EQ(plot.drawnJt.size(), 1u);
+        EXPECT_EQ(plot.drawnJt.front(), instantJt) << "drawn from the state as it went on";
+        plot.hold = false;
+    }
+    plot.changed.notify_all();
+    ASSERT_TRUE(WaitUntil([&] { return Jt() > stoppedAt; })) << "the run did not go on";
+    Trigger(ID_PAUSE);
+    ASSERT_TRUE(WaitSolverIdle());
+    frame->WaitForPictures();
+    EXPECT_EQ(frame->CoresInUse(), 0) << "cores held with no drawing in flight";
+    std::lock_guard lock(plot.mutex);
+    EXPECT_GT(plot.drawnJt.size(), 2u);
 }
 
 TEST_F(RunningFrameTest, ResetWhileRunningLeavesPausePressedAtTimeZero) {

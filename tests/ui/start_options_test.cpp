@@ -6,6 +6,9 @@
 
 #include <QProcess>
 
+#include "solver/grid_memory.h"
+#include "ui/grid_memory_check.h"
+
 namespace aerostep {
 namespace {
 
@@ -29,6 +32,39 @@ TEST(StartOptionsTest, RefineTakesAWholeFactorFrom1To16) {
         EXPECT_EQ(o.refine, c.error[0] ? 1 : c.refine) << c.args.join(' ').toStdString();
         EXPECT_EQ(o.error, c.error) << c.args.join(' ').toStdString();
     }
+}
+
+// The grid of --refine K against the memory the machine has: refused with
+// one line naming the option when its arrays do not fit.
+TEST(StartOptionsTest, ARefinedGridBeyondTheMemoryAvailableIsRefused) {
+    const std::uint64_t need16 = DesktopGridBytes(3840, 1280, 4);
+    EXPECT_GT(need16, 256 * FieldBytes(240, 80)) << "the arrays of 256 times the cells";
+    const struct Case {
+        int refine;
+        std::uint64_t available;
+        bool refused;
+    } cases[] = {
+        {16, need16, false},
+        {16, need16 - 1, true},
+        {16, 0, false},  // unknown: not refused
+        {1, DesktopGridBytes(240, 80, 4) - 1, true},
+        {4, need16 - 1, false},
+    };
+    for (const Case& c : cases) {
+        StartOptions o;
+        o.refine = c.refine;
+        const std::string e = CheckStartGrid(o, 4, c.available);
+        EXPECT_EQ(!e.empty(), c.refused) << c.refine << " " << c.available << ": " << e;
+        if (c.refine == 16 && c.refused) {
+            EXPECT_EQ(e.rfind("--refine 16: the grid 3840 x 1280 needs about ", 0), 0u) << e;
+        }
+        EXPECT_EQ(e.find('\n'), std::string::npos) << e;
+    }
+    EXPECT_NE(DesktopGridBytes(3840, 1280, 1), need16) << "a team's work arrays counted";
+    const std::string ru = GridMemoryRefusal(3840, 1280, 2'100'000'000, 1'500'000'000, true);
+    EXPECT_EQ(ru,
+              "Для сетки 3840 × 1280 нужно около 2,1 ГБ свободной памяти, а доступно 1,5 ГБ.\n\n"
+              "Следует выбрать сетку меньше");
 }
 
 TEST(StartOptionsTest, TheProgramRefusesABadRefineWithOneLineAndStatus2) {
