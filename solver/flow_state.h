@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/memory_info.h"
 #include "solver/flow_params.h"
 
 namespace aerostep {
@@ -35,16 +36,30 @@ constexpr bool GridWithinBounds(long Nx, long Ny) {
 inline constexpr std::size_t kLineCapacity = 65800;
 static_assert(kLineCapacity >= kMaxGridSide + 4 && kLineCapacity * 8 % 65536 == 2112);
 
-// Storage for the arrays of a grid, starting on a cache line.
+// Storage for the arrays of a grid, starting on a cache line. An array of a
+// large grid starts on a huge page and asks to be backed by huge pages: the x
+// sweeps step across its columns, a page apart each.
 template <class T>
 struct CacheLineAllocator {
     using value_type = T;
     static constexpr std::align_val_t kAlign{64};
+    static constexpr std::size_t kLargeBytes = 2 * kHugePageBytes;
     CacheLineAllocator() = default;
     template <class U>
     CacheLineAllocator(const CacheLineAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kLargeBytes) return static_cast<T*>(::operator new(bytes, kAlign));
+        void* p = ::operator new (bytes, std::align_val_t{kHugePageBytes});
+        AdviseHugePages(p, bytes);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < kLargeBytes)
+            ::operator delete(p, kAlign);
+        else
+            ::operator delete (p, std::align_val_t{kHugePageBytes});
+    }
     template <class U>
     bool operator==(const CacheLineAllocator<U>&) const {
         return true;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "test_host.h"
 
@@ -69,6 +71,26 @@ TEST(FillState, WritesExactlyTheClosedRangeAndNothingForAnEmptyOne) {
     EXPECT_EQ(marked, 2);
     EXPECT_EQ(s->field.At(3, 6).energy, 5.0);
     EXPECT_EQ(s->field.At(4, 6).rho, 2.0);
+}
+
+// The arrays of a large grid start on a huge page, those of a small one on a
+// cache line; either way a copy holds the same values.
+TEST(FlowField, ALargeGridsArraysStartOnAHugePage) {
+    const struct {
+        int Nx, Ny;
+        std::size_t align;
+    } cases[] = {{1920, 640, kHugePageBytes}, {240, 80, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Nx) + " x " + std::to_string(c.Ny));
+        FlowField a;
+        a.Resize(GridExtent::For(c.Nx, c.Ny));
+        for (const GridArray* p : {&a.rho, &a.rhoU, &a.rhoV, &a.energy})
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p->data()) % c.align, 0u);
+        a.energy.back() = 2.5;
+        const FlowField b = a;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.energy.data()) % c.align, 0u);
+        EXPECT_TRUE(testing::SameField(a, b));
+    }
 }
 
 // The tests' bitwise comparison of two fields sees every value: the last
