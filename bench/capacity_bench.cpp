@@ -42,12 +42,8 @@ int StepsOf(int method, int refine = 1) {
 struct Run {
     Run(int method, int threads, int refine = 1) {
         data.SetThreads(threads);
-        FlowParams& p = state->params;
-        p.method = method;
-        p.Nx = p.Nx * refine;
-        p.Ny = p.Ny * refine;
-        p.Mx = p.Mx * refine;
-        p.My = p.My * refine;
+        state->params.method = method;
+        bench::Refine(state->params, refine);
         state->Reinitialise();
     }
     void Go(int steps) {

@@ -19,6 +19,14 @@ class NullLink : public FrameLink {
     void ShowMessage(const std::string&) override {}
 };
 
+// The problem on a grid `k` times finer, the step where it was.
+inline void Refine(FlowParams& p, int k) {
+    p.Nx = p.Nx * k;
+    p.Ny = p.Ny * k;
+    p.Mx = p.Mx * k;
+    p.My = p.My * k;
+}
+
 struct Developed {
     explicit Developed(int method = LaxWendroff, int warmup = 300, int threads = 1) {
         ClearUpperVectorState();

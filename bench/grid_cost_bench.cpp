@@ -44,12 +44,8 @@ struct Grid {
         data.SetThreads(
             refine == 1 ? 1
                         : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8));
-        FlowParams& p = state->params;
-        p.method = method;
-        p.Nx = p.Nx * refine;
-        p.Ny = p.Ny * refine;
-        p.Mx = p.Mx * refine;
-        p.My = p.My * refine;
+        state->params.method = method;
+        bench::Refine(state->params, refine);
         state->Reinitialise();
         if (refine == 1) {
             for (int i = 0; i < kCoarseWarmup; ++i) data.TimeStep();
@@ -59,7 +55,7 @@ struct Grid {
         }
         data.SetThreads(1);
         developed = std::make_unique<FlowField>(state->field);
-        cells = static_cast<double>(p.Nx) * static_cast<double>(p.Ny);
+        cells = static_cast<double>(state->params.Nx) * static_cast<double>(state->params.Ny);
         steps = refine == 1 ? 16 : 1;
     }
     // ns per cell-update of `steps` steps from the developed field, or of
