@@ -82,9 +82,9 @@ void Data::SizeWork(bool lwTeam) {
     const int threads = static_cast<int>(m_scan.size());
     for (auto& w : m_scan)
         if (w->speed.size() != static_cast<size_t>(e.stride)) w->speed.assign(e.stride, 0.0);
-    // The team arrays of the Godunov and Harten steps (the frame's undo copy
-    // of the field, each member's line arrays) or of the Lax-Wendroff
-    // sweeps, whichever runs.
+    // The team arrays of the Godunov and Harten steps (the frame's undo ring,
+    // each member's line arrays) or of the Lax-Wendroff sweeps, whichever
+    // runs.
     const int frameMembers = lwTeam ? 1 : threads;
     m_lines.Size(frameMembers, e);
     m_godunov.Size(frameMembers, e.LongestLine());
