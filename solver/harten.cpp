@@ -37,9 +37,9 @@ struct BadFace {
 // update of cell n reads no other cell of it, so the line needs no copy of its
 // own. Returns false, with the first failing face in `bad`, when O <= 0 on a
 // face; the line is then left unchanged.
-template <int CN, int CT>
-[[gnu::always_inline]] inline bool HartenLine(HartenWorkspace& w, double G, const GammaConstants& k,
-                                              double r, double* const Q[4], int first, int last,
+template <int CN, int CT, class Work>
+[[gnu::always_inline]] inline bool HartenLine(Work& w, double G, const GammaConstants& k, double r,
+                                              double* const Q[4], int first, int last,
                                               BadFace& bad) {
     const double Gm1 = k.Gm1, Gm1Half = k.Gm1Half, T = k.ThreeMinusGHalf;
     const double* const rho = Q[kRho];
@@ -181,8 +181,8 @@ template <int CN, int CT>
 }
 
 // Lines longer than kWholeLineCells are advanced in pieces of at most
-// kPieceCells cells, so that the workspace a piece uses, at its own indices
-// from 0, stays in the first-level cache however long the line: a piece of
+// kPieceCells cells on the packed arrays of a piece, at its own indices from
+// 0, so that they stay in the first-level cache however long the line: a piece of
 // cells a..b is HartenLine on the line from cell a - 2, which computes the
 // values of its cells from cells a - 2 .. b + 2 as the whole line would. A
 // piece's update writes cells the next piece reads (b - 1 and b), so their
@@ -192,8 +192,8 @@ template <int CN, int CT>
 // With kUndo a failure puts the line back as it was (a column, advanced where
 // it lies); without it the failing line is left part-way (a row's copy, which
 // is never written back).
-constexpr int kWholeLineCells = 256;
-constexpr int kPieceCells = 64;
+constexpr int kWholeLineCells = kHartenWholeLineCells;
+constexpr int kPieceCells = kHartenPieceCells;
 
 template <int CN, int CT, bool kUndo>
 [[gnu::always_inline]] inline bool HartenPieces(HartenWorkspace& w, double G,
@@ -202,6 +202,7 @@ template <int CN, int CT, bool kUndo>
                                                 BadFace& bad) {
     const int cells = last - first + 1;
     if (cells <= kWholeLineCells) return HartenLine<CN, CT>(w, G, k, r, Q, first, last, bad);
+    static_assert(kWholeLineCells >= kPieceCells);
     if constexpr (kUndo)
         for (int c = 0; c < 4; ++c)
             std::memcpy(w.undo[c].data(), Q[c] + first, sizeof(double) * cells);
@@ -214,7 +215,7 @@ template <int CN, int CT, bool kUndo>
         const bool more = j + 1 < pieces;
         if (more)
             for (int c = 0; c < 4; ++c) before[c][0] = Q[c][b - 1], before[c][1] = Q[c][b];
-        if (!HartenLine<CN, CT>(w, G, k, r, P, 2, b - a + 2, bad)) {
+        if (!HartenLine<CN, CT>(w.piece, G, k, r, P, 2, b - a + 2, bad)) {
             bad.i += a - 2;
             if constexpr (kUndo)
                 for (int c = 0; c < 4; ++c)
@@ -242,6 +243,7 @@ using LineStep = bool (*)(HartenWorkspace&, double, const GammaConstants&, doubl
                           int, int, BadFace&);
 struct LineSteps {
     LineStep row, column;
+    LineStep rowPiece;  // a row of at most kPieceCells cells, on the piece's arrays
 };
 
 #define AEROSTEP_HARTEN_STEPS(name, attributes)                                                   \
@@ -252,6 +254,11 @@ struct LineSteps {
     attributes bool name##Column(HartenWorkspace& w, double G, const GammaConstants& k, double r, \
                                  double* const Q[4], int first, int last, BadFace& bad) {         \
         return HartenPieces<kMy, kMx, true>(w, G, k, r, Q, first, last, bad);                     \
+    }                                                                                             \
+    attributes bool name##RowPiece(HartenWorkspace& w, double G, const GammaConstants& k,         \
+                                   double r, double* const Q[4], int first, int last,             \
+                                   BadFace& bad) {                                                \
+        return HartenLine<kMx, kMy>(w.piece, G, k, r, Q, first, last, bad);                       \
     }
 
 AEROSTEP_FOR_EACH_ISA(AEROSTEP_HARTEN_STEPS)
@@ -261,12 +268,12 @@ LineSteps StepsFor(SweepIsa isa) {
     switch (isa) {
 #if defined(__x86_64__)
         case SweepIsa::Avx2:
-            return {Avx2Row, Avx2Column};
+            return {Avx2Row, Avx2Column, Avx2RowPiece};
         case SweepIsa::Avx512:
-            return {Avx512Row, Avx512Column};
+            return {Avx512Row, Avx512Column, Avx512RowPiece};
 #endif
         default:
-            return {BaselineRow, BaselineColumn};
+            return {BaselineRow, BaselineColumn, BaselineRowPiece};
     }
 }
 
@@ -319,9 +326,9 @@ std::unique_ptr<HartenWorkspace> MakeHartenWorkspace(int cells) {
     return w;
 }
 
-void HartenWorkspace::Size(int cells) {
-    const int n = std::clamp(cells, 1, static_cast<int>(kLineCapacity));
-    if (n <= m_cells) return;
+template <std::size_t N>
+void HartenLineArrays<N>::Fill(std::size_t cells) {
+    const std::size_t n = std::min(cells, N);
     for (auto* group : {&nu, &alpha, &g, &phi, &D, &F})
         for (Line& a : *group) std::fill(a.begin(), a.begin() + n, 0.0);
     for (Line* a : {&un, &ut, &e, &q2, &fun, &fut, &fc, &fH, &fqh, &O})
@@ -330,6 +337,13 @@ void HartenWorkspace::Size(int cells) {
     std::fill(R[0][1].begin(), R[0][1].begin() + n, 1.0);
     std::fill(R[0][2].begin(), R[0][2].begin() + n, 1.0);
     std::fill(R[0][3].begin(), R[0][3].begin() + n, 0.0);
+}
+
+void HartenWorkspace::Size(int cells) {
+    const int n = std::clamp(cells, 1, static_cast<int>(kLineCapacity));
+    if (n <= m_cells) return;
+    if (m_cells == 0) piece.Fill(kHartenPieceLine);
+    Fill(static_cast<std::size_t>(n));
     m_cells = n;
 }
 
@@ -349,7 +363,7 @@ std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O)
 // Advances the whole block of rows y .. y + kRowBlock - 1, cells lo..hi,
 // on one thread; returns false, the rows as before, when a row fails.
 bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<double>& keep,
-                        SweepFrame::LineWork& w, LineStep step, double r, int y, int lo, int hi) {
+                        LineStep step, double r, int y, int lo, int hi) {
     // A segment of cells a..b of the block's rows is copied out with the two
     // cells each side it reads, advanced, and written back before the next.
     // The field's cache lines of a segment, its copies and the workspace then
@@ -362,6 +376,8 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
     const double G = state.params.G;
     const int cells = hi - lo + 1, width = cells + 2 * R;
     const int segments = (cells + kPieceCells - 1) / kPieceCells;
+    auto& rows = work.pieceRows;
+    static_assert(std::tuple_size_v<std::decay_t<decltype(rows)>> == K);
     const auto kept = [&](int c, int x) {
         return keep.data() + (static_cast<std::size_t>(c) * width + (x - lo + R)) * K;
     };
@@ -371,13 +387,13 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
         for (int c = 0; c < 4; ++c) {
             for (int x = base; x < from; ++x) {
                 const double* const old = kept(c, x);
-                for (int k = 0; k < K; ++k) w.Row(k, c)[x - base] = old[k];
+                for (int k = 0; k < K; ++k) rows[k][c][x - base] = old[k];
             }
             for (int x = from; x <= b + R; ++x) {
                 const double* const col = q[c] + f.Idx(x, y);
                 double* const old = kept(c, x);
                 for (int k = 0; k < K; ++k) old[k] = col[k];
-                for (int k = 0; k < K; ++k) w.Row(k, c)[x - base] = col[k];
+                for (int k = 0; k < K; ++k) rows[k][c][x - base] = col[k];
             }
         }
         // The field's lines of the next segment are fetched while this one
@@ -388,7 +404,8 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
                 for (int c = 0; c < 4; ++c) __builtin_prefetch(q[c] + f.Idx(x, y), 0, 2);
         }
         for (int k = 0; k < K; ++k) {
-            double* const Q[4] = {w.Row(k, 0), w.Row(k, 1), w.Row(k, 2), w.Row(k, 3)};
+            double* const Q[4] = {rows[k][0].data(), rows[k][1].data(), rows[k][2].data(),
+                                  rows[k][3].data()};
             BadFace bad{};
             if (!step(work, G, state.gc, r, Q, R, R + b - a, bad)) {
                 for (int c = 0; c < 4; ++c)
@@ -403,7 +420,7 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
         for (int c = 0; c < 4; ++c)
             for (int x = a; x <= b; ++x) {
                 double* const col = q[c] + f.Idx(x, y);
-                for (int k = 0; k < K; ++k) col[k] = w.Row(k, c)[x - base];
+                for (int k = 0; k < K; ++k) col[k] = rows[k][c][x - base];
             }
     }
     return true;
@@ -442,7 +459,7 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, const double& r, SweepStart* sta
                     if (reached <= end) return reached;
                     y = end + 1;
                 } else if (RowBlockInSegments(m_place.state, *m_work[static_cast<size_t>(w.member)],
-                                              m_kept, w, step, r, y, lo, hi)) {
+                                              m_kept, StepsFor(m_isa).rowPiece, r, y, lo, hi)) {
                     y += SweepFrame::kRowBlock;
                 } else {
                     return frame.AdvanceRowBlocks(w, y, last, 2, lo, hi, line);
