@@ -18,6 +18,12 @@
 
 #include "solver/euler_flux.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace aerostep {
 
 namespace {
@@ -203,9 +209,6 @@ template <int CN, int CT, bool kUndo>
     const int cells = last - first + 1;
     if (cells <= kWholeLineCells) return HartenLine<CN, CT>(w, G, k, r, Q, first, last, bad);
     static_assert(kWholeLineCells >= kPieceCells);
-    if constexpr (kUndo)
-        for (int c = 0; c < 4; ++c)
-            std::memcpy(w.undo[c].data(), Q[c] + first, sizeof(double) * cells);
     const int pieces = (cells + kPieceCells - 1) / kPieceCells;
     double before[4][2] = {}, after[4][2] = {};
     for (int j = 0; j < pieces; ++j) {
@@ -213,13 +216,24 @@ template <int CN, int CT, bool kUndo>
         const int b = first + static_cast<int>(static_cast<long>(cells) * (j + 1) / pieces) - 1;
         double* const P[4] = {Q[0] + a - 2, Q[1] + a - 2, Q[2] + a - 2, Q[3] + a - 2};
         const bool more = j + 1 < pieces;
-        if (more)
+        if (more) {
             for (int c = 0; c < 4; ++c) before[c][0] = Q[c][b - 1], before[c][1] = Q[c][b];
+            // The cells the next piece reads beyond this one's, fetched while
+            // this one is advanced.
+            const int next = first + static_cast<int>(static_cast<long>(cells) * (j + 2) / pieces);
+            for (int c = 0; c < 4; ++c)
+                for (int n = b + 3; n < next + 2; n += 8) __builtin_prefetch(Q[c] + n, 0, 3);
+        }
+        // The cells this piece updates as they were, kept before it writes
+        // them (the cells before it hold their old values again by then).
+        if constexpr (kUndo)
+            for (int c = 0; c < 4; ++c)
+                std::memcpy(w.undo[c].data() + (a - first), Q[c] + a, sizeof(double) * (b - a + 1));
         if (!HartenLine<CN, CT>(w.piece, G, k, r, P, 2, b - a + 2, bad)) {
             bad.i += a - 2;
             if constexpr (kUndo)
                 for (int c = 0; c < 4; ++c)
-                    std::memcpy(Q[c] + first, w.undo[c].data(), sizeof(double) * cells);
+                    std::memcpy(Q[c] + first, w.undo[c].data(), sizeof(double) * (a - first));
             return false;
         }
         if (j > 0)
@@ -310,7 +324,7 @@ void HartenSweeps::Size(int members, int lineCells) {
     m_work.resize(static_cast<size_t>(std::max(members, 1)));
     for (auto& w : m_work) w->Size(lineCells);
     const std::size_t kept =
-        lineCells > kWholeLineCells ? std::size_t{4} * SweepFrame::kRowBlock * lineCells : 0;
+        lineCells > kWholeLineCells ? std::size_t{4} * SweepFrame::kRowBlock * lineCells + 8 : 0;
     if (m_kept.size() != kept) m_kept.assign(kept, 0.0);
 }
 
@@ -360,16 +374,129 @@ std::string HartenFailureText(const char* sweep, int Jt, int x, int y, double O)
     return text;
 }
 
+// Copies a column's cache line of eight values, aligned to 16 bytes, past
+// the caches: the copy is read again only after a failure, and the caches
+// keep the lines the sweep reads.
+inline void KeepLine(double* to, const double* from) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 8; k += 2) _mm_stream_pd(to + k, _mm_loadu_pd(from + k));
+#else
+    std::memcpy(to, from, 8 * sizeof(double));
+#endif
+}
+// Orders the copies before the thread reads them back.
+inline void KeptLinesDone() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// The copies of a segment of a block of eight rows between the field and
+// the rows' copy: column x's cache line of the block (eight values, one per
+// row) is `line` + (x - x0) * stride, and row k's cell x is at
+// `row` + k * rowStride + (x - x0). SegmentOut also keeps each line, in
+// `kept` + (x - x0) * 8.
+using SegmentOut = void (*)(const double* line, std::ptrdiff_t stride, int n, double* row,
+                            std::ptrdiff_t rowStride, double* kept);
+using SegmentIn = void (*)(double* line, std::ptrdiff_t stride, int n, const double* row,
+                           std::ptrdiff_t rowStride);
+
+void SegmentOutPlain(const double* line, std::ptrdiff_t stride, int n, double* row,
+                     std::ptrdiff_t rowStride, double* kept) {
+    for (int i = 0; i < n; ++i, line += stride, kept += 8) {
+        for (int k = 0; k < 8; ++k) row[k * rowStride + i] = line[k];
+        KeepLine(kept, line);
+    }
+}
+
+void SegmentInPlain(double* line, std::ptrdiff_t stride, int n, const double* row,
+                    std::ptrdiff_t rowStride) {
+    for (int i = 0; i < n; ++i, line += stride)
+        for (int k = 0; k < 8; ++k) line[k] = row[k * rowStride + i];
+}
+
+#if defined(__x86_64__)
+// Four lines of four values each become four lines of the other index.
+__attribute__((target("avx2"), always_inline)) inline void Transpose4(__m256d& a, __m256d& b,
+                                                                      __m256d& c, __m256d& d) {
+    const __m256d t0 = _mm256_unpacklo_pd(a, b), t1 = _mm256_unpackhi_pd(a, b);
+    const __m256d t2 = _mm256_unpacklo_pd(c, d), t3 = _mm256_unpackhi_pd(c, d);
+    a = _mm256_permute2f128_pd(t0, t2, 0x20);
+    b = _mm256_permute2f128_pd(t1, t3, 0x20);
+    c = _mm256_permute2f128_pd(t0, t2, 0x31);
+    d = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Four columns at a time, transposed four rows by four in registers; `kept`
+// on 32 bytes.
+__attribute__((target("avx2"))) void SegmentOutAvx2(const double* line, std::ptrdiff_t stride,
+                                                    int n, double* row, std::ptrdiff_t rowStride,
+                                                    double* kept) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, line += 4 * stride, kept += 32) {
+        for (int h = 0; h < 8; h += 4) {
+            __m256d a = _mm256_loadu_pd(line + h), b = _mm256_loadu_pd(line + stride + h);
+            __m256d c = _mm256_loadu_pd(line + 2 * stride + h);
+            __m256d d = _mm256_loadu_pd(line + 3 * stride + h);
+            _mm256_stream_pd(kept + h, a);
+            _mm256_stream_pd(kept + 8 + h, b);
+            _mm256_stream_pd(kept + 16 + h, c);
+            _mm256_stream_pd(kept + 24 + h, d);
+            Transpose4(a, b, c, d);
+            double* const to = row + h * rowStride + i;
+            _mm256_storeu_pd(to, a);
+            _mm256_storeu_pd(to + rowStride, b);
+            _mm256_storeu_pd(to + 2 * rowStride, c);
+            _mm256_storeu_pd(to + 3 * rowStride, d);
+        }
+    }
+    SegmentOutPlain(line, stride, n - i, row + i, rowStride, kept);
+}
+
+__attribute__((target("avx2"))) void SegmentInAvx2(double* line, std::ptrdiff_t stride, int n,
+                                                   const double* row, std::ptrdiff_t rowStride) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, line += 4 * stride) {
+        for (int h = 0; h < 8; h += 4) {
+            const double* const from = row + h * rowStride + i;
+            __m256d a = _mm256_loadu_pd(from), b = _mm256_loadu_pd(from + rowStride);
+            __m256d c = _mm256_loadu_pd(from + 2 * rowStride);
+            __m256d d = _mm256_loadu_pd(from + 3 * rowStride);
+            Transpose4(a, b, c, d);
+            _mm256_storeu_pd(line + h, a);
+            _mm256_storeu_pd(line + stride + h, b);
+            _mm256_storeu_pd(line + 2 * stride + h, c);
+            _mm256_storeu_pd(line + 3 * stride + h, d);
+        }
+    }
+    SegmentInPlain(line, stride, n - i, row + i, rowStride);
+}
+#endif
+
+struct SegmentCopies {
+    SegmentOut out;
+    SegmentIn in;
+};
+
+SegmentCopies SegmentCopiesFor(SweepIsa isa) {
+#if defined(__x86_64__)
+    if (isa == SweepIsa::Avx2 || isa == SweepIsa::Avx512) return {SegmentOutAvx2, SegmentInAvx2};
+#endif
+    (void)isa;
+    return {SegmentOutPlain, SegmentInPlain};
+}
+
 // Advances the whole block of rows y .. y + kRowBlock - 1, cells lo..hi,
 // on one thread; returns false, the rows as before, when a row fails.
 bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<double>& keep,
-                        LineStep step, double r, int y, int lo, int hi) {
+                        LineStep step, SegmentCopies copies, double r, int y, int lo, int hi) {
     // A segment of cells a..b of the block's rows is copied out with the two
     // cells each side it reads, advanced, and written back before the next.
     // The field's cache lines of a segment, its copies and the workspace then
     // stay in the cache however long the rows. The cells as they were are
-    // kept, as whole cache lines of the field: the next segment reads the
-    // last two of them, and a failure puts the segments before it back.
+    // kept, as whole cache lines of the field, for a failure to put the
+    // segments before it back; the next segment takes the two cells before
+    // it from this one's copy.
     constexpr int K = SweepFrame::kRowBlock, R = 2;
     FlowField& f = state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
@@ -378,23 +505,26 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
     const int segments = (cells + kPieceCells - 1) / kPieceCells;
     auto& rows = work.pieceRows;
     static_assert(std::tuple_size_v<std::decay_t<decltype(rows)>> == K);
+    // The kept lines start on 64 bytes (`keep` has a line to spare).
+    const auto keepAt = reinterpret_cast<std::uintptr_t>(keep.data());
+    double* const keep64 = keep.data() + ((64 - keepAt % 64) % 64) / sizeof(double);
     const auto kept = [&](int c, int x) {
-        return keep.data() + (static_cast<std::size_t>(c) * width + (x - lo + R)) * K;
+        return keep64 + (static_cast<std::size_t>(c) * width + (x - lo + R)) * K;
     };
+    const std::ptrdiff_t rowStride = &rows[1][0][0] - &rows[0][0][0];
+    // The block's rows' two cells before each segment, as they were: the
+    // last two of the segment before it, taken before it is advanced.
+    double edge[4][2][K];
     for (int j = 0; j < segments; ++j) {
         const int a = lo + cells * j / segments, b = lo + cells * (j + 1) / segments - 1;
         const int base = a - R, from = j == 0 ? base : a;
         for (int c = 0; c < 4; ++c) {
-            for (int x = base; x < from; ++x) {
-                const double* const old = kept(c, x);
-                for (int k = 0; k < K; ++k) rows[k][c][x - base] = old[k];
-            }
-            for (int x = from; x <= b + R; ++x) {
-                const double* const col = q[c] + f.Idx(x, y);
-                double* const old = kept(c, x);
-                for (int k = 0; k < K; ++k) old[k] = col[k];
-                for (int k = 0; k < K; ++k) rows[k][c][x - base] = col[k];
-            }
+            for (int x = base; x < from; ++x)
+                for (int k = 0; k < K; ++k) rows[k][c][x - base] = edge[c][x - base][k];
+            copies.out(q[c] + f.Idx(from, y), f.extent.stride, b + R - from + 1,
+                       &rows[0][c][from - base], rowStride, kept(c, from));
+            for (int x = b - 1; x <= b; ++x)
+                for (int k = 0; k < K; ++k) edge[c][x - (b - 1)][k] = rows[k][c][x - base];
         }
         // The field's lines of the next segment are fetched while this one
         // is advanced: one per column and component, a column apart.
@@ -408,6 +538,7 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
                                   rows[k][3].data()};
             BadFace bad{};
             if (!step(work, G, state.gc, r, Q, R, R + b - a, bad)) {
+                KeptLinesDone();
                 for (int c = 0; c < 4; ++c)
                     for (int x = lo; x < a; ++x) {
                         double* const col = q[c] + f.Idx(x, y);
@@ -418,10 +549,8 @@ bool RowBlockInSegments(FlowState& state, HartenWorkspace& work, std::vector<dou
             }
         }
         for (int c = 0; c < 4; ++c)
-            for (int x = a; x <= b; ++x) {
-                double* const col = q[c] + f.Idx(x, y);
-                for (int k = 0; k < K; ++k) col[k] = rows[k][c][x - base];
-            }
+            copies.in(q[c] + f.Idx(a, y), f.extent.stride, b - a + 1, &rows[0][c][a - base],
+                      rowStride);
     }
     return true;
 }
@@ -459,7 +588,8 @@ bool HartenSweeps::SweepX(const SweepBlocks& b, const double& r, SweepStart* sta
                     if (reached <= end) return reached;
                     y = end + 1;
                 } else if (RowBlockInSegments(m_place.state, *m_work[static_cast<size_t>(w.member)],
-                                              m_kept, StepsFor(m_isa).rowPiece, r, y, lo, hi)) {
+                                              m_kept, StepsFor(m_isa).rowPiece,
+                                              SegmentCopiesFor(m_isa), r, y, lo, hi)) {
                     y += SweepFrame::kRowBlock;
                 } else {
                     return frame.AdvanceRowBlocks(w, y, last, 2, lo, hi, line);

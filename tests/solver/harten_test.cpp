@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "solver/data.h"
 #include "solver/harten_workspace.h"
@@ -267,6 +269,13 @@ class HartenLongLineTest : public HartenTest {
         state->Reinitialise();
         data.m_dtdx = data.m_dtdy = 0.2;
     }
+    // Each direction on the baseline and on the best instruction set.
+    static std::vector<std::pair<SweepIsa, bool>> Cases() {
+        std::vector<std::pair<SweepIsa, bool>> cases;
+        for (const SweepIsa isa : {SweepIsa::Baseline, BestSweepIsa()})
+            for (const bool alongX : {true, false}) cases.emplace_back(isa, alongX);
+        return cases;
+    }
     // A flow with smooth parts and jumps of every wave, the same on every run.
     void FillVaried() {
         for (int x = 0; x <= state->XMax; ++x)
@@ -287,8 +296,11 @@ TEST_F(HartenLongLineTest, EachCellOfALongLineGetsTheValueOfItsCellAlone) {
     // A cell's new value depends on cells n - 2 .. n + 2 of its line only, so
     // a sweep of that one cell gives it the bits the whole line gives it.
     // Cells five apart are swept alone from the state before, in five rounds.
-    for (const bool alongX : {true, false}) {
+    // The baseline's copies of a block's rows are not the vector builds'.
+    for (const auto& [isa, alongX] : Cases()) {
         SCOPED_TRACE(alongX ? "HarX" : "HarY");
+        SCOPED_TRACE(static_cast<int>(isa));
+        data.SetSweepIsa(isa);
         FillVaried();
         before->field = state->field;
         ASSERT_TRUE(Sweep(alongX, 2, state->XLast, 2, state->YLast));
@@ -322,8 +334,10 @@ TEST_F(HartenLongLineTest, AFailureFarAlongALongLineLeavesItAsBefore) {
     // middle of a block of rows): lines 2 .. 9 advance as a sweep of them
     // alone does, line 10 and those after stay as they were, and the face
     // and O reported are those of a short sweep around the cells.
-    for (const bool alongX : {true, false}) {
+    for (const auto& [isa, alongX] : Cases()) {
         SCOPED_TRACE(alongX ? "HarX" : "HarY");
+        SCOPED_TRACE(static_cast<int>(isa));
+        data.SetSweepIsa(isa);
         FillVaried();
         for (int n = 500; n <= (alongX ? state->XMax : state->YMax); ++n)
             state->field.Set(alongX ? n : 10, alongX ? 10 : n, Overdriven(alongX));
