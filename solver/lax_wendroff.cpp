@@ -363,17 +363,17 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
     // of row y in strip t ends at cell edge(t) - (y - yLo), as the viscosity
     // of a face reads the tangential velocity of the row below advanced one
     // cell beyond it. A strip advances the rows' pieces bottom to top, in
-    // blocks of rows that share the field's cache lines (kLwBlock rows and
-    // the row below and above, copied into contiguous rows and back), so
-    // that the cache lines a block shares with the block before are still
-    // in the cache, and a strip's copies and work arrays stay there too.
+    // blocks of kLwBlock rows, copied with the row below and above into
+    // contiguous rows and back (a cache line of the column-major field holds
+    // several rows), so that the cache lines a block shares with the block
+    // before are still in the cache, and a strip's copies and work arrays
+    // stay there too.
     // Rows no longer than a strip go whole, in one strip.
     const int skew = yHi - yLo;
     const int width = xHi - xLo + 1 <= kLwStrip ? xHi - xLo + 1 + skew : kLwStrip;
     for (int edge = xLo - 1 + width, prev = xLo - 1;; prev = edge, edge += width) {
         for (int y0 = yLo; y0 <= yHi;) {
-            // A block: the rows of one cache line of the columns.
-            const int y1 = std::min(y0 - y0 % kLwBlock + kLwBlock - 1, yHi);
+            const int y1 = std::min(y0 + kLwBlock - 1, yHi);
             const int n = y1 - y0 + 1;
             // The pieces of its rows: row y, s = y - yLo, from prev - s + 1 to
             // edge - s, within xLo..xHi.
