@@ -15,8 +15,8 @@
 // machine's speed touches all alike. Reported: ns per cell-update of each
 // grid (the Nx x Ny interior cells of a step) and the ratio of each refined
 // grid to 240 x 80 within the repetition, medians over the repetitions.
-// HartenSweepX/Y time Harten's sweep of the rows (columns) above the step
-// alone, per cell swept, in the same way.
+// HartenSweepX/Y and LaxWendroffSweepX/Y time the scheme's sweep of the rows
+// (columns) above the step alone, per cell swept, in the same way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,7 +59,8 @@ struct Grid {
         steps = refine == 1 ? 16 : 1;
     }
     // ns per cell-update of `steps` steps from the developed field, or of
-    // as many Harten sweeps of the rows (or columns) above the step.
+    // as many Harten (sweep 1, 2) or Lax-Wendroff (3, 4) sweeps of the rows
+    // (or columns) above the step.
     double Time(int sweep = 0) {
         state->field = *developed;
         ClearUpperVectorState();
@@ -70,8 +71,12 @@ struct Grid {
                 data.TimeStep();
             else if (sweep == 1)
                 data.HarX(2, s.XLast, s.YTop + 1, s.YLast);
-            else
+            else if (sweep == 2)
                 data.HarY(2, s.XLast, s.YTop + 1, s.YLast);
+            else if (sweep == 3)
+                data.LW_X(2, s.XLast, s.YTop + 1, s.YLast);
+            else
+                data.LW_Y(2, s.XLast, s.YTop + 1, s.YLast);
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double work =
@@ -153,6 +158,17 @@ BENCHMARK(BM_CellUpdate)
 BENCHMARK(BM_CellUpdate)
     ->Args({Harten, 2})
     ->Name("HartenSweepY")
+    ->Iterations(40)
+    ->Unit(benchmark::kSecond);
+// Lax-Wendroff's sweeps alone, in the same way.
+BENCHMARK(BM_CellUpdate)
+    ->Args({LaxWendroff, 3})
+    ->Name("LaxWendroffSweepX")
+    ->Iterations(40)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_CellUpdate)
+    ->Args({LaxWendroff, 4})
+    ->Name("LaxWendroffSweepY")
     ->Iterations(40)
     ->Unit(benchmark::kSecond);
 

@@ -164,8 +164,10 @@ constexpr int LwLineCells(int n) {
 // writes them.
 constexpr int kLwBandX = 8, kLwBandY = 8, kLwBandMax = 8;
 static_assert(GridExtent::For(1, 1).stride % kLwBandX == 0);
-// How many columns ahead the copy of a band's rows asks for the next ones.
+// How many columns ahead the copy of a band's rows asks for the next ones,
+// and that of the one-thread x sweep's rows.
 constexpr int kLwPrefetch = 8;
+constexpr int kLwPrefetchRows = 32;
 // Cells of a piece of a parallel sweep's preparation.
 constexpr int kLwPreparePiece = 128;
 // Cells the first line of a band advances per hand-over, unless it reaches
@@ -182,13 +184,13 @@ constexpr int kLwPieceX = 32, kLwPieceY = 16;
 // columns up to `last` asked for ahead.
 template <int kCount>
 void RowsOutOf(double* __restrict rows, std::size_t rowCells, const double* __restrict col0,
-               int stride, int count, int lo, int hi, int last) {
+               int stride, int count, int lo, int hi, int last, int prefetch = kLwPrefetch) {
     const int n = kCount > 0 ? kCount : count;
     const double* col = col0 + static_cast<std::ptrdiff_t>(lo) * stride;
-    const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kLwPrefetch) * stride;
+    const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(prefetch) * stride;
     for (int x = lo; x <= hi; ++x, col += stride) {
-        if (x + kLwPrefetch <= last) {
-            __builtin_prefetch(col + ahead);
+        if (x + prefetch <= last) {
+            for (int r = 0; r < n - 1; r += 8) __builtin_prefetch(col + ahead + r);
             __builtin_prefetch(col + ahead + n - 1);
         }
         for (int r = 0; r < n; ++r) rows[r * rowCells + x] = col[r];
@@ -345,6 +347,7 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
         Parallel(true, xLo, xHi, yLo, yHi, ratio, members);
         return;
     }
+    if (xLo > xHi) return;
     FlowField& f = m_state.field;
     double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     double* const dv = m_line.dv.data() + 1;
@@ -353,78 +356,87 @@ void LaxWendroffSweeps::SweepX(int xLo, int xHi, int yLo, int yHi, double ratio,
         return m_rows.data() + static_cast<std::size_t>(k * (kLwBlock + 2) + r) * m_lineCells + 1;
     };
     const int stride = f.extent.stride;
-
-    // Rows are copied in blocks, with one row below and one above each block,
-    // because a cache line of the column-major field holds several rows. The
-    // rows of a block are still advanced one after another, in place, but
-    // long rows go in strips of kLwStrip cells, so that a strip's copies and
-    // work arrays stay in the cache: row k of a block stops k cells short of
-    // the strip's end, as the viscosity of a face reads the tangential
-    // velocity of the row below advanced one cell beyond it.
-    struct Carry {
-        double face[4], cell[4], un, dv;  // what LineStepKernel's next piece reads
-    };
-    std::array<Carry, kLwBlock> carry;
-    std::array<int, kLwBlock> done;
     LineArrays& w = m_line;
-    for (int y0 = yLo; y0 <= yHi; y0 += kLwBlock) {
-        const int y1 = std::min(y0 + kLwBlock - 1, yHi);
-        const int n = y1 - y0 + 1;
-        std::fill(done.begin(), done.end(), xLo - 1);
-        int copied = xLo - 2, written = xLo - 1;  // columns copied out and back so far
-        for (int edge = xLo - 1 + kLwStrip;; edge += kLwStrip) {
-            const int end = std::min(edge, xHi);
-            const int copy = std::min(end + 1, xHi + 1);
-            for (int k = 0; k < 4; ++k) {
-                double* const dst = rows(k, 0);
-                const double* const src = q[k] + f.Idx(0, y0 - 1);
-                if (n == kLwBlock)
-                    RowsOutOf<kLwBlock + 2>(dst, m_lineCells, src, stride, n + 2, copied + 1, copy,
-                                            xHi + 1);
-                else
-                    RowsOutOf<0>(dst, m_lineCells, src, stride, n + 2, copied + 1, copy, xHi + 1);
-            }
-            copied = copy;
-            for (int k = 0; k < n; ++k) {
-                const int to = end >= xHi ? xHi : end - k;
-                if (to <= done[k]) continue;
-                const int from = done[k] + 1;
-                const int r = k + 1;
-                Carry& cy = carry[static_cast<std::size_t>(k)];
-                if (from > xLo) {
-                    for (int c = 0; c < 4; ++c) {
-                        w.F[c][from] = cy.face[c];  // face from - 1, at +1
-                        w.F[c][from + 1] = cy.cell[c];
-                    }
-                    w.un[from + 1] = cy.un;
-                    w.dv[from + 1] = cy.dv;
+    Carry* const carry = m_carry.data();
+
+    // The rows are advanced in order, in place, each in pieces: the piece
+    // of row y in strip t ends at cell edge(t) - (y - yLo), as the viscosity
+    // of a face reads the tangential velocity of the row below advanced one
+    // cell beyond it. A strip advances the rows' pieces bottom to top, in
+    // blocks of kLwBlock rows, copied with the row below and above into
+    // contiguous rows and back (a cache line of the column-major field holds
+    // several rows), so that the cache lines a block shares with the block
+    // before are still in the cache, and a strip's copies and work arrays
+    // stay there too.
+    // Rows no longer than a strip go whole, in one strip.
+    const int skew = yHi - yLo;
+    const int width = xHi - xLo + 1 <= kLwStrip ? xHi - xLo + 1 + skew : kLwStrip;
+    for (int edge = xLo - 1 + width, prev = xLo - 1;; prev = edge, edge += width) {
+        for (int y0 = yLo; y0 <= yHi;) {
+            const int y1 = std::min(y0 + kLwBlock - 1, yHi);
+            const int n = y1 - y0 + 1;
+            // The pieces of its rows: row y, s = y - yLo, from prev - s + 1 to
+            // edge - s, within xLo..xHi.
+            const int s0 = y0 - yLo;
+            const int hiCell = std::min(edge - s0, xHi);
+            if (hiCell < xLo) break;  // this block and the ones above start later
+            const int loCell = std::max(prev - (s0 + n - 1) + 1, xLo);
+            if (hiCell >= loCell) {
+                const int cLo = loCell - 1, cHi = hiCell + 1;
+                for (int k = 0; k < 4; ++k) {
+                    double* const dst = rows(k, 0);
+                    const double* const src = q[k] + f.Idx(0, y0 - 1);
+                    if (n == kLwBlock)
+                        RowsOutOf<kLwBlock + 2>(dst, m_lineCells, src, stride, n + 2, cLo, cHi, cHi,
+                                                kLwPrefetchRows);
+                    else
+                        RowsOutOf<0>(dst, m_lineCells, src, stride, n + 2, cLo, cHi, cHi,
+                                     kLwPrefetchRows);
                 }
-                // The drop of v across each cell between the row below
-                // (already advanced) and the row above.
-                VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
-                             from == xLo ? xLo - 1 : from + 1, to + 1);
-                LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, from, to, ratio);
-                if (to < xHi) {
-                    for (int c = 0; c < 4; ++c) {
-                        cy.face[c] = w.F[c][to + 1];
-                        cy.cell[c] = w.F[c][to + 2];
+                for (int k = 0; k < n; ++k) {
+                    const int sk = s0 + k;
+                    const int from = std::max(prev - sk + 1, xLo);
+                    const int to = std::min(edge - sk, xHi);
+                    if (to < from) continue;
+                    const int r = k + 1;
+                    Carry& cy = carry[y0 + k];
+                    if (from > xLo) {
+                        for (int c = 0; c < 4; ++c) {
+                            w.F[c][from] = cy.face[c];  // face from - 1, at +1
+                            w.F[c][from + 1] = cy.cell[c];
+                        }
+                        w.un[from + 1] = cy.un;
+                        w.dv[from + 1] = cy.dv;
                     }
-                    cy.un = w.un[to + 2];
-                    cy.dv = w.dv[to + 2];
+                    // The drop of v across each cell between the row below
+                    // (already advanced) and the row above.
+                    VelocityDrop(dv, rows(0, r - 1), rows(2, r - 1), rows(0, r + 1), rows(2, r + 1),
+                                 from == xLo ? xLo - 1 : from + 1, to + 1);
+                    LineStep(rows(0, r), rows(1, r), rows(2, r), rows(3, r), xLo, from, to, ratio);
+                    if (to < xHi) {
+                        for (int c = 0; c < 4; ++c) {
+                            cy.face[c] = w.F[c][to + 1];
+                            cy.cell[c] = w.F[c][to + 2];
+                        }
+                        cy.un = w.un[to + 2];
+                        cy.dv = w.dv[to + 2];
+                    }
                 }
-                done[k] = to;
+                // Back into the field: every cell of the block's rows between
+                // the first piece's start and the last's end; those outside a
+                // row's own piece go back as they were copied.
+                for (int k = 0; k < 4; ++k) {
+                    double* const dst = q[k] + f.Idx(0, y0);
+                    const double* const src = rows(k, 1);
+                    if (n == kLwBlock)
+                        RowsInto<kLwBlock>(dst, stride, src, m_lineCells, n, loCell, hiCell);
+                    else
+                        RowsInto<0>(dst, stride, src, m_lineCells, n, loCell, hiCell);
+                }
             }
-            for (int k = 0; k < 4; ++k) {
-                double* const dst = q[k] + f.Idx(0, y0);
-                const double* const src = rows(k, 1);
-                if (n == kLwBlock)
-                    RowsInto<kLwBlock>(dst, stride, src, m_lineCells, n, written + 1, done[n - 1]);
-                else
-                    RowsInto<0>(dst, stride, src, m_lineCells, n, written + 1, done[n - 1]);
-            }
-            written = done[n - 1];
-            if (written >= xHi) break;
+            y0 = y1 + 1;
         }
+        if (edge - skew >= xHi) break;
     }
 }
 
@@ -439,6 +451,15 @@ void LaxWendroffSweeps::SweepY(int xLo, int xHi, int yLo, int yHi, double r, int
     double* const du = m_line.dv.data() + 1;
 
     for (int x = xLo; x <= xHi; ++x) {
+        // The cache lines the next column reads first: its right neighbour's
+        // density and momentum along x, and its own rhoV and energy.
+        if (x + 2 <= xHi + 1)
+            for (int y = yLo - 1; y <= yHi + 1; y += 8) {
+                __builtin_prefetch(f.rho.data() + f.Idx(x + 2, y));
+                __builtin_prefetch(f.rhoU.data() + f.Idx(x + 2, y));
+                __builtin_prefetch(f.rhoV.data() + f.Idx(x + 1, y));
+                __builtin_prefetch(f.energy.data() + f.Idx(x + 1, y));
+            }
         // The drop of u across each cell between the column on the left
         // (already advanced) and the one on the right.
         const double* const rhoL = f.rho.data() + f.Idx(x - 1, 0);
@@ -510,7 +531,10 @@ void LaxWendroffSweeps::Size(int threads, const GridExtent& extent) {
     m_strideX = LwLineCells(extent.columns);
     m_strideY = LwLineCells(extent.rows);
     m_line.Size(m_lineCells);
-    if (regrid) m_rows.assign(static_cast<std::size_t>(4) * (kLwBlock + 2) * m_lineCells, 0.0);
+    if (regrid) {
+        m_rows.assign(static_cast<std::size_t>(4) * (kLwBlock + 2) * m_lineCells, 0.0);
+        m_carry.assign(static_cast<std::size_t>(extent.rows), Carry{});
+    }
     if (threads <= 1) {
         m_members.clear();
         m_members.shrink_to_fit();

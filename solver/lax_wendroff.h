@@ -96,6 +96,13 @@ class LaxWendroffSweeps {
     // Contiguous copies of a block of rows for the one-thread x sweep: row r
     // of component k at (k * (kLwBlock + 2) + r) * m_lineCells.
     std::vector<double> m_rows;
+    // What the next piece of each row of the one-thread x sweep reads of the
+    // piece before: the fluxes at its last face and its next cell, that
+    // cell's normal velocity and drop dv.
+    struct Carry {
+        double face[4], cell[4], un, dv;
+    };
+    std::vector<Carry> m_carry;
     // Parallel sweeps, sized with the team: each member's cell fluxes and
     // predictors of the line in hand; the ring of the bands' line arrays (see
     // Parallel) and its m_slots slots; the bands' progress.

@@ -128,9 +128,10 @@ TEST_F(LaxWendroff, NoMassCrossesTheMirroredStepFront) {
 }
 
 // The sweeps shared by a team give the bits of the one-thread sweeps: the
-// default problem, a grid of odd size with the step moved, and grids with
-// fewer rows or columns than members. Every sweep large enough to be split
-// is split here.
+// default problem, a grid of odd size with the step moved, grids with fewer
+// rows or columns than members, and grids whose rows the one-thread x sweep
+// advances in several strips, with more rows than a strip has cells. Every
+// sweep large enough to be split is split here.
 TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
     struct Grid {
         const char* name;
@@ -140,6 +141,8 @@ TEST(LaxWendroffThreads, EveryTeamSizeGivesTheOneThreadBits) {
         {"odd", 117, 37, 31, 9, 100},
         {"flat", 40, 3, 10, 1, 60},
         {"narrow", 3, 60, 1, 10, 12},  // blows up at step 13, which halts the run
+        {"long rows", 613, 21, 101, 5, 30},
+        {"tall", 261, 531, 53, 107, 6},
     };
     auto run = [](const Grid& g, int threads) {
         auto s = std::make_unique<FlowState>();
