@@ -5,12 +5,14 @@ namespace aerostep {
 // The one adaptive rule beside the thread policy. A team whose wavefront
 // waits member on member can take longer the more members it has: every
 // hand-over between cores lies on its path, and a member whose core other
-// programs have taken stalls the rest. So now and then two steps run on each
-// of the policy's members and its halvings down to one (for 15: 15, 8, 4, 2,
-// 1), and the fastest goes on until the next trial; the trials grow rarer
-// while the same number keeps winning. Fewer members are thus never kept
-// slower than more. Only the number of members changes, never the bits. The
-// caller reports the seconds of every step it asked Members for.
+// programs have taken stalls the rest. So now and then two steps run on the
+// policy's members, then on each halving (for 15: 8, 4, 2) as long as the
+// halving is no slower than the fastest before it, and then on one member;
+// the fastest goes on until the next trial, and the trials grow rarer while
+// the same number keeps winning. More members are thus not kept when fewer
+// are faster, and one member is always weighed against them. Only the
+// number of members changes, never the bits. The caller reports the seconds
+// of every step it asked Members for.
 class TeamPace {
   public:
     // Steps between trials: the first, and the most while one side keeps winning.
@@ -31,20 +33,18 @@ class TeamPace {
     void Restart();
 
   private:
-    // The number of members the trial under way tries: the policy's, then
-    // each halving (rounded up) down to one.
-    int Tried() const;
-
     int m_policy = 0;
     int m_chosen = 0;  // the members the last trial found fastest
     int m_wait = kFirstWait;
     int m_interval = kFirstWait;
-    // Steps of the trial under way, kTrialSteps for each number of members
-    // it tries; -1 when none is.
-    int m_trial = -1;
-    int m_best = 0;  // the fastest number of members of the trial so far
+    // The trial under way: the members it tries now (0 when none is), the
+    // steps they have taken, and the fastest of its numbers so far with its
+    // fastest step; the fastest step of the number being tried.
+    int m_trying = 0;
+    int m_steps = 0;
+    int m_best = 0;
     double m_bestSeconds = 0.0;
-    double m_seconds = 0.0;  // the fastest step of the number being tried
+    double m_seconds = 0.0;
 };
 
 }  // namespace aerostep

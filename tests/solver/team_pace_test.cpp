@@ -37,28 +37,44 @@ double SlowTeam(int members) {
 TEST(TeamPace, AFastTeamKeepsItsMembersAndTrialsGrowRare) {
     TeamPace pace;
     // The first steps run on the policy's members; the trials take two
-    // steps on each halving (8: 4, 2, 1), ever rarer.
+    // steps on its first halving, slower, and two on one member; ever rarer.
     EXPECT_EQ(Steps(pace, 8, TeamPace::kFirstWait, FastestTeam)[8], TeamPace::kFirstWait);
     const auto early = Steps(pace, 8, 200, FastestTeam);
     const auto late = Steps(pace, 8, 4000, FastestTeam);
-    EXPECT_GT(early.at(1), 0);
+    EXPECT_GT(early.at(4), 0);
+    EXPECT_EQ(early.at(1), early.at(4));
+    EXPECT_EQ(early.count(2) + late.count(2), 0U);
     const int lateOff = 4000 - late.at(8);
     EXPECT_LT(lateOff * 200, (200 - early.at(8)) * 4000);  // a smaller share than early on
     // No more than the trials at the longest wait, and those at the shorter
     // waits on the way there.
-    EXPECT_LE(lateOff, (4000 / TeamPace::kLongestWait + 3) * 3 * TeamPace::kTrialSteps);
+    EXPECT_LE(lateOff, (4000 / TeamPace::kLongestWait + 3) * 2 * TeamPace::kTrialSteps);
 }
 
 TEST(TeamPace, TheStepsGoOnTheFastestNumberOfMembersNotOnMore) {
     TeamPace pace;
     Steps(pace, 15, 100, BestAtFour);
-    // 15 is tried as 15, 8, 4, 2 and 1; 4 wins, so the team of 15 never
-    // takes more than its trial steps.
+    // 15 is tried as 15, 8, 4 and 2, 2 being slower, then 1; 4 wins, so
+    // the team of 15 takes no more than its trial steps.
     const auto on = Steps(pace, 15, 3000, BestAtFour);
     EXPECT_GT(on.at(4), 3000 * 9 / 10);
-    EXPECT_EQ(on.count(3), 0U);  // only the halvings are tried
+    EXPECT_EQ(on.at(2), on.at(1));
+    EXPECT_EQ(on.count(3), 0U);  // only the halvings
     EXPECT_EQ(pace.Chosen(15), 4);
     EXPECT_EQ(pace.Chosen(14), 14);  // another policy has had no trial
+}
+
+// Under a heavy load every team is far slower than one member, the larger
+// ones less so than the smaller.
+double LoadedTeam(int members) {
+    return members == 1 ? 1.0 : 30.0 - members;
+}
+
+TEST(TeamPace, OneMemberIsWeighedEvenWhenAHalvingIsSlower) {
+    TeamPace pace;
+    const auto on = Steps(pace, 15, 2000, LoadedTeam);
+    EXPECT_GT(on.at(1), 2000 * 9 / 10);
+    EXPECT_EQ(on.count(4) + on.count(2), 0U);  // 8 slower than 15 ends the halvings
 }
 
 TEST(TeamPace, ATeamSlowerThanOneMemberGivesWayAndComesBackWhenFaster) {
