@@ -268,9 +268,10 @@ class Data {
     std::thread m_thread;
     WorkerTeam m_team;                  // used inside a time step only, by the solver thread
     double m_memberWork = kMemberWork;  // 0 in the tests: every run on the whole team
-    // Lax-Wendroff's wavefront waits member on member, so a member that lost
-    // its core stalls the others: its steps take the members TeamPace finds
-    // faster, one or the policy's.
+    // Lax-Wendroff's wavefront waits member on member, so more members can
+    // make a step slower and a member that lost its core stalls the others:
+    // its steps take the members TeamPace finds fastest, the policy's or one
+    // of its halvings.
     TeamPace m_pace;
     int m_stepMembers = 1;  // members of the step under way, or of the last
     // Sizes every work array for the team and the state's grid: with

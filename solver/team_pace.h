@@ -2,19 +2,23 @@
 
 namespace aerostep {
 
-// The one adaptive rule beside the thread policy. A team whose cores other
-// programs have taken can take a step far longer than one thread alone (its
-// members wait on each other while they wait for a core). So now and then two
-// steps run on one member and two on the team the policy gives, and the
-// faster of the two goes on until the next trial; the trials grow rarer while
-// the same side keeps winning. Only the number of members changes, never the
-// bits. The caller reports the seconds of every step it asked Members for.
+// The one adaptive rule beside the thread policy. A team whose wavefront
+// waits member on member can take longer the more members it has: every
+// hand-over between cores lies on its path, and a member whose core other
+// programs have taken stalls the rest. So now and then two steps run on the
+// policy's members, then on each halving (for 15: 8, 4, 2) as long as the
+// halving is no slower than the fastest before it, and then on one member;
+// the fastest goes on until the next trial, and the trials grow rarer while
+// the same number keeps winning. More members are thus not kept when fewer
+// are faster, and one member is always weighed against them. Only the
+// number of members changes, never the bits. The caller reports the seconds
+// of every step it asked Members for.
 class TeamPace {
   public:
     // Steps between trials: the first, and the most while one side keeps winning.
     static constexpr int kFirstWait = 16;
     static constexpr int kLongestWait = 1024;
-    // Steps of each side in a trial; the faster of each side's steps counts.
+    // Steps of each number of members in a trial; the fastest of its steps counts.
     static constexpr int kTrialSteps = 2;
 
     // The members of the next step, `policy` being those its work gives.
@@ -22,7 +26,7 @@ class TeamPace {
     int Members(int policy);
     // The members the last trial chose for `policy`, without starting a
     // trial: for a step that is not to be timed.
-    int Chosen(int policy) const { return policy == m_policy && m_one ? 1 : policy; }
+    int Chosen(int policy) const { return policy == m_policy ? m_chosen : policy; }
     // The seconds the step Members was last asked for took.
     void Took(double seconds);
     // Forgets the trials: the next steps run on the policy's members.
@@ -30,13 +34,17 @@ class TeamPace {
 
   private:
     int m_policy = 0;
-    bool m_one = false;  // the last trial found one member faster
+    int m_chosen = 0;  // the members the last trial found fastest
     int m_wait = kFirstWait;
     int m_interval = kFirstWait;
-    // Steps of the trial under way: 0 .. kTrialSteps - 1 on one member, then
-    // the team's; -1 when none is.
-    int m_trial = -1;
-    double m_bestOne = 0.0, m_bestTeam = 0.0;
+    // The trial under way: the members it tries now (0 when none is), the
+    // steps they have taken, and the fastest of its numbers so far with its
+    // fastest step; the fastest step of the number being tried.
+    int m_trying = 0;
+    int m_steps = 0;
+    int m_best = 0;
+    double m_bestSeconds = 0.0;
+    double m_seconds = 0.0;
 };
 
 }  // namespace aerostep

@@ -2,58 +2,104 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace aerostep {
 namespace {
 
-// Runs `steps` steps through the pace, a step on one member taking `one`
-// seconds and one on the team `team`; counts the steps on one member.
-int StepsOnOne(TeamPace& pace, int policy, int steps, double one, double team) {
-    int onOne = 0;
+// Runs `steps` steps through the pace, a step on m members taking
+// seconds(m); counts the steps on each number of members.
+std::map<int, int> Steps(TeamPace& pace, int policy, int steps,
+                         const std::function<double(int)>& seconds) {
+    std::map<int, int> on;
     for (int i = 0; i < steps; ++i) {
         const int members = pace.Members(policy);
-        EXPECT_TRUE(members == 1 || members == policy);
-        onOne += members == 1;
-        pace.Took(members == 1 ? one : team);
+        EXPECT_GE(members, 1);
+        EXPECT_LE(members, policy);
+        ++on[members];
+        pace.Took(seconds(members));
     }
-    return onOne;
+    return on;
+}
+
+// A wavefront that gains up to 4 members and loses beyond them.
+double BestAtFour(int members) {
+    return members <= 4 ? 1.0 / members : 0.25 + 0.02 * (members - 4);
+}
+double FastestTeam(int members) {
+    return 1.0 / members;
+}
+double SlowTeam(int members) {
+    return members == 1 ? 1.0 : 30.0;
 }
 
 TEST(TeamPace, AFastTeamKeepsItsMembersAndTrialsGrowRare) {
     TeamPace pace;
-    // The first steps run on the team; the trials take two steps on one
-    // member each, ever rarer.
-    EXPECT_EQ(StepsOnOne(pace, 8, TeamPace::kFirstWait, 1.0, 0.25), 0);
-    const int early = StepsOnOne(pace, 8, 200, 1.0, 0.25);
-    const int late = StepsOnOne(pace, 8, 4000, 1.0, 0.25);
-    EXPECT_GT(early, 0);
-    EXPECT_LT(late * 200, early * 4000);  // a smaller share than early on
+    // The first steps run on the policy's members; the trials take two
+    // steps on its first halving, slower, and two on one member; ever rarer.
+    EXPECT_EQ(Steps(pace, 8, TeamPace::kFirstWait, FastestTeam)[8], TeamPace::kFirstWait);
+    const auto early = Steps(pace, 8, 200, FastestTeam);
+    const auto late = Steps(pace, 8, 4000, FastestTeam);
+    EXPECT_GT(early.at(4), 0);
+    EXPECT_EQ(early.at(1), early.at(4));
+    EXPECT_EQ(early.count(2) + late.count(2), 0U);
+    const int lateOff = 4000 - late.at(8);
+    EXPECT_LT(lateOff * 200, (200 - early.at(8)) * 4000);  // a smaller share than early on
     // No more than the trials at the longest wait, and those at the shorter
     // waits on the way there.
-    EXPECT_LE(late, (4000 / TeamPace::kLongestWait + 3) * TeamPace::kTrialSteps);
+    EXPECT_LE(lateOff, (4000 / TeamPace::kLongestWait + 3) * 2 * TeamPace::kTrialSteps);
+}
+
+TEST(TeamPace, TheStepsGoOnTheFastestNumberOfMembersNotOnMore) {
+    TeamPace pace;
+    Steps(pace, 15, 100, BestAtFour);
+    // 15 is tried as 15, 8, 4 and 2, 2 being slower, then 1; 4 wins, so
+    // the team of 15 takes no more than its trial steps.
+    const auto on = Steps(pace, 15, 3000, BestAtFour);
+    EXPECT_GT(on.at(4), 3000 * 9 / 10);
+    EXPECT_EQ(on.at(2), on.at(1));
+    EXPECT_EQ(on.count(3), 0U);  // only the halvings
+    EXPECT_EQ(pace.Chosen(15), 4);
+    EXPECT_EQ(pace.Chosen(14), 14);  // another policy has had no trial
+}
+
+// Under a heavy load every team is far slower than one member, the larger
+// ones less so than the smaller.
+double LoadedTeam(int members) {
+    return members == 1 ? 1.0 : 30.0 - members;
+}
+
+TEST(TeamPace, OneMemberIsWeighedEvenWhenAHalvingIsSlower) {
+    TeamPace pace;
+    const auto on = Steps(pace, 15, 2000, LoadedTeam);
+    EXPECT_GT(on.at(1), 2000 * 9 / 10);
+    EXPECT_EQ(on.count(4) + on.count(2), 0U);  // 8 slower than 15 ends the halvings
 }
 
 TEST(TeamPace, ATeamSlowerThanOneMemberGivesWayAndComesBackWhenFaster) {
     TeamPace pace;
-    StepsOnOne(pace, 4, 100, 1.0, 0.3);
+    Steps(pace, 4, 100, FastestTeam);
     // The cores are taken: after the next trial the steps go on one member,
-    // but for the team's trial steps.
-    const int loaded = StepsOnOne(pace, 4, 2000, 1.0, 30.0);
-    EXPECT_GT(loaded, 2000 * 9 / 10);
+    // but for the trial steps.
+    const auto loaded = Steps(pace, 4, 2000, SlowTeam);
+    EXPECT_GT(loaded.at(1), 2000 * 9 / 10);
     // The cores are back: the team takes over at its next trial.
-    StepsOnOne(pace, 4, 2 * TeamPace::kLongestWait, 1.0, 0.3);
-    EXPECT_LE(StepsOnOne(pace, 4, 500, 1.0, 0.3), 2 * TeamPace::kTrialSteps);
+    Steps(pace, 4, 2 * TeamPace::kLongestWait, FastestTeam);
+    const auto back = Steps(pace, 4, 500, FastestTeam);
+    EXPECT_GE(back.at(4), 500 - 2 * 2 * TeamPace::kTrialSteps);
 }
 
 TEST(TeamPace, OneMemberOrANewPolicyStartsAnew) {
     TeamPace pace;
-    StepsOnOne(pace, 4, 200, 1.0, 30.0);
+    Steps(pace, 4, 200, SlowTeam);
     EXPECT_EQ(pace.Members(4), 1);
     // A policy of one member never tries a team; a new policy starts on its
-    // team, as after Restart.
-    EXPECT_EQ(StepsOnOne(pace, 1, 100, 1.0, 30.0), 100);
+    // members, as after Restart.
+    EXPECT_EQ(Steps(pace, 1, 100, SlowTeam)[1], 100);
     EXPECT_EQ(pace.Members(6), 6);
     pace.Took(30.0);
-    StepsOnOne(pace, 6, 200, 1.0, 30.0);
+    Steps(pace, 6, 200, SlowTeam);
     pace.Restart();
     EXPECT_EQ(pace.Members(6), 6);
 }
