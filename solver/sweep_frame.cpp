@@ -106,6 +106,7 @@ void SweepFrame::StartUnits(int units, std::size_t groupCells) {
 }
 
 void SweepFrame::UnitDone(int k) {
+    StreamFence();
     // Either this member or the one that finishes the unit before the
     // frontier moves it over both: each stores its mark before it looks at
     // the frontier.
@@ -123,6 +124,7 @@ void SweepFrame::UnitDone(int k) {
 }
 
 void SweepFrame::UnitFailed() {
+    StreamFence();
     m_progress.fetch_add(kOneFailure, std::memory_order_seq_cst);
     m_progress.notify_all();
 }
@@ -184,7 +186,8 @@ void SweepFrame::SaveColumn(int x, int lo, int hi) {
     const FlowField& f = m_field;
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     for (int c = 0; c < 4; ++c)
-        std::memcpy(UndoColumn(x, c) + lo, q[c] + f.Idx(x, lo), sizeof(double) * (hi - lo + 1));
+        StreamCopy(UndoColumn(x, c) + lo, q[c] + f.Idx(x, lo),
+                   static_cast<std::size_t>(hi - lo + 1));
 }
 
 void SweepFrame::RestoreColumn(int x, int lo, int hi) {

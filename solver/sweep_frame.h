@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/spin_wait.h"
+#include "platform/stream_copy.h"
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
@@ -196,6 +197,7 @@ class SweepFrame {
     void UnitDone(int k);
     // Tells the waiters that a member failed (after firstFail was lowered).
     void UnitFailed();
+    // Each of the two hands over the values the unit kept (stream stores).
     // Whether every unit before k has been advanced without a failure.
     bool UnitsDoneBefore(int k) const {
         return static_cast<int>(m_progress.load(std::memory_order_acquire) & kDoneMask) >= k;
@@ -627,8 +629,8 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
                 if (save) {
                     for (int j = 0; j < count; ++j)
                         for (int c = 0; c < 4; ++c)
-                            std::memcpy(UndoTileRow(t.band, c, y + j) + lo,
-                                        w.rows[j][c].data() + lo, sizeof(double) * (hi - lo + 1));
+                            StreamCopy(UndoTileRow(t.band, c, y + j) + lo, w.rows[j][c].data() + lo,
+                                       static_cast<std::size_t>(hi - lo + 1));
                 }
                 int j = 0;
                 for (; j < count; ++j) {
