@@ -30,7 +30,7 @@ void WorkerTeam::Resize(int size) {
     m_quit.store(false);
     m_sleepers.clear();
     for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
-    m_claimed.reset(new std::atomic<bool>[static_cast<std::size_t>(size)]);
+    m_claimed.reset(new std::atomic<bool>[static_cast<unsigned>(size)]);
     for (int k = 0; k < size; ++k) m_claimed[k].store(true, std::memory_order_relaxed);
     m_threads.reserve(size - 1);
     // The phase now, not when a thread gets going: a job opened before a new

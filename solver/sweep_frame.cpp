@@ -78,7 +78,7 @@ void SweepFrame::Queues::Size(int members, std::size_t units) {
     m_units.assign(units, 0);
     m_begin.assign(static_cast<std::size_t>(members), 0);
     m_end.assign(static_cast<std::size_t>(members), 0);
-    m_cursor.reset(new Cursor[static_cast<std::size_t>(members)]);
+    m_cursor.reset(new Cursor[static_cast<unsigned>(std::max(members, 1))]);
     m_members = members;
 }
 
