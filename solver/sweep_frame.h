@@ -37,8 +37,8 @@ class SweepFrame;
 // first..last, the pieces together the columns of both blocks, each
 // member's pieces in its own strip of columns first (see AdvanceRowTiles),
 // then whatever is left to whichever member is free; the one that finishes
-// the last piece does Settle (the time step and the boundary
-// fills the rows read), and then the rows follow in the same run. When
+// the last piece does Settle (the time step and the boundary fills the rows
+// read), and then the rows follow in the same run. When
 // Settle fails no row is advanced and `settled` is false. In a y sweep
 // Lines(first, last) fills what lines first..last read beyond the sweep (the
 // walls' ghost cells), on the member about to advance them; every line of
@@ -132,12 +132,15 @@ class SweepFrame {
     // columns. The strips hold about equal numbers of cells and stay the
     // same from run to run, and AdvanceLines gives a member the columns of
     // its own strip first, so that a member's part of the field stays in its
-    // core's cache through the scan, both sweeps and the next step. A tile reads `reach` cells
-    // beyond its segment; where they belong to the next segment they come from a copy saved before
-    // the run, as the neighbour may have written its cells back already. line(work, Q, y, lo, hi)
-    // advances cells lo..hi of the copy Q of row y and returns false when it fails, the copy
-    // unchanged. Returns as AdvanceLines; the first failure is the first face of the first failing
-    // row. With `start`, the run begins with its Share and Settle (see SweepStart).
+    // core's cache through the scan, both sweeps and the next step. A tile
+    // reads `reach` cells beyond its segment; where they belong to the next
+    // segment they come from a copy saved once the run is settled and before
+    // any tile writes, as the neighbour may have written its cells back
+    // already. line(work, Q, y, lo, hi) advances cells lo..hi of the copy Q
+    // of row y and returns false when it fails, the copy unchanged. Returns
+    // as AdvanceLines; the first failure is the first face of the first
+    // failing row. With `start`, the run begins with its Share and Settle
+    // (see SweepStart).
     template <class Line>
     const LineWork* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line,
                                     SweepStart* start = nullptr);
