@@ -30,6 +30,8 @@ void WorkerTeam::Resize(int size) {
     m_quit.store(false);
     m_sleepers.clear();
     for (int slot = 0; slot < size; ++slot) m_sleepers.push_back(std::make_unique<Sleeper>());
+    m_claimed.reset(new std::atomic<bool>[static_cast<unsigned>(size)]);
+    for (int k = 0; k < size; ++k) m_claimed[k].store(true, std::memory_order_relaxed);
     m_threads.reserve(size - 1);
     // The phase now, not when a thread gets going: a job opened before a new
     // thread runs is one it must take part in.
@@ -62,6 +64,7 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     m_resting.store(false, std::memory_order_relaxed);
     m_pending.store(m_size - 1, std::memory_order_relaxed);
     m_next.store(1, std::memory_order_relaxed);  // index 0 is the owner's own
+    for (int k = 1; k < m_size; ++k) m_claimed[k].store(false, std::memory_order_relaxed);
     const std::uint32_t open = m_phase.load(std::memory_order_relaxed) + 1;
     {
         std::lock_guard lock(m_mutex);
@@ -70,7 +73,7 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
             if (m_sleepers[slot]->asleep) m_sleepers[slot]->cv.notify_one();
     }
     body(context, 0, m_size);
-    RunClaimed();
+    RunClaimed(0);
     const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
     if (!SpinThenYield(done, kSpin, std::chrono::microseconds(0))) {
         std::unique_lock lock(m_mutex);
@@ -84,11 +87,21 @@ void WorkerTeam::RunOnAll(Body body, void* context) {
     }
 }
 
-void WorkerTeam::RunClaimed() {
+void WorkerTeam::RunClaimed(int slot) {
     const int size = m_jobSize.load(std::memory_order_relaxed);
+    int own = slot > 0 && slot < size ? slot : -1;
     for (;;) {
-        const int k = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= size) return;
+        int k = own;
+        own = -1;
+        if (k < 0 || m_claimed[k].exchange(true, std::memory_order_relaxed)) {
+            // The others in order; each index is tried once by this scan,
+            // so every index the threads leave is run by someone.
+            for (;;) {
+                k = m_next.fetch_add(1, std::memory_order_relaxed);
+                if (k >= size) return;
+                if (!m_claimed[k].exchange(true, std::memory_order_relaxed)) break;
+            }
+        }
         m_body(m_context, k, size);
         if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             // The owner tests m_pending under the lock before it sleeps: taking
@@ -132,7 +145,7 @@ void WorkerTeam::Member(int slot, std::uint32_t seen) {
         const std::uint32_t phase = m_phase.load(std::memory_order_seq_cst);
         if ((phase & 1) != 0 && phase != seen) {
             seen = phase;
-            if (slot < m_jobSize.load(std::memory_order_relaxed)) RunClaimed();
+            if (slot < m_jobSize.load(std::memory_order_relaxed)) RunClaimed(slot);
         }
         m_inside.fetch_sub(1, std::memory_order_release);
     }

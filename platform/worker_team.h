@@ -17,11 +17,12 @@ namespace aerostep {
 // the team's size, so a caller partitions its lines itself and the partition
 // never depends on timing.
 //
-// An index belongs to whichever thread claims it first: the owner, done with
-// member 0, claims the indices whose threads have not woken yet, so a thread
-// that is slow to wake holds up no one. The index, not the thread, names a
-// member's work arrays. One thread may run several indices one after the
-// other, but only once one of them has returned: a thread holds one
+// Thread k of the team claims index k first, so that an index's data stay
+// in the cache of the same core from run to run; an index whose thread has
+// not woken yet goes to whichever thread claims it first (the owner, done
+// with member 0, claims them too), so a thread that is slow to wake holds
+// up no one. The index, not the thread, names a member's work arrays. One thread may run several
+// indices one after the other, but only once one of them has returned: a thread holds one
 // unfinished index at a time and the team has a thread for every index, so a
 // body may wait for another's progress as long as that progress does not
 // wait for the waiting body to return.
@@ -88,8 +89,9 @@ class WorkerTeam {
     }
     void RunOnAll(Body body, void* context);
     void Member(int slot, std::uint32_t seen);
-    // Claims and runs indices of the job in hand until none is left.
-    void RunClaimed();
+    // Claims and runs indices of the job in hand until none is left, index
+    // `slot` first.
+    void RunClaimed(int slot);
     void Stop();
     static constexpr int kMaxSize = 0xffff;
 
@@ -108,7 +110,9 @@ class WorkerTeam {
     // Members looking at the open job: the owner closes the phase, then
     // waits for none to be inside before it writes the next job.
     std::atomic<int> m_inside{0};
-    std::atomic<int> m_next{1};     // the next unclaimed index of the job
+    std::atomic<int> m_next{1};  // the next index to try to claim, in order
+    // Whether index k of the job is claimed, by its own thread or in order.
+    std::unique_ptr<std::atomic<bool>[]> m_claimed;
     std::atomic<int> m_pending{0};  // indices 1.. not yet finished
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_resting{false};  // see Rest; cleared by the next run

@@ -407,7 +407,9 @@ std::string SchemeOfMessage(int method) {
 struct Data::StepStart final : SweepStart {
     StepStart(Data& data, int method) : d(data), method(method) {}
     int Shares(int size) override { return parts = size * kScanPartsPerMember; }
-    void Share(int member, int part) override { d.ScanShare(member, part, parts, method); }
+    void Share(int member, int part, int first, int last) override {
+        d.ScanShare(member, part, {first, last}, method);
+    }
     bool Settle() override {
         if (!d.TimeStepFromScan(parts, method) || !d.Free_X()) return false;
         if (method == Harten) d.HartenOutletReset();
@@ -440,8 +442,7 @@ bool Data::TeamTimeStep(int method) {
     return true;
 }
 
-void Data::ScanShare(int member, int part, int parts, int method) {
-    const WorkerTeam::Range columns = WorkerTeam::Part(2, m_state.XLast, part, parts);
+void Data::ScanShare(int member, int part, WorkerTeam::Range columns, int method) {
     ScanColumns(*m_scan[member], m_scanParts[part], columns.first, columns.last,
                 PressureFloor(method));
 }
@@ -454,7 +455,9 @@ bool Data::ComputeTimeStep() {
     // the order, and a NaN speed is never taken.
     const int method = m_state.params.method;
     const int members = m_team.Size();
-    m_team.Run([&](int member, int size) { ScanShare(member, member, size, method); });
+    m_team.Run([&](int member, int size) {
+        ScanShare(member, member, WorkerTeam::Part(2, m_state.XLast, member, size), method);
+    });
     return TimeStepFromScan(members, method);
 }
 

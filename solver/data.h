@@ -290,6 +290,7 @@ class Data {
     // cell was unsound. Within a team run the columns go out in
     // kScanPartsPerMember parts per member, so that the end of the scan is even.
     static constexpr int kScanPartsPerMember = 3;
+    static_assert(kScanPartsPerMember <= SweepStart::kMostSharesPerMember);
     struct alignas(64) ScanWork {
         std::vector<double> speed;  // a column's cells
     };
@@ -302,7 +303,7 @@ class Data {
     // The scan of columns xLo..xHi into `part`, on the speeds of w.
     void ScanColumns(ScanWork& w, ScanPart& part, int xLo, int xHi, double pFloor) const;
     // Part `part` of `parts` of the scan for `method`, on member `member`.
-    void ScanShare(int member, int part, int parts, int method);
+    void ScanShare(int member, int part, WorkerTeam::Range columns, int method);
     // ComputeTimeStep from the scan in `parts` parts.
     bool TimeStepFromScan(int parts, int method);
 

@@ -36,13 +36,25 @@ void SweepFrame::Size(int members, const GridExtent& extent) {
         m_work.back()->member = static_cast<int>(m_work.size()) - 1;
     }
     m_work.resize(static_cast<size_t>(members));
-    if (regrid || m_reached.empty()) {
-        m_reached.assign(static_cast<std::size_t>(extent.LongestLine()), 0);
-        m_tiles.assign(static_cast<std::size_t>(extent.rows / kRowBlock + 3) * kMaxSegments,
-                       RowTile{});
+    if (regrid || m_reached.empty() || static_cast<int>(m_strip.size()) < members + 1) {
+        const std::size_t lines = static_cast<std::size_t>(extent.LongestLine());
+        const std::size_t bands = static_cast<std::size_t>(extent.rows / kRowBlock + 3);
+        m_reached.assign(lines, 0);
+        m_chunkFirst.assign(lines + 1, 0);
+        m_chunkOf.assign(lines, 0);
+        m_tiles.assign(bands * static_cast<std::size_t>(members), RowTile{});
+        m_tileAt.assign(bands * static_cast<std::size_t>(members), -1);
         m_units = std::max(m_tiles.size(), m_reached.size());
         m_unitDone.reset(new std::atomic<unsigned char>[m_units]);
         m_groupFirst.assign(m_units + 1, 0);
+        m_strip.assign(static_cast<std::size_t>(members) + 1, 0);
+        m_stripMembers = 0;
+        const std::size_t pieces =
+            static_cast<std::size_t>(SweepStart::kMostSharesPerMember + 2) * members;
+        m_pieces.assign(pieces, Piece{});
+        m_queues.Size(members, m_units);
+        m_pieceQueues.Size(members, pieces);
+        m_cutQueues.Size(members, pieces);
     }
     if (members > 1) {
         const UndoShape shape = ShapeFor(extent, members);
@@ -52,13 +64,36 @@ void SweepFrame::Size(int members, const GridExtent& extent) {
             m_undo.reset(new double[static_cast<std::size_t>(shape.count) * 4 * shape.cells]);
             m_shape = shape;
         }
-        m_halo.assign(
-            static_cast<std::size_t>(2 * kMaxSegments * 4 * 2 * kMaxReach) * extent.stride, 0.0);
+        m_cuts = members;
+        m_halo.assign(static_cast<std::size_t>(2 * m_cuts * 4 * 2 * kMaxReach) * extent.stride,
+                      0.0);
     } else {
         m_undo.reset();
         m_shape = {1, 0};
         m_halo = {};
     }
+}
+
+void SweepFrame::Queues::Size(int members, std::size_t units) {
+    m_units.assign(units, 0);
+    m_begin.assign(static_cast<std::size_t>(members), 0);
+    m_end.assign(static_cast<std::size_t>(members), 0);
+    m_cursor.reset(new Cursor[static_cast<unsigned>(std::max(members, 1))]);
+    m_members = members;
+}
+
+void SweepFrame::Queues::Start(int members) {
+    m_members = members;
+    m_filling = 0;
+    m_begin[0] = m_end[0] = 0;
+    m_cursor[0].next.store(0, std::memory_order_relaxed);
+}
+
+void SweepFrame::Queues::EndQueue(int member) {
+    m_filling = member + 1;
+    if (member + 1 >= m_members) return;
+    m_begin[member + 1] = m_end[member + 1] = m_end[member];
+    m_cursor[member + 1].next.store(0, std::memory_order_relaxed);
 }
 
 void SweepFrame::StartUnits(int units, std::size_t groupCells) {
@@ -71,6 +106,7 @@ void SweepFrame::StartUnits(int units, std::size_t groupCells) {
 }
 
 void SweepFrame::UnitDone(int k) {
+    StreamFence();
     // Either this member or the one that finishes the unit before the
     // frontier moves it over both: each stores its mark before it looks at
     // the frontier.
@@ -88,6 +124,7 @@ void SweepFrame::UnitDone(int k) {
 }
 
 void SweepFrame::UnitFailed() {
+    StreamFence();
     m_progress.fetch_add(kOneFailure, std::memory_order_seq_cst);
     m_progress.notify_all();
 }
@@ -145,11 +182,12 @@ void SweepFrame::RowsIn(const LineWork& w, int y, int count, int lo, int hi) {
 }
 
 void SweepFrame::SaveColumn(int x, int lo, int hi) {
-    if (hi < lo || UnitsDoneBefore((x - m_chunkBase) / m_chunk)) return;
+    if (hi < lo || UnitsDoneBefore(m_chunkOf[static_cast<std::size_t>(x)])) return;
     const FlowField& f = m_field;
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     for (int c = 0; c < 4; ++c)
-        std::memcpy(UndoColumn(x, c) + lo, q[c] + f.Idx(x, lo), sizeof(double) * (hi - lo + 1));
+        StreamCopy(UndoColumn(x, c) + lo, q[c] + f.Idx(x, lo),
+                   static_cast<std::size_t>(hi - lo + 1));
 }
 
 void SweepFrame::RestoreColumn(int x, int lo, int hi) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/spin_wait.h"
+#include "platform/stream_copy.h"
 #include "platform/worker_team.h"
 #include "solver/flow_state.h"
 
@@ -32,9 +33,12 @@ class SweepFrame;
 
 // What the solver object adds to the team run of a sweep, beside the lines.
 // An x sweep's run first shares out Shares(size) pieces (the time step's
-// scan) among its members, whichever member is free taking the next; the one
-// that finishes the last piece does Settle (the time step and the boundary
-// fills the rows read), and then the rows follow in the same run. When
+// scan) among its members: Share(member, piece, first, last) covers columns
+// first..last, the pieces together the columns of both blocks, each
+// member's pieces in its own strip of columns first (see AdvanceRowTiles),
+// then whatever is left to whichever member is free; the one that finishes
+// the last piece does Settle (the time step and the boundary fills the rows
+// read), and then the rows follow in the same run. When
 // Settle fails no row is advanced and `settled` is false. In a y sweep
 // Lines(first, last) fills what lines first..last read beyond the sweep (the
 // walls' ghost cells), on the member about to advance them; every line of
@@ -43,10 +47,12 @@ class SweepFrame;
 class SweepStart {
   public:
     virtual int Shares(int /*size*/) { return 0; }
-    virtual void Share(int /*member*/, int /*piece*/) {}
+    virtual void Share(int /*member*/, int /*piece*/, int /*first*/, int /*last*/) {}
     virtual bool Settle() { return true; }
     virtual void Lines(int /*first*/, int /*last*/) {}
     bool settled = true;
+    // The most pieces Shares may ask for, per member.
+    static constexpr int kMostSharesPerMember = 4;
 
   protected:
     ~SweepStart() = default;
@@ -122,14 +128,19 @@ class SweepFrame {
     int AdvanceRowBlocks(LineWork& w, int first, int last, int reach, int lo, int hi, Line&& line);
     // The rows of an x sweep on the team, in tiles: bands of rows that end at
     // whole cache lines of a column (and at the end of the first block), each
-    // cut into segments of cells, so that every member has a share of the
-    // long rows. A tile reads `reach` cells beyond its segment; where they
-    // belong to the next segment they come from a copy saved before the run,
-    // as the neighbour may have written its cells back already. line(work,
-    // Q, y, lo, hi) advances cells lo..hi of the copy Q of row y and returns
-    // false when it fails, the copy unchanged. Returns as AdvanceLines; the
-    // first failure is the first face of the first failing row. With
-    // `start`, the run begins with its Share and Settle (see SweepStart).
+    // cut into one segment of cells per member, the member's strip of
+    // columns. The strips hold about equal numbers of cells and stay the
+    // same from run to run, and AdvanceLines gives a member the columns of
+    // its own strip first, so that a member's part of the field stays in its
+    // core's cache through the scan, both sweeps and the next step. A tile
+    // reads `reach` cells beyond its segment; where they belong to the next
+    // segment they come from a copy saved once the run is settled and before
+    // any tile writes, as the neighbour may have written its cells back
+    // already. line(work, Q, y, lo, hi) advances cells lo..hi of the copy Q
+    // of row y and returns false when it fails, the copy unchanged. Returns
+    // as AdvanceLines; the first failure is the first face of the first
+    // failing row. With `start`, the run begins with its Share and Settle
+    // (see SweepStart).
     template <class Line>
     const LineWork* AdvanceRowTiles(const SweepBlocks& b, int reach, Line&& line,
                                     SweepStart* start = nullptr);
@@ -149,10 +160,9 @@ class SweepFrame {
     void RowsOut(LineWork& w, int y, int count, int lo, int hi) const;
     void RowsIn(const LineWork& w, int y, int count, int lo, int hi);
     double* Halo(int block, int cut, int c, int column) {
-        return m_halo.data() +
-               static_cast<std::size_t>((((block * kMaxSegments + cut) * 4 + c) * 2 * kMaxReach) +
-                                        column) *
-                   m_extent.stride;
+        return m_halo.data() + static_cast<std::size_t>(
+                                   (((block * m_cuts + cut) * 4 + c) * 2 * kMaxReach) + column) *
+                                   m_extent.stride;
     }
 
     // What a failure may have to undo is kept in a ring of slots, so that it
@@ -177,9 +187,10 @@ class SweepFrame {
         return Slot(band, c) + static_cast<std::size_t>(y % kRowBlock) * m_extent.columns;
     }
     double* UndoColumn(int x, int c) {
-        const int k = (x - m_chunkBase) / m_chunk;
+        const int k = m_chunkOf[static_cast<std::size_t>(x)];
         return Slot(k, c) +
-               static_cast<std::size_t>(x - m_chunkBase - k * m_chunk) * m_extent.stride;
+               static_cast<std::size_t>(x - m_chunkFirst[static_cast<std::size_t>(k)]) *
+                   m_extent.stride;
     }
     // Units 0..units - 1 of the next run in groups: group g holds units
     // m_groupFirst[g] .. m_groupFirst[g + 1] - 1 and keeps at most
@@ -189,6 +200,7 @@ class SweepFrame {
     void UnitDone(int k);
     // Tells the waiters that a member failed (after firstFail was lowered).
     void UnitFailed();
+    // Each of the two hands over the values the unit kept (stream stores).
     // Whether every unit before k has been advanced without a failure.
     bool UnitsDoneBefore(int k) const {
         return static_cast<int>(m_progress.load(std::memory_order_acquire) & kDoneMask) >= k;
@@ -202,13 +214,58 @@ class SweepFrame {
         return !(m_groupFirst[static_cast<std::size_t>(g) + 1] == k + 1 && UnitsDoneBefore(k));
     }
 
+    // Units of a run in one queue per member, each in increasing order: a
+    // member takes from its own queue, then from the others' in turn, so
+    // that it works on what its own cache holds and a member slow to come
+    // holds up only what is left in its queue. A queue whose next unit is of
+    // no use (after a failure) is left, as every unit after it is.
+    class Queues {
+      public:
+        void Size(int members, std::size_t units);
+        // Empties the queues of `members` members; Push then fills them,
+        // queue by queue, in order.
+        void Start(int members);
+        void Push(int unit) { m_units[static_cast<std::size_t>(m_end[m_filling]++)] = unit; }
+        // Ends queue `member` and starts the next (members in order).
+        void EndQueue(int member);
+        struct Taker {
+            int member;
+            int queue = -1;  // the queue at hand, -1 before the first
+            int tried = 0;   // queues given up
+        };
+        // The next unit for t whose useful(unit) holds, -1 when none is left.
+        template <class Useful>
+        int Take(Taker& t, Useful&& useful);
+        // Leaves the queue at hand.
+        void Drop(Taker& t) {
+            t.queue = (t.queue + 1) % m_members;
+            ++t.tried;
+        }
+
+      private:
+        struct alignas(64) Cursor {
+            std::atomic<int> next{0};
+        };
+        int m_members = 1;
+        int m_filling = 0;         // the queue Push fills
+        std::vector<int> m_units;  // the queues one after another
+        std::vector<int> m_begin, m_end;
+        std::unique_ptr<Cursor[]> m_cursor;
+    };
+
+    // The strips of columns lo..hi of `size` members, about equal in
+    // weight(x) summed over their columns: member m's is m_strip[m] ..
+    // m_strip[m + 1] - 1.
+    template <class Weight>
+    void PlanStrips(int lo, int hi, int size, Weight&& weight);
+    bool HasStrips(int lo, int hi, int size) const {
+        return m_stripMembers == size && m_strip[0] == lo && m_strip[size] == hi + 1;
+    }
+
     // Chunks of lines that AdvanceLines hands out per member and sweep (on
-    // average), and tiles of AdvanceRowTiles.
+    // average).
     static constexpr int kChunksPerMember = 2;
-    static constexpr int kTilesPerMember = 4;
-    static constexpr int kMaxSegments = 16;
     static constexpr int kMaxReach = 2;
-    static constexpr int kMinSegmentCells = 16;
     // The ring: slots per member of the team, and at least kMinUndoSlots; a
     // slot holds a band of rows, and a chunk of columns of at most
     // kUndoSlotBytes (a chunk smaller than that as long as it is).
@@ -240,10 +297,26 @@ class SweepFrame {
     UndoShape m_shape{1, 0};
     int m_slots = 1;              // of the run at hand
     std::size_t m_slotCells = 0;  // of one component in a slot of the run
-    // The chunks of the AdvanceLines run at hand: chunk k starts at
-    // m_chunkBase + k * m_chunk.
-    int m_chunkBase = 0;
-    int m_chunk = 1;
+    // The chunks of the AdvanceLines run at hand: chunk k holds lines
+    // m_chunkFirst[k] .. m_chunkFirst[k + 1] - 1; line x is in chunk
+    // m_chunkOf[x].
+    std::vector<int> m_chunkFirst;
+    std::vector<int> m_chunkOf;
+    // The strips of the last plan, for m_stripMembers members.
+    std::vector<int> m_strip;
+    int m_stripMembers = 0;
+    Queues m_queues;
+    // Tile of each band and member, -1 where the strip misses the band's block.
+    std::vector<int> m_tileAt;
+    int m_cuts = 1;  // cuts of a block that m_halo has room for
+    // The pieces before the rows of AdvanceRowTiles: share `share` of the
+    // scan in member's strip, or (share -1) the cut at the start of
+    // member's strip in `block`'s rows; and their queues.
+    struct Piece {
+        int share, member, block;
+    };
+    std::vector<Piece> m_pieces;
+    Queues m_pieceQueues, m_cutQueues;
     std::vector<int> m_groupFirst;
     std::unique_ptr<std::atomic<unsigned char>[]> m_unitDone;
     std::size_t m_units = 0;  // room of m_unitDone
@@ -252,8 +325,9 @@ class SweepFrame {
     // The first line of each chunk that was not advanced.
     std::vector<int> m_reached;
     std::vector<RowTile> m_tiles;
-    // The cells beside each cut of a block's rows as they were before the
-    // sweep: per block, cut, component and column, a column of `stride` rows.
+    // The cells beside each cut of a block's rows (the start of a strip) as
+    // they were before the sweep: per block, cut, component and column, a
+    // column of `stride` rows.
     std::vector<double> m_halo;
 };
 
@@ -269,9 +343,11 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
         return w.failLine <= hi ? &w : nullptr;
     }
 
-    // The lines go out in chunks of contiguous lines, in increasing order,
-    // to whichever member asks next: a member that lost its core to another
-    // program holds up one chunk, not a fixed part of the sweep. A member
+    // The lines go out in chunks of contiguous lines. Each member takes the
+    // chunks of its own strip of the lines first (the strips of the x run
+    // before, so that it finds their columns in its cache), then what is
+    // left of the others' in order: a member that lost its core to another
+    // program holds up a part of its strip, not the sweep. A member
     // advances its chunk in order and stops at its first failure; its later
     // chunks, and every chunk after a failure already seen, would only be
     // undone.
@@ -281,29 +357,72 @@ const SweepFrame::LineWork* SweepFrame::AdvanceLines(int lo, int hi, Advance&& a
     // holds eight), so that two members never write one line of the field.
     // A chunk's columns fit in a slot of the undo ring.
     const int fits = std::max(1, static_cast<int>(m_shape.cells / m_extent.stride));
-    int chunk = std::clamp(lines / (kChunksPerMember * m_team.Size()), 1, fits);
+    int chunk = std::clamp(lines / (kChunksPerMember * size), 1, fits);
     chunk = (chunk + align - 1) / align * align;
-    const int base = lo - lo % align;
-    const int chunks = (hi - base) / chunk + 1;
-    m_chunkBase = base;
-    m_chunk = chunk;
-    StartUnits(chunks, static_cast<std::size_t>(chunk) * m_extent.stride);
+    int chunks = 0;
+    m_queues.Start(size);
+    // Strips, where the ring has a slot for every chunk: a chunk then never
+    // waits for one of an earlier strip to free a slot.
+    bool strips = false;
+    if (align == 1) {
+        if (!HasStrips(lo, hi, size)) PlanStrips(lo, hi, size, [](int) { return 1; });
+        int widest = 1;
+        for (int m = 0; m < size; ++m) {
+            const int width = m_strip[m + 1] - m_strip[m];
+            if (width <= 0) continue;
+            const int n = (width + chunk - 1) / chunk;
+            chunks += n;
+            widest = std::max(widest, (width + n - 1) / n);
+        }
+        StartUnits(chunks, static_cast<std::size_t>(widest) * m_extent.stride);
+        strips = chunks <= m_slots;
+        if (strips) {
+            int k = 0;
+            for (int m = 0; m < size; ++m) {
+                const int first = m_strip[m], last = m_strip[m + 1] - 1;
+                const int n = last >= first ? (last - first + chunk) / chunk : 0;
+                for (int j = 0; j < n; ++j, ++k) {
+                    m_chunkFirst[k] = WorkerTeam::Part(first, last, j, n).first;
+                    m_queues.Push(k);
+                }
+                m_queues.EndQueue(m);
+            }
+        }
+    }
+    if (!strips) {
+        const int base = lo - lo % align;
+        chunks = (hi - base) / chunk + 1;
+        StartUnits(chunks, static_cast<std::size_t>(chunk) * m_extent.stride);
+        for (int k = 0; k < chunks; ++k) {
+            m_chunkFirst[k] = std::max(lo, base + k * chunk);
+            m_queues.Push(k);
+        }
+        for (int m = 0; m < size; ++m) m_queues.EndQueue(m);
+    }
+    m_chunkFirst[chunks] = hi + 1;
+    for (int k = 0; k < chunks; ++k)
+        for (int x = m_chunkFirst[k]; x < m_chunkFirst[k + 1]; ++x) m_chunkOf[x] = k;
     for (int k = 0; k <= chunks; ++k) m_groupFirst[k] = k;
-    const auto chunkFirst = [&](int k) { return std::max(lo, base + k * chunk); };
-    const auto chunkLast = [&](int k) { return std::min(hi, base + k * chunk + chunk - 1); };
+    const auto chunkFirst = [&](int k) { return m_chunkFirst[k]; };
+    const auto chunkLast = [&](int k) { return m_chunkFirst[k + 1] - 1; };
     // A chunk not taken in hand stays below its first line.
     for (int k = 0; k < chunks; ++k) m_reached[k] = chunkFirst(k) - 1;
-    std::atomic<int> next{0};
     std::atomic<int> firstFail{hi + 1};
     m_team.Run([&](int member, int) {
         LineWork& w = *m_work[member];
         w.failLine = hi + 1;
+        Queues::Taker taker{member};
+        const auto useful = [&](int k) {
+            return chunkFirst(k) <= firstFail.load(std::memory_order_relaxed);
+        };
         for (;;) {
-            const int k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= chunks) return;
+            const int k = m_queues.Take(taker, useful);
+            if (k < 0) return;
             const int first = chunkFirst(k), last = chunkLast(k);
-            if (first > firstFail.load(std::memory_order_relaxed)) return;
-            if (!AwaitSlot(k, first, firstFail)) return;
+            if (!AwaitSlot(k, first, firstFail)) {
+                m_queues.Drop(taker);
+                continue;
+            }
             if (start) start->Lines(first, last);
             m_reached[k] = first;
             w.block = k;
@@ -345,93 +464,154 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
     const double* const q[4] = {f.rho.data(), f.rhoU.data(), f.rhoV.data(), f.energy.data()};
     const int shares = start ? start->Shares(size) : 0;
     if (start) start->settled = true;
+    // The columns the blocks' rows span, and the weight of a column: its
+    // cells in the rows of the two blocks.
+    const bool rows0 = b.first <= b.split, rows1 = b.split < b.last;
+    const int lo = std::min(b.lo[0], b.lo[1]), hi = std::max(b.hi[0], b.hi[1]);
     if (b.first > b.last) {
         if (start) {
             std::atomic<int> next{0};
             m_team.Run([&](int member, int) {
-                for (int k; (k = next.fetch_add(1, std::memory_order_relaxed)) < shares;)
-                    start->Share(member, k);
+                for (int k; (k = next.fetch_add(1, std::memory_order_relaxed)) < shares;) {
+                    const WorkerTeam::Range part = WorkerTeam::Part(lo, hi, k, shares);
+                    start->Share(member, k, part.first, part.last);
+                }
             });
             start->settled = start->Settle();
         }
         return nullptr;
     }
-    // Bands, and as many segments of each block's rows as give every member
-    // about kTilesPerMember tiles, none shorter than kMinSegmentCells.
+    PlanStrips(lo, hi, size, [&](int x) {
+        return (rows0 && x >= b.lo[0] && x <= b.hi[0] ? b.split - b.first + 1 : 0) +
+               (rows1 && x >= b.lo[1] && x <= b.hi[1] ? b.last - b.split : 0);
+    });
+    // Member m's cells of block k's rows, and whether its strip starts after
+    // the block's first cell or ends before its last (a cut).
+    const auto segment = [&](int block, int m) {
+        return WorkerTeam::Range{std::max(m_strip[m], b.lo[block]),
+                                 std::min(m_strip[m + 1] - 1, b.hi[block])};
+    };
+    const auto cutAt = [&](int block, int m) {
+        return m > 0 && m_strip[m] > b.lo[block] && m_strip[m] <= b.hi[block];
+    };
+    // Bands of rows, and a tile in each for every member whose strip meets
+    // the band's block.
     int bands = 0;
     for (int y = b.first; y <= b.last; ++bands) {
         const int end = y <= b.split ? b.split : b.last;
         y = std::min(y - y % kRowBlock + kRowBlock - 1, end) + 1;
     }
-    const int wanted = std::clamp((kTilesPerMember * size + bands - 1) / bands, 1, kMaxSegments);
-    int segments[2];
-    for (int k = 0; k < 2; ++k)
-        segments[k] = std::clamp((b.hi[k] - b.lo[k] + 1) / kMinSegmentCells, 1, wanted);
     int tiles = 0;
-    StartUnits(bands * std::max(segments[0], segments[1]),
-               static_cast<std::size_t>(kRowBlock) * m_extent.columns);
+    StartUnits(bands * size, static_cast<std::size_t>(kRowBlock) * m_extent.columns);
     for (int y = b.first, band = 0; y <= b.last; ++band) {
         const int block = b.Block(y);
         const int end = std::min(y - y % kRowBlock + kRowBlock - 1, block == 0 ? b.split : b.last);
         m_groupFirst[band] = tiles;
-        for (int k = 0; k < segments[block]; ++k) {
-            const WorkerTeam::Range part =
-                WorkerTeam::Part(b.lo[block], b.hi[block], k, segments[block]);
-            m_tiles[tiles++] = {y, end, part.first, part.last, block, k, y, band};
+        for (int m = 0; m < size; ++m) {
+            const WorkerTeam::Range part = segment(block, m);
+            m_tileAt[static_cast<std::size_t>(band) * size + m] =
+                part.first <= part.last ? tiles : -1;
+            if (part.first <= part.last)
+                m_tiles[tiles++] = {y, end, part.first, part.last, block, m, y, band};
         }
         y = end + 1;
         m_groupFirst[band + 1] = tiles;
     }
-    // The cells on both sides of cut `cut` of a block's rows, for the
-    // tiles beside it.
-    const auto saveCut = [&](int block, int cut) {
+    m_queues.Start(size);
+    for (int m = 0; m < size; ++m) {
+        for (int band = 0; band < bands; ++band) {
+            const int k = m_tileAt[static_cast<std::size_t>(band) * size + m];
+            if (k >= 0) m_queues.Push(k);
+        }
+        m_queues.EndQueue(m);
+    }
+    // The cells on both sides of the cut at the start of member m's strip
+    // in a block's rows, for the tiles beside it.
+    const auto saveCut = [&](int block, int m) {
         const int rowFirst = block == 0 ? b.first : b.split + 1;
         const int rowLast = block == 0 ? std::min(b.split, b.last) : b.last;
         if (rowFirst > rowLast) return;
-        const int x0 = WorkerTeam::Part(b.lo[block], b.hi[block], cut, segments[block]).first;
+        const int x0 = m_strip[m];
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < 2 * reach; ++i)
-                std::memcpy(Halo(block, cut, c, i) + rowFirst,
-                            q[c] + f.Idx(x0 - reach + i, rowFirst),
+                std::memcpy(Halo(block, m, c, i) + rowFirst, q[c] + f.Idx(x0 - reach + i, rowFirst),
                             sizeof(double) * (rowLast - rowFirst + 1));
     };
-    const int cuts = segments[0] - 1 + segments[1] - 1;
 
-    // Before any tile writes its cells: the shares and the cuts' cells, as
-    // pieces that whichever member is free takes, so that a member slow to
-    // come holds up no one; the piece that ends them settles the step.
-    const int pieces = shares + cuts;
-    constexpr int kAhead = 1, kSettleFailed = 2;
-    std::atomic<int> nextPiece{0};
-    std::atomic<int> donePieces{0};
-    std::atomic<int> go{pieces == 0 ? kAhead : 0};
-    std::atomic<int> next{0};
+    // Before any tile writes its cells: the time step's scan in shares, each
+    // member's own first and then whatever is left, so that a member slow to
+    // come holds up no one; the share that ends them settles the step, which
+    // fills ghost cells that tiles read. Then the cells beside the cuts as
+    // they are now, each member saving the cuts at the start of its strip.
+    m_pieceQueues.Start(size);
+    int pieces = 0;
+    for (int m = 0; m < size; ++m) {
+        for (int k = m * shares / size; k < (m + 1) * shares / size; ++k) {
+            m_pieces[static_cast<std::size_t>(pieces)] = {k, m, -1};
+            m_pieceQueues.Push(pieces++);
+        }
+        m_pieceQueues.EndQueue(m);
+    }
+    m_cutQueues.Start(size);
+    int cuts = 0;
+    for (int m = 0; m < size; ++m) {
+        for (int block = 0; block < 2; ++block)
+            if ((block == 0 ? rows0 : rows1) && cutAt(block, m)) {
+                m_pieces[static_cast<std::size_t>(pieces + cuts)] = {-1, m, block};
+                m_cutQueues.Push(pieces + cuts++);
+            }
+        m_cutQueues.EndQueue(m);
+    }
+    const auto share = [&](int member, int k) {
+        const Piece& p = m_pieces[static_cast<std::size_t>(k)];
+        const int begin = p.member * shares / size, end = (p.member + 1) * shares / size;
+        const WorkerTeam::Range part = WorkerTeam::Part(
+            m_strip[p.member], m_strip[p.member + 1] - 1, p.share - begin, end - begin);
+        start->Share(member, p.share, part.first, part.last);
+    };
+    constexpr int kCutting = 1, kAhead = 2, kSettleFailed = 3;
+    const auto settled = [&] {
+        if (start && !start->Settle()) return kSettleFailed;
+        return cuts > 0 ? kCutting : kAhead;
+    };
+    std::atomic<int> doneShares{0}, doneCuts{0};
+    std::atomic<int> go{shares > 0 ? 0 : settled()};
     std::atomic<int> firstFail{b.last + 1};
     m_team.Run([&](int member, int) {
         LineWork& w = *m_work[member];
         w.failLine = b.last + 1;
-        for (int k; (k = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-            if (k < shares) {
-                start->Share(member, k);
-            } else {
-                const int cut = k - shares;
-                const bool first = cut < segments[0] - 1;
-                saveCut(first ? 0 : 1, first ? cut + 1 : cut - (segments[0] - 1) + 1);
-            }
-            if (donePieces.fetch_add(1, std::memory_order_acq_rel) == pieces - 1)
-                Publish(go, !start || start->Settle() ? kAhead : kSettleFailed);
+        const auto any = [](int) { return true; };
+        Queues::Taker shareTaker{member};
+        for (int k; (k = m_pieceQueues.Take(shareTaker, any)) >= 0;) {
+            share(member, k);
+            if (doneShares.fetch_add(1, std::memory_order_acq_rel) == shares - 1)
+                Publish(go, settled());
         }
-        if (AwaitAtLeast(go, kAhead) != kAhead) return;
+        if (AwaitAtLeast(go, kCutting) == kSettleFailed) return;
+        Queues::Taker cutTaker{member};
+        for (int k; (k = m_cutQueues.Take(cutTaker, any)) >= 0;) {
+            const Piece& p = m_pieces[static_cast<std::size_t>(k)];
+            saveCut(p.block, p.member);
+            if (doneCuts.fetch_add(1, std::memory_order_acq_rel) == cuts - 1) Publish(go, kAhead);
+        }
+        AwaitAtLeast(go, kAhead);
+        Queues::Taker taker{member};
+        const auto useful = [&](int k) {
+            return m_tiles[k].first <= firstFail.load(std::memory_order_relaxed);
+        };
         for (;;) {
-            const int k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= tiles) return;
+            const int k = m_queues.Take(taker, useful);
+            if (k < 0) return;
             RowTile& t = m_tiles[k];
-            if (t.first > firstFail.load(std::memory_order_relaxed)) return;
-            if (!AwaitSlot(t.band, t.first, firstFail)) return;
+            if (!AwaitSlot(t.band, t.first, firstFail)) {
+                m_queues.Drop(taker);
+                continue;
+            }
             w.block = k;
             const int lo = t.lo, hi = t.hi;
             const bool save = NeedsSave(k, t.band);
-            const bool leftCut = t.segment > 0, rightCut = t.segment + 1 < segments[t.block];
+            const bool leftCut = cutAt(t.block, t.segment);
+            const bool rightCut = t.segment + 1 < size && cutAt(t.block, t.segment + 1);
             int y = t.first;
             for (int count = 0; y <= t.last; y += count) {
                 count = std::min(kRowBlock - y % kRowBlock, t.last - y + 1);
@@ -452,8 +632,8 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
                 if (save) {
                     for (int j = 0; j < count; ++j)
                         for (int c = 0; c < 4; ++c)
-                            std::memcpy(UndoTileRow(t.band, c, y + j) + lo,
-                                        w.rows[j][c].data() + lo, sizeof(double) * (hi - lo + 1));
+                            StreamCopy(UndoTileRow(t.band, c, y + j) + lo, w.rows[j][c].data() + lo,
+                                       static_cast<std::size_t>(hi - lo + 1));
                 }
                 int j = 0;
                 for (; j < count; ++j) {
@@ -480,7 +660,7 @@ const SweepFrame::LineWork* SweepFrame::AdvanceRowTiles(const SweepBlocks& b, in
         }
     });
 
-    if (go.load(std::memory_order_relaxed) != kAhead) {
+    if (go.load(std::memory_order_relaxed) == kSettleFailed) {
         start->settled = false;
         return nullptr;
     }
@@ -526,6 +706,38 @@ int SweepFrame::AdvanceRowBlocks(LineWork& w, int first, int last, int reach, in
         RowsIn(w, y, count, lo, hi);
     }
     return last + 1;
+}
+
+template <class Useful>
+int SweepFrame::Queues::Take(Taker& t, Useful&& useful) {
+    if (t.queue < 0) t.queue = t.member % m_members;
+    while (t.tried < m_members) {
+        const int q = t.queue;
+        const int k = m_begin[q] + m_cursor[q].next.fetch_add(1, std::memory_order_relaxed);
+        if (k < m_end[q]) {
+            const int unit = m_units[static_cast<std::size_t>(k)];
+            if (useful(unit)) return unit;
+        }
+        Drop(t);
+    }
+    return -1;
+}
+
+template <class Weight>
+void SweepFrame::PlanStrips(int lo, int hi, int size, Weight&& weight) {
+    long total = 0;
+    for (int x = lo; x <= hi; ++x) total += weight(x);
+    // Member m's strip starts at the first column before which the weight
+    // reaches m / size of the whole.
+    m_strip[0] = lo;
+    long sum = 0;
+    int x = lo;
+    for (int m = 1; m < size; ++m) {
+        while (x <= hi && sum * size < total * m) sum += weight(x++);
+        m_strip[m] = x;
+    }
+    m_strip[size] = hi + 1;
+    m_stripMembers = size;
 }
 
 }  // namespace aerostep

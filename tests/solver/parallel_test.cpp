@@ -89,11 +89,28 @@ TEST(Parallel, EveryThreadCountGivesTheBitsOfOne) {
         p.Mx = 29;
         p.My = 11;
     };
+    // The step's solid columns still count in the time step's scan.
+    const auto tall = [](FlowParams& p) {
+        p.Nx = 60;
+        p.Ny = 20;
+        p.Mx = 20;
+        p.My = 20;
+    };
+    // Members whose strips of columns are one column wide or empty.
+    const auto narrow = [](FlowParams& p) {
+        p.Nx = 5;
+        p.Ny = 30;
+        p.Mx = 2;
+        p.My = 4;
+    };
     const Schedule runs[] = {
         {"Godunov, default problem", none, {{Godunov, 40}}},
         {"Harten, default problem", none, {{Harten, 60}}},
         {"Godunov, odd grid", odd, {{Godunov, 60}}},
         {"Harten, odd grid", odd, {{Harten, 80}}},
+        {"Harten, a step as high as the channel", tall, {{Harten, 30}}},
+        {"Godunov, five columns", narrow, {{Godunov, 20}}},
+        {"Harten, five columns", narrow, {{Harten, 20}}},
         {"scheme switches", none, {{Harten, 25}, {Godunov, 15}, {LaxWendroff, 25}, {Harten, 15}}},
     };
     for (const Schedule& run : runs) {
