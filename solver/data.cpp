@@ -176,9 +176,7 @@ void Data::Pass() {
     const double before = s.Time;
     if (!TimeStep()) return;
     if (m_probes) m_probes->Record(s);
-    if (m_history)
-        m_history->Record(s, m_dt, &m_team,
-                          std::min(m_stepMembers, MembersFor(s.params.method, m_history->Cells())));
+    if (m_history) m_history->Record(s, m_dt, &m_team, HistoryMembers(m_history->Cells()));
 
     // 15. Notify, one message in flight at most.
     if (c.m_notifyPending == 0) {
@@ -242,6 +240,14 @@ int Data::MembersFor(int method, long cells) const {
     const double work = static_cast<double>(std::max(cells, 0L)) * CellCost(method);
     const double members = m_memberWork > 0 ? work / m_memberWork : kMaxThreads;
     return std::clamp(static_cast<int>(std::min<double>(members, kMaxThreads)), 1, m_team.Size());
+}
+
+int Data::HistoryMembers(long cells) const {
+    if (m_memberWork <= 0) return m_stepMembers;
+    const double work = static_cast<double>(std::max(cells, 0L)) * kHistoryCellCost;
+    const double members = std::min<double>(work / m_memberWork, kMaxThreads);
+    return std::clamp(static_cast<int>(members), std::min(kHistoryMembers, m_stepMembers),
+                      m_stepMembers);
 }
 
 bool Data::TimeStep() {

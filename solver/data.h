@@ -154,6 +154,16 @@ class Data {
     static constexpr double kMemberWork = 25000.0;
     static double CellCost(int method);
     int MembersFor(int method, long cells) const;
+    // The members of the history's sums after a step, within the step's:
+    // one per kMemberWork nanoseconds of their work (kHistoryCellCost per
+    // fluid cell), but at least kHistoryMembers. The sums take little
+    // arithmetic; what costs is fetching from the step's members' caches the
+    // lines they have just written. A few members do that side by side,
+    // while every further one adds a hand-over, and the row waits for the
+    // slowest (bench/history_bench).
+    static constexpr double kHistoryCellCost = 0.45;
+    static constexpr int kHistoryMembers = 4;
+    int HistoryMembers(long cells) const;
     static long Cells(int xLo, int xHi, int yLo, int yHi) {
         return xLo <= xHi && yLo <= yHi ? static_cast<long>(xHi - xLo + 1) * (yHi - yLo + 1) : 0;
     }

@@ -102,24 +102,38 @@ TEST(RunHistory, RecordingLeavesTheResultsBitForBit) {
 }
 
 // The team shares the history's sums in fixed chunks of columns: the rows
-// are the same bits on one thread and on teams of three and four, on a grid
-// whose columns end in part of a vector.
+// are the same bits on one thread, on teams of three and four that take
+// every sweep and the sums, and on eight threads by the thread policy, where
+// the sums take fewer members than the step; on a grid whose columns end in
+// part of a vector.
 TEST(RunHistory, RowsAreTheSameBitsAtAnyThreadCount) {
+    struct Run {
+        int threads;
+        bool wholeTeam;
+    };
     std::vector<std::vector<HistoryRow>> runs;
-    for (const int threads : {1, 3, 4}) {
-        auto state = SmallState();
+    for (const Run run : {Run{1, false}, Run{3, true}, Run{4, true}, Run{8, false}}) {
+        auto state = std::make_unique<FlowState>();
+        state->params.Nx = 200, state->params.Ny = 42, state->params.Mx = 40, state->params.My = 9;
+        state->params.method = Harten;  // its members follow the policy alone, not the clock
+        state->Reinitialise();
         SolverControl control;
         testing::TestHost host(control);
         Data data(*state, control, host);
-        data.SetThreads(threads);
+        data.SetThreads(run.threads);
+        if (run.wholeTeam) testing::ShareEverySweep(data);
         RunHistory history;
         data.SetHistory(&history);
         control.Running = 1;
         control.RunEvent.Set();
         while (state->Jt < 30) data.Pass();
+        if (run.threads == 8) {
+            ASSERT_GT(DataTestAccess::StepMembers(data), Data::kHistoryMembers)
+                << "the step's members: the sums should take fewer";
+        }
         HistoryCopy copy;
         history.Read(copy);
-        ASSERT_EQ(Steps(copy), Range(1, 30)) << threads << " threads";
+        ASSERT_EQ(Steps(copy), Range(1, 30)) << run.threads << " threads";
         runs.push_back(copy.rows);
     }
     for (std::size_t k = 1; k < runs.size(); ++k)
