@@ -2,8 +2,9 @@
 // to Lt = 4 with Godunov, Harten and Lax-Wendroff in lockstep, and each of
 // them alone on its solver thread, all with the machine's hardware threads.
 // BM_ThreeOverSlowestAlone gives the ratio from alternating pairs, and where
-// the excess goes: each scheme's own computing time among the three (its
-// wall time less its waits at the common instants) over its time alone. The
+// the excess goes: Godunov's own computing time among the three (its wall
+// time less its waits at the common instants) over its time alone, and the
+// share of the three's wall time it waited for the others. The
 // others time each run apart (run them with
 // --benchmark_enable_random_interleaving=true and several repetitions).
 #include <benchmark/benchmark.h>
@@ -132,18 +133,20 @@ BENCHMARK(BM_ThreeSchemes)->Unit(benchmark::kSecond)->UseManualTime()->Iteration
 // The three compared over the slowest of the three alone, in pairs whose
 // order alternates: the counters are the median and the mean of the pairs'
 // ratios, the share of pairs in which Godunov was the slowest alone, and the
-// medians over the pairs of each scheme's own computing time among the three
-// over its time alone (own_godunov, own_harten, own_lw).
+// medians over the pairs of Godunov's own computing time among the three
+// over its time alone (own_godunov) and of its waits over the three's wall
+// time (waited_godunov).
 void BM_ThreeOverSlowestAlone(benchmark::State& st) {
     const bench::StealMeter steal;
     int pairs = 0, threes = 0, godunovSlowest = 0;
     double own[3] = {}, alone[3] = {};
-    std::vector<double> ownRatio[3];
+    double threeSeconds = 0;
+    std::vector<double> ownRatio, waitedShare;
     const int methods[3] = {Godunov, Harten, LaxWendroff};
     bench::TimePairs(st, [&](bool three) {
         double seconds = 0;
         if (three) {
-            seconds = RunThree(own);
+            seconds = threeSeconds = RunThree(own);
             ++threes;
         } else {
             for (int k = 0; k < 3; ++k) alone[k] = RunAlone(methods[k]);
@@ -152,16 +155,19 @@ void BM_ThreeOverSlowestAlone(benchmark::State& st) {
             seconds = std::max({alone[0], alone[1], alone[2]});
         }
         // The pair is complete once both have run.
-        if (threes == pairs && ownRatio[0].size() < static_cast<std::size_t>(pairs))
-            for (int k = 0; k < 3; ++k) ownRatio[k].push_back(own[k] / alone[k]);
+        if (threes == pairs && ownRatio.size() < static_cast<std::size_t>(pairs)) {
+            ownRatio.push_back(own[0] / alone[0]);
+            waitedShare.push_back(1.0 - own[0] / threeSeconds);
+        }
         return seconds;
     });
     st.counters["godunov_slowest"] = pairs > 0 ? static_cast<double>(godunovSlowest) / pairs : 0;
-    const char* names[3] = {"own_godunov", "own_harten", "own_lw"};
-    for (int k = 0; k < 3; ++k) {
-        std::sort(ownRatio[k].begin(), ownRatio[k].end());
-        st.counters[names[k]] = ownRatio[k].empty() ? 0 : ownRatio[k][ownRatio[k].size() / 2];
-    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    st.counters["own_godunov"] = median(ownRatio);
+    st.counters["waited_godunov"] = median(waitedShare);
     bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_ThreeOverSlowestAlone)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(6);
