@@ -1,7 +1,10 @@
 // Three schemes side by side against the slowest alone: the default problem
 // to Lt = 4 with Godunov, Harten and Lax-Wendroff in lockstep, and each of
 // them alone on its solver thread, all with the machine's hardware threads.
-// BM_ThreeOverSlowestAlone gives the ratio from alternating pairs; the
+// BM_ThreeOverSlowestAlone gives the ratio from alternating pairs, and where
+// the excess goes: Godunov's own computing time among the three (its wall
+// time less its waits at the common instants) over its time alone, and the
+// share of the three's wall time it waited for the others. The
 // others time each run apart (run them with
 // --benchmark_enable_random_interleaving=true and several repetitions).
 #include <benchmark/benchmark.h>
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "bench/cpu_steal.h"
 #include "bench/paired_ratio.h"
@@ -85,8 +89,9 @@ double RunAlone(int method) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// The three schemes compared, as the comparison window runs them.
-double RunThree() {
+// The three schemes compared, as the comparison window runs them; `own`, if
+// given, gets each one's computing time.
+double RunThree(double* own = nullptr) {
     FlowParams params;
     CompareHost host;
     Comparison c(params, {Godunov, Harten, LaxWendroff}, host);
@@ -96,9 +101,12 @@ double RunThree() {
     c.Resume();
     host.Wait();
     const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    if (own)
+        for (int k = 0; k < 3; ++k) own[k] = seconds - c.WaitedSeconds(k);
     c.Shutdown();
     benchmark::DoNotOptimize(c.State(0).field.rho[c.State(0).field.Idx(100, 40)]);
-    return std::chrono::duration<double>(end - start).count();
+    return seconds;
 }
 
 void BM_Alone(benchmark::State& st) {
@@ -124,19 +132,42 @@ BENCHMARK(BM_ThreeSchemes)->Unit(benchmark::kSecond)->UseManualTime()->Iteration
 
 // The three compared over the slowest of the three alone, in pairs whose
 // order alternates: the counters are the median and the mean of the pairs'
-// ratios, and the share of pairs in which Godunov was the slowest alone.
+// ratios, the share of pairs in which Godunov was the slowest alone, and the
+// medians over the pairs of Godunov's own computing time among the three
+// over its time alone (own_godunov) and of its waits over the three's wall
+// time (waited_godunov).
 void BM_ThreeOverSlowestAlone(benchmark::State& st) {
     const bench::StealMeter steal;
-    int pairs = 0, godunovSlowest = 0;
+    int pairs = 0, threes = 0, godunovSlowest = 0;
+    double own[3] = {}, alone[3] = {};
+    double threeSeconds = 0;
+    std::vector<double> ownRatio, waitedShare;
+    const int methods[3] = {Godunov, Harten, LaxWendroff};
     bench::TimePairs(st, [&](bool three) {
-        if (three) return RunThree();
-        const double godunov = RunAlone(Godunov);
-        const double others = std::max(RunAlone(Harten), RunAlone(LaxWendroff));
-        ++pairs;
-        godunovSlowest += godunov >= others;
-        return std::max(godunov, others);
+        double seconds = 0;
+        if (three) {
+            seconds = threeSeconds = RunThree(own);
+            ++threes;
+        } else {
+            for (int k = 0; k < 3; ++k) alone[k] = RunAlone(methods[k]);
+            ++pairs;
+            godunovSlowest += alone[0] >= std::max(alone[1], alone[2]);
+            seconds = std::max({alone[0], alone[1], alone[2]});
+        }
+        // The pair is complete once both have run.
+        if (threes == pairs && ownRatio.size() < static_cast<std::size_t>(pairs)) {
+            ownRatio.push_back(own[0] / alone[0]);
+            waitedShare.push_back(1.0 - own[0] / threeSeconds);
+        }
+        return seconds;
     });
     st.counters["godunov_slowest"] = pairs > 0 ? static_cast<double>(godunovSlowest) / pairs : 0;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    st.counters["own_godunov"] = median(ownRatio);
+    st.counters["waited_godunov"] = median(waitedShare);
     bench::ReportSteal(st, steal);
 }
 BENCHMARK(BM_ThreeOverSlowestAlone)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(6);

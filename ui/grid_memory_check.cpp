@@ -39,23 +39,40 @@ std::uint64_t DesktopGridBytes(int Nx, int Ny, int threads) {
     return SolverBytes(Nx, Ny, threads) + field + 3 * display;
 }
 
-std::string GridMemoryRefusal(int Nx, int Ny, std::uint64_t need, std::uint64_t available,
+std::string GridMemoryRefusal(int Nx, int Ny, std::uint64_t need, const MemoryBudget& available,
                               bool russian) {
-    if (available == 0 || need <= available) return {};
+    if (available.bytes == 0 || need <= available.bytes) return {};
     const std::string grid = std::to_string(Nx) + (russian ? " × " : " x ") + std::to_string(Ny);
-    const double n = static_cast<double>(need), a = static_cast<double>(available);
+    const double n = static_cast<double>(need), a = static_cast<double>(available.bytes);
+    const char* under = "";
+    switch (available.limit) {
+        case MemoryLimit::Machine:
+            break;
+        case MemoryLimit::Cgroup:
+            under = russian ? " в пределах ограничения памяти контрольной группы (cgroup)"
+                            : " under the memory limit of its cgroup";
+            break;
+        case MemoryLimit::AddressSpace:
+            under = russian ? " в пределах ограничения адресного пространства (ulimit -v)"
+                            : " under the address-space limit (ulimit -v)";
+            break;
+        case MemoryLimit::DataSize:
+            under = russian ? " в пределах ограничения сегмента данных (ulimit -d)"
+                            : " under the data-size limit (ulimit -d)";
+            break;
+    }
     if (!russian)
         return "the grid " + grid + " needs about " + Amount(n, false) +
-               " of memory, more than the " + Amount(a, false) + " available";
-    return "Для сетки " + grid + " нужно около " + Amount(n, true) +
-           " свободной памяти, а доступно " + Amount(a, true) + ".\n\nСледует выбрать сетку меньше";
+               " of memory, more than the " + Amount(a, false) + " available" + under;
+    return "Для сетки " + grid + " нужно около " + Amount(n, true) + " свободной памяти, а" +
+           under + " доступно " + Amount(a, true) + ".\n\nСледует выбрать сетку меньше";
 }
 
 void SetMemorySource(MemorySource source) {
     Source() = std::move(source);
 }
 
-std::uint64_t MemoryAvailableNow() {
+MemoryBudget MemoryAvailableNow() {
     return Source() ? Source()() : AvailableMemory();
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/memory_info.h"
+
 namespace aerostep {
 
 // Bytes the desktop program holds for a run on the grid Nx x Ny with a solver
@@ -17,15 +19,17 @@ namespace aerostep {
 std::uint64_t DesktopGridBytes(int Nx, int Ny, int threads);
 
 // "" when a grid that needs `need` bytes more than the program holds now
-// fits in `available` (0: unknown, never refused); else why not, one line in
-// English (the command line) or a message in Russian (a message box).
-std::string GridMemoryRefusal(int Nx, int Ny, std::uint64_t need, std::uint64_t available,
+// fits in `available` (0 bytes: unknown, never refused); else why not, one
+// line in English (the command line) or a message in Russian (a message
+// box), naming the limit that leaves the least unless it is the machine's
+// memory.
+std::string GridMemoryRefusal(int Nx, int Ny, std::uint64_t need, const MemoryBudget& available,
                               bool russian);
 
 // The memory available to a new allocation (AvailableMemory). Tests give
 // their own: a source replaces it until an empty one restores it.
-using MemorySource = std::function<std::uint64_t()>;
+using MemorySource = std::function<MemoryBudget()>;
 void SetMemorySource(MemorySource source);
-std::uint64_t MemoryAvailableNow();
+MemoryBudget MemoryAvailableNow();
 
 }  // namespace aerostep

@@ -1,5 +1,7 @@
 #include "ui/start_options.h"
 
+#include <thread>
+
 #include "solver/flow_params.h"
 #include "ui/grid_memory_check.h"
 
@@ -27,11 +29,16 @@ StartOptions ParseStartOptions(const QStringList& args) {
     return o;
 }
 
-std::string CheckStartGrid(const StartOptions& options, int threads, std::uint64_t available) {
+std::string CheckStartGrid(const StartOptions& options, int threads,
+                           const MemoryBudget& available) {
     const FlowParams defaults;
     const int Nx = defaults.Nx * options.refine, Ny = defaults.Ny * options.refine;
+    // Under an address-space limit, the stacks of the threads to come too:
+    // the solver's and its team's, the drawing thread's and its team's.
+    const int team = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    const std::uint64_t stacks = available.threadBytes * static_cast<std::uint64_t>(team + 6);
     const std::string e =
-        GridMemoryRefusal(Nx, Ny, DesktopGridBytes(Nx, Ny, threads), available, false);
+        GridMemoryRefusal(Nx, Ny, DesktopGridBytes(Nx, Ny, threads) + stacks, available, false);
     if (e.empty() || options.refine == 1) return e;
     return "--refine " + std::to_string(options.refine) + ": " + e;
 }

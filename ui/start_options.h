@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/memory_info.h"
+
 namespace aerostep {
 
 struct StartOptions {
@@ -17,8 +19,8 @@ struct StartOptions {
 StartOptions ParseStartOptions(const QStringList& args);
 
 // The grid the options start the program on, with a solver team of
-// `threads` (0: the machine's), against `available` bytes (0: unknown):
-// "" when it fits, else one line that names the option.
-std::string CheckStartGrid(const StartOptions& options, int threads, std::uint64_t available);
+// `threads` (0: the machine's), against the memory `available` (0 bytes:
+// unknown): "" when it fits, else one line that names the option.
+std::string CheckStartGrid(const StartOptions& options, int threads, const MemoryBudget& available);
 
 }  // namespace aerostep

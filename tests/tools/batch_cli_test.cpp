@@ -183,6 +183,36 @@ TEST_F(BatchCli, AnInterruptedRunLeavesTheEarlierFilesWholeAndNoTemporary) {
     EXPECT_EQ(Temporaries(m_dir), "");
 }
 
+// Under an address-space limit (ulimit -v, as a shell or a batch system sets
+// it) a grid that fits the machine's memory but not the limit is refused
+// with one line that names the limit, like any other refusal; within the
+// limit a run goes on to its end. The sanitizers reserve more address
+// space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(BatchCli, AGridBeyondTheAddressSpaceLimitIsRefusedWithOneLine) {
+    const auto limited = [&](const char* kilobytes, const std::vector<std::string>& run) {
+        const std::string command = std::string("ulimit -v ") + kilobytes + "; exec \"$0\" \"$@\"";
+        return RunProcess("/bin/bash",
+                          std::vector<std::string>{"-c", command, BatchProgram()} + run,
+                          m_dir.string(), 60);
+    };
+    // 3840 x 1280 on one thread takes about 334 MB, the program itself about 210.
+    const std::vector<std::string> large = {"--refine", "16",     "--steps", "1",      "--threads",
+                                            "1",        "--dump", "d.txt",   "--quiet"};
+    ProcessResult r = limited("400000", large);
+    EXPECT_TRUE(IsOneLineError(r, "the grid 3840 x 1280 needs about ")) << r.err;
+    EXPECT_NE(r.err.find(" available under the address-space limit (ulimit -v)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(m_dir / "d.txt"));
+    r = limited("400000", Small({"--steps", "1", "--threads", "1", "--quiet"}));
+    EXPECT_EQ(r.status, 0) << "signal " << r.signal << ": " << r.err;
+    r = limited("1200000", large);
+    EXPECT_EQ(r.status, 0) << "signal " << r.signal << ": " << r.err;
+    EXPECT_TRUE(fs::exists(m_dir / "d.txt"));
+}
+#endif
+
 TEST_F(BatchCli, WithStepsTheProgressCountsSteps) {
     // Lt is far away: the share of Lt would stay near 0 %.
     const ProcessResult r = Run(Small({"--steps", "40", "--set", "Lt=1e6"}));

@@ -283,9 +283,9 @@ Case Prepare(std::vector<std::string> args, std::uint64_t available) {
                     runs = value.find(',') == std::string::npos  ? 1
                            : value.find(',') == value.rfind(',') ? 2
                                                                  : 3;
-            c.run = available > 0 &&
-                    !batch::CheckGridMemory(params, r.options->threads, runs, false, 2 * available)
-                         .empty();
+            c.run = available > 0 && !batch::CheckGridMemory(params, r.options->threads, runs,
+                                                             false, {2 * available})
+                                          .empty();
         }
     }
     c.args = std::move(args);
@@ -358,7 +358,7 @@ TEST(BatchFuzz, HostileCommandLinesGiveARunOrOneLineNeverACrashOrALostFile) {
 
     Rng rng(20261218);
     std::vector<Case> cases;
-    const std::uint64_t available = AvailableMemory();
+    const std::uint64_t available = AvailableMemory().bytes;
     int notRun = 0, large = 0, memory = 0;
     for (int k = 0; k < kCases; ++k) {
         cases.push_back(Prepare(CommandLine(rng), available));

@@ -106,14 +106,20 @@ TEST(BatchOptions, AGridLargerThanTheMemoryIsRefusedWithOneLine) {
     // arrays of the whole field.
     EXPECT_LE(SolverBytes(3840, 1280, 15), 2 * FieldBytes(3840, 1280));
     const std::uint64_t one = SolverBytes(960, 320, 1) + field;
-    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, one), "");
-    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, 0), "") << "unknown memory: not refused";
-    const std::string refused = CheckGridMemory(p, 1, 3, false, one);
+    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, {one}), "");
+    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, {0}), "") << "unknown memory: not refused";
+    const std::string refused = CheckGridMemory(p, 1, 3, false, {one});
     EXPECT_EQ(refused,
               "the grid 960 x 320 needs about 61 MB of memory, more than the 20 MB "
               "available");
-    EXPECT_NE(CheckGridMemory(p, 1, 1, true, one), "") << "the pictures' data counted";
-    EXPECT_NE(CheckGridMemory(p, 4, 1, false, one), "") << "a team's work counted";
+    EXPECT_NE(CheckGridMemory(p, 1, 1, true, {one}), "") << "the pictures' data counted";
+    EXPECT_NE(CheckGridMemory(p, 4, 1, false, {one}), "") << "a team's work counted";
+    // Under an address-space limit the stacks of the run's threads count too,
+    // and the line names the limit.
+    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, {one, MemoryLimit::AddressSpace, 0}), "");
+    EXPECT_EQ(CheckGridMemory(p, 1, 1, false, {one, MemoryLimit::AddressSpace, 1}),
+              "the grid 960 x 320 needs about 20 MB of memory, more than the 20 MB available "
+              "under the address-space limit (ulimit -v)");
 }
 
 TEST(QuoteArgument, KeepsAMessageOnOneLineAndShort) {

@@ -367,7 +367,7 @@ TEST_F(FileCommandsTest, ARunFileOfAGridBeyondTheMemoryAvailableIsRefused) {
     const std::uint64_t held = DesktopGridBytes(240, 80, threads);
     const std::uint64_t growth = DesktopGridBytes(480, 160, threads) - held;
     // Just too little for the larger grid's arrays beyond those held now.
-    SetMemorySource([growth] { return growth - 1; });
+    SetMemorySource([growth] { return MemoryBudget{growth - 1}; });
     const int before = Jt();
     Choose(ID_FILE_OPEN_RUN, Path("large.aerorun"));
     SetMemorySource({});
@@ -378,14 +378,14 @@ TEST_F(FileCommandsTest, ARunFileOfAGridBeyondTheMemoryAvailableIsRefused) {
     EXPECT_EQ(Jt(), before);
 
     messages.clear();
-    SetMemorySource([] { return std::uint64_t{1}; });
+    SetMemorySource([] { return MemoryBudget{1}; });
     Choose(ID_FILE_OPEN_RUN, Path("small.aerorun"));
     SetMemorySource({});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(Jt(), 5);
 
     messages.clear();
-    SetMemorySource([growth] { return growth; });
+    SetMemorySource([growth] { return MemoryBudget{growth}; });
     Choose(ID_FILE_OPEN_RUN, Path("large.aerorun"));
     SetMemorySource({});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();

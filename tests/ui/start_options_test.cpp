@@ -53,7 +53,7 @@ TEST(StartOptionsTest, ARefinedGridBeyondTheMemoryAvailableIsRefused) {
     for (const Case& c : cases) {
         StartOptions o;
         o.refine = c.refine;
-        const std::string e = CheckStartGrid(o, 4, c.available);
+        const std::string e = CheckStartGrid(o, 4, {c.available});
         EXPECT_EQ(!e.empty(), c.refused) << c.refine << " " << c.available << ": " << e;
         if (c.refine == 16 && c.refused) {
             EXPECT_EQ(e.rfind("--refine 16: the grid 3840 x 1280 needs about ", 0), 0u) << e;
@@ -61,10 +61,42 @@ TEST(StartOptionsTest, ARefinedGridBeyondTheMemoryAvailableIsRefused) {
         EXPECT_EQ(e.find('\n'), std::string::npos) << e;
     }
     EXPECT_NE(DesktopGridBytes(3840, 1280, 1), need16) << "a team's work arrays counted";
-    const std::string ru = GridMemoryRefusal(3840, 1280, 2'100'000'000, 1'500'000'000, true);
+    const std::string ru = GridMemoryRefusal(3840, 1280, 2'100'000'000, {1'500'000'000}, true);
     EXPECT_EQ(ru,
               "Для сетки 3840 × 1280 нужно около 2,1 ГБ свободной памяти, а доступно 1,5 ГБ.\n\n"
               "Следует выбрать сетку меньше");
+    // Under an address-space limit the threads' stacks to come count too.
+    StartOptions o;
+    o.refine = 16;
+    EXPECT_EQ(CheckStartGrid(o, 4, {need16, MemoryLimit::AddressSpace, 0}), "");
+    EXPECT_NE(CheckStartGrid(o, 4, {need16, MemoryLimit::AddressSpace, 8 << 20}), "");
+}
+
+// A limit that leaves less than the machine's memory is named.
+TEST(StartOptionsTest, TheRefusalNamesTheLimitThatLeavesTheLeast) {
+    const struct Case {
+        MemoryLimit limit;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {MemoryLimit::Machine, "available", "а доступно 1,5 ГБ."},
+        {MemoryLimit::Cgroup, "available under the memory limit of its cgroup",
+         "а в пределах ограничения памяти контрольной группы (cgroup) доступно 1,5 ГБ."},
+        {MemoryLimit::AddressSpace, "available under the address-space limit (ulimit -v)",
+         "а в пределах ограничения адресного пространства (ulimit -v) доступно 1,5 ГБ."},
+        {MemoryLimit::DataSize, "available under the data-size limit (ulimit -d)",
+         "а в пределах ограничения сегмента данных (ulimit -d) доступно 1,5 ГБ."},
+    };
+    for (const Case& c : cases) {
+        const MemoryBudget budget{1'500'000'000, c.limit, 0};
+        const std::string en = GridMemoryRefusal(3840, 1280, 2'100'000'000, budget, false);
+        EXPECT_EQ(en, std::string("the grid 3840 x 1280 needs about 2.1 GB of memory, more than "
+                                  "the 1.5 GB ") +
+                          c.english);
+        const std::string ru = GridMemoryRefusal(3840, 1280, 2'100'000'000, budget, true);
+        EXPECT_EQ(ru, std::string("Для сетки 3840 × 1280 нужно около 2,1 ГБ свободной памяти, ") +
+                          c.russian + "\n\nСледует выбрать сетку меньше");
+    }
 }
 
 TEST(StartOptionsTest, TheProgramRefusesABadRefineWithOneLineAndStatus2) {

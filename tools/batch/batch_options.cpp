@@ -289,15 +289,18 @@ std::string ApplySettings(const BatchOptions& options, FlowParams& params) {
 }
 
 std::string CheckGridMemory(const FlowParams& params, int threads, int runs, bool pictures,
-                            std::uint64_t available) {
+                            const MemoryBudget& available) {
     const int Nx = params.Nx, Ny = params.Ny;
-    if (available == 0 || !GridWithinBounds(Nx, Ny)) return {};
+    if (available.bytes == 0 || !GridWithinBounds(Nx, Ny)) return {};
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     const std::uint64_t field = FieldBytes(Nx, Ny);
-    // The display data: nine quantities and the schlieren, 2.5 fields.
-    const std::uint64_t one = SolverBytes(Nx, Ny, threads) + field + (pictures ? 5 * field / 2 : 0);
+    // The display data: nine quantities and the schlieren, 2.5 fields; each
+    // run's solver thread and team members.
+    const std::uint64_t one = SolverBytes(Nx, Ny, threads) + field +
+                              (pictures ? 5 * field / 2 : 0) +
+                              available.threadBytes * static_cast<std::uint64_t>(threads + 1);
     const double need = static_cast<double>(one) * std::max(runs, 1);
-    if (need <= static_cast<double>(available)) return {};
+    if (need <= static_cast<double>(available.bytes)) return {};
     const auto amount = [](double bytes) {
         char text[32];
         if (bytes >= 1e9)
@@ -306,9 +309,23 @@ std::string CheckGridMemory(const FlowParams& params, int threads, int runs, boo
             std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
         return std::string(text);
     };
+    const char* under = "";
+    switch (available.limit) {
+        case MemoryLimit::Machine:
+            break;
+        case MemoryLimit::Cgroup:
+            under = " under the memory limit of its cgroup";
+            break;
+        case MemoryLimit::AddressSpace:
+            under = " under the address-space limit (ulimit -v)";
+            break;
+        case MemoryLimit::DataSize:
+            under = " under the data-size limit (ulimit -d)";
+            break;
+    }
     return "the grid " + std::to_string(Nx) + " x " + std::to_string(Ny) + " needs about " +
-           amount(need) + " of memory, more than the " + amount(static_cast<double>(available)) +
-           " available";
+           amount(need) + " of memory, more than the " +
+           amount(static_cast<double>(available.bytes)) + " available" + under;
 }
 
 }  // namespace aerostep::batch

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory_info.h"
 #include "solver/flow_state.h"
 
 namespace aerostep::batch {
@@ -43,11 +44,13 @@ ParseResult ParseBatchOptions(const std::vector<std::string>& args,
 std::string ApplySettings(const BatchOptions& options, FlowParams& params);
 
 // Why `runs` solver objects of the grid of params, each with a team of
-// `threads` (0: the hardware threads), do not fit into `available` bytes of
-// memory, with a copy of their arrays for the outputs and, with `pictures`,
-// the display data: "" when they fit or `available` is 0 (unknown).
+// `threads` (0: the hardware threads), do not fit into the memory
+// `available`, with a copy of their arrays for the outputs, with `pictures`
+// the display data, and under an address-space limit their threads' stacks:
+// "" when they fit or the available bytes are 0 (unknown). The line names
+// the limit that leaves the least, unless it is the machine's memory.
 std::string CheckGridMemory(const FlowParams& params, int threads, int runs, bool pictures,
-                            std::uint64_t available);
+                            const MemoryBudget& available);
 
 // The largest --refine.
 constexpr int kMaxRefine = 16;
